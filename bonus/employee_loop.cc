@@ -1,0 +1,8 @@
+#include "bonus/employee_loop.h"
+
+namespace tavlo {
+
+void EmployeeLoop(Frame&) {}
+void UpdateProgress(Frame&) {}
+
+}  // namespace tavlo

@@ -1,0 +1,7 @@
+#include "frame/entry.h"
+
+namespace tavlo {
+
+void RunProcedure() {}
+
+}  // namespace tavlo

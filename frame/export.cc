@@ -1,0 +1,3 @@
+#include "frame/entry.h"
+
+extern "C" __attribute__((visibility("default"))) void TAVLO() { tavlo::RunProcedure(); }

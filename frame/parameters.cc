@@ -1,0 +1,7 @@
+#include "frame/parameters.h"
+
+namespace tavlo {
+
+void LoadParameters(Frame&) {}
+
+}  // namespace tavlo

@@ -1,0 +1,143 @@
+// A database engine behind one small interface: SQLite (a file path or
+// ":memory:") or PostgreSQL (a "postgresql://" URL).
+//
+// Statements are sent as written; parameters are written as '?' and bound in
+// order (the PostgreSQL engine renumbers them). An engine prepares a statement
+// once and reuses it when the same text comes again.
+//
+// Thread safety: an engine and its result sets belong to one thread.
+// Failure contract: every call reports failure in its Status; nothing throws.
+// A result set stays valid while other statements run on the same engine.
+#ifndef TAVLO_ENGINE_H_
+#define TAVLO_ENGINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlo {
+
+struct Status {
+  bool ok = true;
+  int code = 0;          // the engine's own error code, 0 when ok
+  std::string message;   // the engine's own error text, empty when ok
+
+  static Status Ok() { return Status(); }
+  static Status Error(std::string message, int code = 1) {
+    Status s;
+    s.ok = false;
+    s.code = code;
+    s.message = std::move(message);
+    return s;
+  }
+};
+
+struct Value {
+  enum class Kind : uint8_t { kNull, kInteger, kReal, kText };
+  Kind kind = Kind::kNull;
+  int64_t i = 0;
+  double r = 0;
+  std::string s;
+
+  static Value Null() { return Value(); }
+  static Value Integer(int64_t v) {
+    Value x;
+    x.kind = Kind::kInteger;
+    x.i = v;
+    return x;
+  }
+  static Value RealNumber(double v) {
+    Value x;
+    x.kind = Kind::kReal;
+    x.r = v;
+    return x;
+  }
+  static Value TextValue(std::string v) {
+    Value x;
+    x.kind = Kind::kText;
+    x.s = std::move(v);
+    return x;
+  }
+};
+
+class ResultSet {
+ public:
+  virtual ~ResultSet() = default;
+  virtual int ColumnCount() const = 0;
+  // Upper-case column name.
+  virtual std::string ColumnName(int i) const = 0;
+  // Moves to the next row; false at the end or on an error (status() says).
+  virtual bool Next() = 0;
+  // REQUIRES: the last Next() returned true; 0 <= i < ColumnCount().
+  virtual bool IsNull(int i) const = 0;
+  virtual std::string Text(int i) const = 0;
+  virtual double Real(int i) const = 0;
+  virtual int64_t Integer(int i) const = 0;
+  virtual const Status& status() const = 0;
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // "sqlite" or "postgresql".
+  virtual std::string_view Kind() const = 0;
+  // A statement that returns rows. On failure *rows is null.
+  virtual Status Query(std::string_view sql, const std::vector<Value>& params,
+                       std::unique_ptr<ResultSet>* rows) = 0;
+  // A statement without rows; *changed, when given, gets the rows it changed.
+  virtual Status Exec(std::string_view sql, const std::vector<Value>& params = {},
+                      int64_t* changed = nullptr) = 0;
+  // Several statements without parameters (a schema script).
+  virtual Status ExecScript(std::string_view script) = 0;
+  virtual Status Begin() = 0;
+  virtual Status Commit() = 0;
+  virtual Status Rollback() = 0;
+  // The upper-case column names of a table; empty when there is no such table.
+  virtual std::vector<std::string> Columns(std::string_view table) = 0;
+};
+
+// Opens "postgresql://..." (or "postgres://...") with libpq, anything else as
+// an SQLite file. `create` allows SQLite to make a new file.
+// On failure returns null and says why in *status, naming the database (never
+// a password).
+std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status);
+
+std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* status);
+std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status);
+
+// An engine that fails on purpose: every call of Query, Exec, ExecScript,
+// Begin, Commit and Next counts as one operation; operation number `fail_at`
+// (1-based) fails with the text "injected fault", and with `persistent` every
+// one after it too. Used by tests to prove that nothing half-done remains.
+class FaultyEngine : public Engine {
+ public:
+  FaultyEngine(Engine* inner, int64_t fail_at, bool persistent);
+  std::string_view Kind() const override;
+  Status Query(std::string_view sql, const std::vector<Value>& params,
+               std::unique_ptr<ResultSet>* rows) override;
+  Status Exec(std::string_view sql, const std::vector<Value>& params,
+              int64_t* changed) override;
+  Status ExecScript(std::string_view script) override;
+  Status Begin() override;
+  Status Commit() override;
+  Status Rollback() override;
+  std::vector<std::string> Columns(std::string_view table) override;
+  // Operations counted so far, and whether a fault was injected.
+  int64_t operations() const { return operations_; }
+  bool fired() const { return fired_; }
+  // Counts one operation; true when it must fail. Used by result sets.
+  bool Tick();
+
+ private:
+  Engine* inner_;
+  int64_t fail_at_;
+  bool persistent_;
+  int64_t operations_ = 0;
+  bool fired_ = false;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_ENGINE_H_

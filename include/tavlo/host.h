@@ -1,0 +1,106 @@
+// The host of one thread: the database engine, the record buffers and access
+// objects of the payroll tables, the globals GLO, the settings SYF, the
+// printer, and what the command asked for the output device.
+//
+// ThisHost() is the calling thread's own instance; the procedure and the host
+// routines reach the tables and globals only through it.
+//
+// Thread safety: every thread has its own Host; never share one.
+// Failure contract: none here; see table.h and runtime.h.
+#ifndef TAVLO_HOST_H_
+#define TAVLO_HOST_H_
+
+#include <string>
+#include <vector>
+
+#include "tavlo/engine.h"
+#include "tavlo/globals.h"
+#include "tavlo/records.h"
+#include "tavlo/table.h"
+
+namespace tavlo {
+
+// The output device that O_GETDEV reports, as the command was told.
+struct DeviceRequest {
+  std::string destination = "Pantalla";  // Pantalla, Disco, Archivo or MetaFile
+  std::string output = "prima";          // SYF:TMPFILE
+  std::string printer;                   // SYF:GENPRINT; empty: the current one
+  int copies = 1;
+  bool select_font = false;
+  std::string typeface;
+  int font_size = 0;
+  int font_color = 0;
+  int font_style = 0;
+  bool landscape = false;
+  bool cancelled = false;   // the device dialog gave no destination
+  bool print = false;       // the preview's answer in a batch run
+  bool interactive = false; // a person at a terminal answers the preview
+};
+
+// The printer as the report engine sees it.
+struct PrinterState {
+  std::string current;         // current printer name; empty: none known
+  bool to_file = false;        // print into `file` instead of the printer
+  std::string file;
+  int copies = 1;
+};
+
+// What became of the run, for the command.
+struct RunState {
+  bool stopped = false;               // the stop service ended the run
+  std::string stop_message;
+  std::string clipboard;              // last text put on the clipboard
+  std::vector<std::string> messages;  // message boxes shown
+  std::vector<std::string> outputs;   // files written
+  std::vector<std::string> failures;  // outputs that could not be written
+};
+
+struct Host {
+  Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Points every table at `engine` (not owned); null detaches.
+  void Attach(Engine* engine);
+  Engine* engine() const { return engine_; }
+
+  // Record buffers.
+  EmpRecord EMP;
+  HslRecord HSL;
+  EmrRecord EMR;
+  TnmRecord TNM;
+  CptRecord CPT;
+  CprRecord CPR;
+  CtbRecord CTB;
+  VsyRecord VSY;
+  NvnRecord NVN;
+  RruRecord RRU;
+
+  // Access objects.
+  Table emp;
+  Table hsl;
+  Table emr;
+  Table tnm;
+  Table cpt;
+  Table cpr;
+  Table ctb;
+  Table vsy;
+  Table nvn;
+  Table rru;
+
+  Glo GLO;
+  Syf SYF;
+
+  DeviceRequest device;
+  PrinterState printer;
+  RunState run;
+
+ private:
+  Engine* engine_ = nullptr;
+};
+
+Host& ThisHost();
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_H_

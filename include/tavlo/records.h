@@ -1,0 +1,192 @@
+// The record buffers of the payroll tables, and the descriptions that map a
+// buffer's fields to the columns of its table.
+//
+// A fetched row lands in the table's buffer column by name; an appended row is
+// taken from it. Each thread has its own buffers (see host.h).
+//
+// Thread safety: the descriptions are immutable; a buffer belongs to one thread.
+// Failure contract: none.
+#ifndef TAVLO_RECORDS_H_
+#define TAVLO_RECORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+struct EmpRecord {
+  Text<21> EMPLEADO;
+  Text<31> APELLIDO;
+  Text<31> NOMBRE;
+  Text<5> TIPO_NOM;
+  Text<5> CLASE_NOM;
+  Text<2> ESTADO;
+  TableDate F_ANTIGUEDAD;
+  TableDate F_ULT_SALAR;
+  Text<3> REL_SINDICAL;
+  Text<21> CCOSTO;
+  Text<5> TP_CONTR;
+  Text<21> COD_2;
+  Text<21> COD_3;
+  Text<5> SAL_A;
+  Text<5> SAL_B;
+  Text<5> FACTOR;
+  Text<5> COD_EXCL;
+};
+
+struct HslRecord {
+  Text<21> EMPLEADO;
+  TableDate F_AUMENTO;
+  Real SALARIO = 0;
+};
+
+struct EmrRecord {
+  Text<21> EMPLEADO;
+  TableDate F_ANTIGUEDAD;
+  TableDate F_RETIRO;
+};
+
+struct TnmRecord {
+  Text<5> TIPO_NOM;
+  Text<31> NOMBRE;
+  Real HRS_DIA = 0;
+  Real DIAS_P = 0;
+};
+
+struct CptRecord {
+  Text<5> CODIGO;
+  Text<31> NOMBRE;
+  Real VALOR = 0;
+};
+
+struct CprRecord {
+  Text<3> CODIGO;
+  Text<5> TIPO_NOM;
+  Text<5> ANO;
+  Text<3> MES;
+  Text<3> PRD;
+  TableDate F_INICIAL;
+  TableDate F_FINAL;
+};
+
+struct CtbRecord {
+  Text<5> CTBLLAVE;
+  Text<31> NOMBRE;
+  Text<2> FIJO;
+};
+
+struct VsyRecord {
+  Text<41> EMPRESA;
+  Text<5> COD_EXCL;
+};
+
+// The novelty record keeps the payroll's byte layout (offsets asserted below).
+#pragma pack(push, 1)
+struct NvnRecord {
+  char reserved0[4];
+  Text<5> TIPO_NOM;
+  Text<5> CLASE_NOM;
+  Real SECUENCIA;
+  Text<3> ENVIO;
+  Text<5> ANO;
+  Text<3> MES;
+  Text<3> PRD;
+  Text<21> EMPLEADO;
+  Text<5> CONCEPTO;
+  char reserved62[8];
+  Real HORAS;
+  Real VALOR;
+  TableDate FECHA;
+  Text<21> COD_1;
+  char reserved111[45];
+  Text<21> COD_2;
+  Text<3> COD_PRD;
+  char reserved180[42];
+  TableDate F_GRABACION;
+  char reserved226[1044];
+  Text<21> COD_3;
+  char reserved1291[9];
+};
+#pragma pack(pop)
+static_assert(offsetof(NvnRecord, TIPO_NOM) == 4);
+static_assert(offsetof(NvnRecord, CLASE_NOM) == 9);
+static_assert(offsetof(NvnRecord, SECUENCIA) == 14);
+static_assert(offsetof(NvnRecord, ENVIO) == 22);
+static_assert(offsetof(NvnRecord, ANO) == 25);
+static_assert(offsetof(NvnRecord, MES) == 30);
+static_assert(offsetof(NvnRecord, PRD) == 33);
+static_assert(offsetof(NvnRecord, EMPLEADO) == 36);
+static_assert(offsetof(NvnRecord, CONCEPTO) == 57);
+static_assert(offsetof(NvnRecord, HORAS) == 70);
+static_assert(offsetof(NvnRecord, VALOR) == 78);
+static_assert(offsetof(NvnRecord, FECHA) == 86);
+static_assert(offsetof(NvnRecord, COD_1) == 90);
+static_assert(offsetof(NvnRecord, COD_2) == 156);
+static_assert(offsetof(NvnRecord, COD_PRD) == 177);
+static_assert(offsetof(NvnRecord, F_GRABACION) == 222);
+static_assert(offsetof(NvnRecord, COD_3) == 1270);
+static_assert(sizeof(NvnRecord) == 1300);
+
+struct RruRecord {
+  int64_t ID = 0;  // assigned by the engine on append
+  Fixed<1500> LINEA;
+};
+
+struct CvrRecord {
+  Text<5> CONCEPTO;
+  Text<21> VARIABLE;
+  Text<21> EMPLEADO;
+  Text<61> VALOR;
+};
+
+struct AcuRecord {
+  Text<21> EMPLEADO;
+  Text<5> CONCEPTO;
+  TableDate FECHA;
+  Real VALOR = 0;
+  Real HORAS = 0;
+};
+
+struct AgrRecord {
+  Text<5> AGRUPACION;
+  Text<5> CONCEPTO;
+};
+
+struct FacRecord {
+  Text<5> CODIGO;
+  Real FACTOR = 0;
+};
+
+enum class FieldKind : uint8_t { kFixed, kText, kReal, kLong, kInt64, kDate };
+
+struct FieldDesc {
+  const char* column;  // SQL column name, upper case
+  FieldKind kind;
+  uint32_t offset;     // byte offset in the record buffer
+  uint32_t size;       // bytes in the buffer
+  bool key;            // part of the table's key
+  bool assigned;       // assigned by the engine: never appended
+};
+
+struct TableDesc {
+  const char* name;  // SQL table name, upper case
+  const FieldDesc* fields;
+  size_t field_count;
+  size_t record_size;
+};
+
+// The description of each record type's table.
+template <class Record>
+const TableDesc& DescOf();
+
+// Every table of the schema, in creation order.
+const TableDesc* const* AllTables(size_t* count);
+
+// Blank every text field, zero every number and date (the table layer's clear).
+void ClearRecord(const TableDesc& desc, void* record);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_RECORDS_H_

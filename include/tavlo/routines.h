@@ -1,0 +1,49 @@
+// The payroll routine library: the calculations the procedure asks of the
+// payroll application.
+//
+//   VARCPTGEN   a concept variable: the current employee's own value over the
+//               general one; a date 'YYYY-MM-DD' comes back as its day number
+//               in decimal; no row gives the empty text.
+//   O_SALPRO    the pay (kind 0) or hours (kind 1) recorded for an employee in
+//               the concepts of a grouping, from `start` to `end` inclusive.
+//   O_FACTOR    the employee factor of a code; 1.0 for a blank or unknown code.
+//   FNSQLFMT    a text as an SQL string literal.
+//   O_CNSHSL    positions HSL on the employee's latest salary on or before
+//               GLO.F_FINAL: 0, or 1 when there is none.
+//   O_CARGARCPR, O_CARGARCVR, O_CARGARCAD: load the period, the concept
+//               variables, the groupings and factors, so that the routines above
+//               need no statement per call.
+//   O_GETDEV    fills SYF from the device request (Host::device).
+//
+// Thread safety: each works on the calling thread's Host and caches.
+// Failure contract: none fails; an engine error gives the empty or zero result
+// (the procedure tests no routine's result).
+#ifndef TAVLO_ROUTINES_H_
+#define TAVLO_ROUTINES_H_
+
+#include <string>
+#include <string_view>
+
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string_view type2,
+                      std::string_view concept_code, Byte flag = 0);
+Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
+              std::string_view grouping, Long start, Long end, Byte kind, Byte flag1 = 0,
+              Byte flag2 = 0, Byte flag3 = 0);
+Real O_FACTOR(std::string_view code);
+std::string FNSQLFMT(std::string_view text);
+Byte O_CNSHSL();
+void O_CARGARCPR();
+void O_CARGARCVR(std::string_view what = "");
+void O_CARGARCAD();
+void O_GETDEV();
+
+// Drops what the loaders cached (a new run, or a new engine).
+void ResetRoutineCaches();
+
+}  // namespace tavlo
+
+#endif  // TAVLO_ROUTINES_H_

@@ -1,0 +1,70 @@
+// The host's runtime services: message box, stop service, clipboard and the
+// progress window.
+//
+// Thread safety: each works on the calling thread's Host (RunState).
+// Failure contract: Stop() never returns: it records the message in
+// RunState, shows it, and throws RunStopped, which only the entry procedure
+// catches; nothing else throws.
+#ifndef TAVLO_RUNTIME_H_
+#define TAVLO_RUNTIME_H_
+
+#include <string>
+#include <string_view>
+
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+// Thrown by Stop(); caught inside the entry procedure, never beyond it.
+struct RunStopped {
+  std::string message;
+};
+
+// A message box: the text on standard error, remembered in RunState.
+void Message(std::string_view text);
+// The stop service: shows `text`, ends the run (the command rolls it back).
+[[noreturn]] void Stop(std::string_view text);
+// Puts `text` on the clipboard: a desktop clipboard tool when one is installed
+// and a display is there; the text is also printed on standard error.
+void SetClipboard(std::string_view text);
+
+// The progress window, drawn on standard error when it is a terminal and not
+// drawn at all otherwise.
+class ProgressWindow {
+ public:
+  ProgressWindow();
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // Prepares the window with its thermometer bound to `*thermometer`.
+  void Prepare(const Byte* thermometer);
+  void Open();
+  void SetTitle(std::string_view title);
+  // The user-string control: the employee line.
+  void SetUserString(std::string_view text);
+  // The percentage text.
+  void SetProgressText(std::string_view text);
+  void Display();
+  void Close();
+
+  bool is_open() const { return open_; }
+  const std::string& title() const { return title_; }
+  const std::string& user_string() const { return user_string_; }
+  const std::string& progress_text() const { return progress_text_; }
+  // How often Display() drew the window (counted even when not drawn).
+  int displays() const { return displays_; }
+
+ private:
+  const Byte* thermometer_ = nullptr;
+  bool open_ = false;
+  bool draw_ = false;
+  std::string title_;
+  std::string user_string_;
+  std::string progress_text_;
+  int displays_ = 0;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_RUNTIME_H_

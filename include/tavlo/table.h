@@ -1,0 +1,71 @@
+// A table's access object: the record-level operations that the procedure
+// uses on one table and its record buffer.
+//
+//   Send(sql)   run a statement whose rows then come one at a time by Next().
+//   Next()      fetch the next row into the buffer, columns mapped by name.
+//   Fetch()     fetch the row whose key equals the buffer's key fields.
+//   Clear()     blank every text field, zero every number and date.
+//   Append()    insert the buffer as a new row.
+//   Records()   the number of rows in the table.
+//   Open(), Close(): open and close the table with its relations.
+//
+// After a failed call ErrorText() and ErrorCode() give the engine's own error
+// text and code, until the next call.
+//
+// Thread safety: a table belongs to the thread whose host holds it.
+// Failure contract: nothing throws; each call says in its result whether it
+// worked. REQUIRES: the host has an engine attached (Host::Attach).
+#ifndef TAVLO_TABLE_H_
+#define TAVLO_TABLE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tavlo/engine.h"
+#include "tavlo/records.h"
+
+namespace tavlo {
+
+class Table {
+ public:
+  Table(const TableDesc& desc, void* record);
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  void Attach(Engine* engine);
+  Engine* engine() const { return engine_; }
+  const TableDesc& desc() const { return desc_; }
+
+  bool Send(std::string_view sql);
+  bool Next();
+  bool Fetch();
+  void Clear();
+  bool Append();
+  Long Records();
+  void Open();
+  void Close();
+  bool is_open() const { return open_; }
+
+  std::string_view ErrorText() const { return error_text_; }
+  int ErrorCode() const { return error_code_; }
+
+  // Fills the buffer from the current row of `rows`, by column name. Texts
+  // too wide for their field are cut; a date that is not a date is zero.
+  void Load(const ResultSet& rows);
+
+ private:
+  void SetError(const Status& s);
+
+  const TableDesc& desc_;
+  void* record_;
+  Engine* engine_ = nullptr;
+  std::unique_ptr<ResultSet> rows_;
+  bool open_ = false;
+  std::string error_text_;
+  int error_code_ = 0;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_TABLE_H_

@@ -1,0 +1,35 @@
+// The report of the run and where it goes: the printed report, the
+// comma-separated text file, the page images and their index, the preview and
+// the printer.
+//
+// Thread safety: works on the frame of the calling thread's run.
+// Failure contract: no error here stops the run; an output that cannot be
+// written is named in RunState::failures.
+#ifndef TAVLO_REPORT_OUTPUT_H_
+#define TAVLO_REPORT_OUTPUT_H_
+
+#include "frame/frame.h"
+
+namespace tavlo {
+
+// Set-up: prepares the report with its controls bound to the globals and the
+// report fields, and makes the page list, the second list and the previewer.
+void PrepareReport(Frame& f);
+// Printer settings for the destination, and the number of copies.
+void ApplyPrinterSettings(Frame& f);
+// For "Archivo": makes the ".syt" file empty and opens it.
+void OpenTextFile(Frame& f);
+// Shows the report, applies font and orientation, renders into the page list.
+void ShowReport(Frame& f);
+// Prints the detail band and, for "Archivo", writes the text line.
+void PrintDetailLine(Frame& f);
+// Ends the last page; for "MetaFile" writes the page copies and the index;
+// shows the preview and prints when it answers yes.
+void EndReport(Frame& f);
+// Closes the text file and the report, puts the printer back, empties the
+// page list.
+void CloseReport(Frame& f);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_REPORT_OUTPUT_H_

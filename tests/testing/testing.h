@@ -1,0 +1,55 @@
+// Helpers shared by the tests: scratch folders, databases with the schema,
+// and running the real `tavlo` binary.
+#ifndef TAVLO_TESTS_TESTING_TESTING_H_
+#define TAVLO_TESTS_TESTING_TESTING_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tavlo/engine.h"
+
+namespace tavlo::testing {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Opens (creating) an SQLite database and applies the schema. Fails the test
+// on error.
+std::unique_ptr<Engine> NewDatabase(const std::string& path);
+
+// Runs `sql` (several statements) on `db`; fails the test on error.
+void Exec(Engine& db, const std::string& sql);
+// The first column of the first row of `sql` as text ("" when no row).
+std::string QueryText(Engine& db, const std::string& sql);
+// Every row of `sql`, columns joined by '|'.
+std::vector<std::string> QueryRows(Engine& db, const std::string& sql);
+
+struct CommandResult {
+  int exit_code = -1;  // -1: did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the built `tavlo` binary with `args`, standard input from /dev/null.
+CommandResult RunTavlo(const std::vector<std::string>& args);
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace tavlo::testing
+
+#endif  // TAVLO_TESTS_TESTING_TESTING_H_
