@@ -1,7 +1,159 @@
+// The entry procedure of the service-bonus run.
+//
+// States of a run and the functions that move it on:
+//
+//   prepared  --Prepare()-->      the frame, report, progress window, page
+//                                 list, previewer and work area exist
+//   running   --RunSteps()-->     concept, period, relations, device, output,
+//                                 parameters, employee loop, end of report
+//   left      --LeaveRun()-->     relations closed
+//   released  --Release()-->      everything the run made is freed, in order
+//   returned                      back to the host
+//
+// Two ways lead from running to released without LeaveRun(): the empty
+// employee table (a message box, nothing opened) and the stop service
+// (Stop() throws RunStopped, caught here; the host rolls the run back).
 #include "frame/entry.h"
 
-namespace tavlo {
+#include <exception>
+#include <string>
 
-void RunProcedure() {}
+#include "bonus/employee_loop.h"
+#include "frame/frame.h"
+#include "frame/parameters.h"
+#include "frame/relations.h"
+#include "report/output.h"
+#include "report/report_objects.h"
+#include "tavlo/calendar.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+#include "tavlo/runtime.h"
+
+namespace tavlo {
+namespace {
+
+void Prepare(Frame& f) {
+  f.sql1 = std::make_unique<char[]>(kSqlBufferSize);
+  f.sql2 = std::make_unique<char[]>(kSqlBufferSize);
+  f.sql1[0] = '\0';
+  f.sql2[0] = '\0';
+  f.TBC = Tbc();
+  f.RPT = Rpt();
+  f.trace = 0;
+  PrepareReport(f);
+  f.thermometer = 0;
+  f.progress = std::make_unique<ProgressWindow>();
+  f.progress->Prepare(&f.thermometer);
+  f.work = std::make_unique<WorkArea>();
+  f.TO_PRIM = 0.0;
+  f.SEC_NOV = 0;
+}
+
+void CopyConcept(Frame& f) {
+  TabCEntry& entry = f.h.GLO.TAB_C[0];
+  entry.CODIGO.Set(f.h.CPT.CODIGO.View());
+  entry.VALOR = f.h.CPT.VALOR;
+}
+
+void OpenProgress(Frame& f) {
+  f.RECS_TOTAL = f.h.emp.Records();
+  f.RECS_DONE = 0;
+  f.progress->Open();
+  f.thermometer = 0;
+  f.progress->SetTitle("Generando Primas");
+  f.progress->SetUserString("");
+}
+
+// Returns true when the run went on to the end through LeaveRun(), false when
+// it ended before opening anything (no employees).
+bool RunSteps(Frame& f) {
+  Host& h = f.h;
+  CopyConcept(f);
+  if (h.emp.Records() == 0) {
+    Message("NO HAY EMPLEADOS DISPONIBLES");
+    return false;
+  }
+  h.GLO.F_INICIAL = h.CPR.F_INICIAL;
+  h.GLO.F_FINAL = h.CPR.F_FINAL;
+  O_CARGARCPR();
+  O_CARGARCVR("");
+  O_CARGARCAD();
+  h.GLO.GLOBALREQUEST = 0;
+  h.GLO.GLOBALRESPONSE = 0;
+  OpenRelations(f);
+  h.GLO.FECHA = Today();
+  h.GLO.HORA = TimeOfDay();
+  O_GETDEV();
+  if (h.SYF.PROCESO.Trimmed().empty()) {
+    LeaveRun(f);
+    return true;
+  }
+  h.GLO.GLOBALREQUEST = 0;
+  h.GLO.GLOBALRESPONSE = 0;
+  ApplyPrinterSettings(f);
+  OpenProgress(f);
+  OpenTextFile(f);
+  ShowReport(f);
+  f.TO_PRIM = 0.0;
+  LoadParameters(f);
+  f.SEC_NOV = 1;
+  EmployeeLoop(f);
+  EndReport(f);
+  CloseReport(f);
+  f.progress->Close();
+  LeaveRun(f);
+  return true;
+}
+
+// The release steps, in their order.
+void Release(Frame& f) {
+  f.work.reset();
+  f.previewer.reset();
+  f.pages.reset();
+  f.progress.reset();
+  f.report.reset();
+  f.second_list.reset();
+  f.sql2.reset();
+  f.sql1.reset();
+}
+
+// A stopped run holds no result set open into the rollback that follows.
+void DropCursors(Host& h) {
+  for (Table* t : {&h.emp, &h.hsl, &h.emr, &h.tnm, &h.cpt, &h.cpr, &h.ctb, &h.vsy, &h.nvn,
+                   &h.rru}) {
+    t->Close();
+  }
+}
+
+void RecordFailure(Host& h, const std::string& what) {
+  h.run.stopped = true;
+  h.run.stop_message = what;
+}
+
+}  // namespace
+
+void RunProcedure() {
+  Host& h = ThisHost();
+  try {
+    Frame f(h);
+    Prepare(f);
+    try {
+      RunSteps(f);
+    } catch (const RunStopped&) {
+      DropCursors(h);
+    } catch (const std::exception& e) {
+      DropCursors(h);
+      RecordFailure(h, std::string("error interno: ") + e.what());
+    } catch (...) {
+      DropCursors(h);
+      RecordFailure(h, "error interno");
+    }
+    Release(f);
+  } catch (const std::exception& e) {
+    RecordFailure(h, std::string("error interno: ") + e.what());
+  } catch (...) {
+    RecordFailure(h, "error interno");
+  }
+}
 
 }  // namespace tavlo
