@@ -21,8 +21,8 @@ namespace tavlo {
 
 struct Status {
   bool ok = true;
-  int code = 0;          // the engine's own error code, 0 when ok
-  std::string message;   // the engine's own error text, empty when ok
+  int code = 0;         // the engine's own error code, 0 when ok
+  std::string message;  // the engine's own error text, empty when ok
 
   static Status Ok() { return Status(); }
   static Status Error(std::string message, int code = 1) {
@@ -73,9 +73,18 @@ class ResultSet {
   // REQUIRES: the last Next() returned true; 0 <= i < ColumnCount().
   virtual bool IsNull(int i) const = 0;
   virtual std::string Text(int i) const = 0;
+  // The same text without a copy, valid until the next call on this result
+  // set. Engines that can point into their row override it.
+  virtual std::string_view TextView(int i) const {
+    scratch_ = Text(i);
+    return scratch_;
+  }
   virtual double Real(int i) const = 0;
   virtual int64_t Integer(int i) const = 0;
   virtual const Status& status() const = 0;
+
+ private:
+  mutable std::string scratch_;
 };
 
 class Engine {
@@ -104,7 +113,12 @@ class Engine {
 // a password).
 std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status);
 
-std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* status);
+// A second process that holds the database waits up to `busy_timeout_ms`
+// before a statement fails with "database is locked". Begin() takes the write
+// lock at once, so two runs never deadlock half-way.
+inline constexpr int kSqliteBusyTimeoutMs = 5000;
+std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* status,
+                                   int busy_timeout_ms = kSqliteBusyTimeoutMs);
 std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status);
 
 // An engine that fails on purpose: every call of Query, Exec, ExecScript,
@@ -117,8 +131,7 @@ class FaultyEngine : public Engine {
   std::string_view Kind() const override;
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
-  Status Exec(std::string_view sql, const std::vector<Value>& params,
-              int64_t* changed) override;
+  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   Status Begin() override;
   Status Commit() override;

@@ -164,10 +164,10 @@ enum class FieldKind : uint8_t { kFixed, kText, kReal, kLong, kInt64, kDate };
 struct FieldDesc {
   const char* column;  // SQL column name, upper case
   FieldKind kind;
-  uint32_t offset;     // byte offset in the record buffer
-  uint32_t size;       // bytes in the buffer
-  bool key;            // part of the table's key
-  bool assigned;       // assigned by the engine: never appended
+  uint32_t offset;  // byte offset in the record buffer
+  uint32_t size;    // bytes in the buffer
+  bool key;         // part of the table's key
+  bool assigned;    // assigned by the engine: never appended
 };
 
 struct TableDesc {
@@ -181,10 +181,41 @@ struct TableDesc {
 template <class Record>
 const TableDesc& DescOf();
 
+template <>
+const TableDesc& DescOf<EmpRecord>();
+template <>
+const TableDesc& DescOf<HslRecord>();
+template <>
+const TableDesc& DescOf<EmrRecord>();
+template <>
+const TableDesc& DescOf<TnmRecord>();
+template <>
+const TableDesc& DescOf<CptRecord>();
+template <>
+const TableDesc& DescOf<CprRecord>();
+template <>
+const TableDesc& DescOf<CtbRecord>();
+template <>
+const TableDesc& DescOf<VsyRecord>();
+template <>
+const TableDesc& DescOf<NvnRecord>();
+template <>
+const TableDesc& DescOf<RruRecord>();
+template <>
+const TableDesc& DescOf<CvrRecord>();
+template <>
+const TableDesc& DescOf<AcuRecord>();
+template <>
+const TableDesc& DescOf<AgrRecord>();
+template <>
+const TableDesc& DescOf<FacRecord>();
+
 // Every table of the schema, in creation order.
 const TableDesc* const* AllTables(size_t* count);
 
 // Blank every text field, zero every number and date (the table layer's clear).
+// A fixed text becomes all blanks, a zero-terminated text the empty text; the
+// bytes that belong to no field become zero.
 void ClearRecord(const TableDesc& desc, void* record);
 
 }  // namespace tavlo

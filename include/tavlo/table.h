@@ -6,7 +6,20 @@
 //   Fetch()     fetch the row whose key equals the buffer's key fields.
 //   Clear()     blank every text field, zero every number and date.
 //   Append()    insert the buffer as a new row.
-//   Records()   the number of rows in the table.
+//   Records()   the number of rows in the table (-1 when the engine fails).
+//
+// Stored forms: a text goes in without its trailing blanks, except that a
+// zero-terminated text made only of blanks goes in as one blank (an active
+// employee's EMP.ESTADO is ' '); a blank-padded fixed text that is all blanks
+// goes in as the empty text. A zero date goes in as NULL and a NULL comes back
+// as the zero date. Texts come back cut to their field, never inside a UTF-8
+// character: blank-padded into a fixed field, zero-terminated into a text
+// field. Columns without a field are ignored; fields without a column keep
+// their value.
+//
+// Fetch() selects by every key field; a table without key fields fetches its
+// first row. A Fetch() that finds no row returns false and leaves the buffer
+// and the error as they were (no error).
 //   Open(), Close(): open and close the table with its relations.
 //
 // After a failed call ErrorText() and ErrorCode() give the engine's own error
@@ -21,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
@@ -55,12 +69,25 @@ class Table {
   void Load(const ResultSet& rows);
 
  private:
+  // For each result column, the index of its field, or -1.
+  using ColumnMap = std::vector<int>;
+
   void SetError(const Status& s);
+  void ClearError();
+  void MapColumns(const ResultSet& rows, ColumnMap* map) const;
+  void LoadMapped(const ResultSet& rows, const ColumnMap& map);
+  // The buffer's field `f` as a statement parameter.
+  void FieldValue(const FieldDesc& f, Value* v) const;
 
   const TableDesc& desc_;
   void* record_;
   Engine* engine_ = nullptr;
   std::unique_ptr<ResultSet> rows_;
+  ColumnMap rows_map_;
+  ColumnMap scratch_map_;
+  std::string insert_sql_;
+  std::string fetch_sql_;
+  std::vector<Value> params_;
   bool open_ = false;
   std::string error_text_;
   int error_code_ = 0;

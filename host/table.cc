@@ -1,0 +1,283 @@
+#include "tavlo/table.h"
+
+#include <cstring>
+
+#include "tavlo/calendar.h"
+
+namespace tavlo {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The text of a text field as it is stored.
+std::string_view StoredText(const FieldDesc& f, const char* p) {
+  if (f.kind == FieldKind::kFixed) return TrimRight(std::string_view(p, f.size));
+  std::string_view v(p, strnlen(p, f.size));
+  v = v.substr(0, Utf8CutLength(v, f.size - 1));
+  std::string_view t = TrimRight(v);
+  if (t.empty() && !v.empty()) return v.substr(0, 1);
+  return t;
+}
+
+TableDate DateOfText(std::string_view s) {
+  if (s.size() > 10 && (s[10] == ' ' || s[10] == 'T')) s = s.substr(0, 10);
+  std::optional<Long> day = ParseIsoDate(s);
+  return day ? TableDateOf(*day) : TableDate();
+}
+
+}  // namespace
+
+Table::Table(const TableDesc& desc, void* record) : desc_(desc), record_(record) {}
+
+void Table::Attach(Engine* engine) {
+  rows_.reset();
+  engine_ = engine;
+}
+
+void Table::SetError(const Status& s) {
+  error_text_ = s.message;
+  error_code_ = s.code;
+}
+
+void Table::ClearError() {
+  error_text_.clear();
+  error_code_ = 0;
+}
+
+void Table::MapColumns(const ResultSet& rows, ColumnMap* map) const {
+  map->assign(rows.ColumnCount(), -1);
+  for (int i = 0; i < rows.ColumnCount(); ++i) {
+    std::string name = rows.ColumnName(i);
+    std::string_view n = name;
+    size_t dot = n.rfind('.');
+    if (dot != std::string_view::npos) n = n.substr(dot + 1);
+    for (size_t f = 0; f < desc_.field_count; ++f) {
+      if (SameName(n, desc_.fields[f].column)) {
+        (*map)[i] = static_cast<int>(f);
+        break;
+      }
+    }
+  }
+}
+
+void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
+  char* base = static_cast<char*>(record_);
+  for (size_t i = 0; i < map.size(); ++i) {
+    if (map[i] < 0) continue;
+    const FieldDesc& f = desc_.fields[map[i]];
+    char* p = base + f.offset;
+    int col = static_cast<int>(i);
+    bool null = rows.IsNull(col);
+    switch (f.kind) {
+      case FieldKind::kText:
+      case FieldKind::kFixed: {
+        std::string_view v = null ? std::string_view() : rows.TextView(col);
+        size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+        size_t n = Utf8CutLength(v, room);
+        std::memcpy(p, v.data(), n);
+        std::memset(p + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
+        break;
+      }
+      case FieldKind::kReal: {
+        Real r = null ? 0 : rows.Real(col);
+        std::memcpy(p, &r, sizeof r);
+        break;
+      }
+      case FieldKind::kLong: {
+        Long l = null ? 0 : static_cast<Long>(rows.Integer(col));
+        std::memcpy(p, &l, sizeof l);
+        break;
+      }
+      case FieldKind::kInt64: {
+        int64_t l = null ? 0 : rows.Integer(col);
+        std::memcpy(p, &l, sizeof l);
+        break;
+      }
+      case FieldKind::kDate: {
+        TableDate d = null ? TableDate() : DateOfText(rows.TextView(col));
+        std::memcpy(p, &d, sizeof d);
+        break;
+      }
+    }
+  }
+}
+
+void Table::Load(const ResultSet& rows) {
+  MapColumns(rows, &scratch_map_);
+  LoadMapped(rows, scratch_map_);
+}
+
+void Table::FieldValue(const FieldDesc& f, Value* v) const {
+  const char* p = static_cast<const char*>(record_) + f.offset;
+  switch (f.kind) {
+    case FieldKind::kText:
+    case FieldKind::kFixed:
+      v->kind = Value::Kind::kText;
+      v->s.assign(StoredText(f, p));
+      return;
+    case FieldKind::kReal:
+      v->kind = Value::Kind::kReal;
+      std::memcpy(&v->r, p, sizeof v->r);
+      return;
+    case FieldKind::kLong: {
+      Long l;
+      std::memcpy(&l, p, sizeof l);
+      v->kind = Value::Kind::kInteger;
+      v->i = l;
+      return;
+    }
+    case FieldKind::kInt64:
+      v->kind = Value::Kind::kInteger;
+      std::memcpy(&v->i, p, sizeof v->i);
+      return;
+    case FieldKind::kDate: {
+      TableDate d;
+      std::memcpy(&d, p, sizeof d);
+      Long day = d.IsZero() ? 0 : DayNumberOf(d);
+      if (day <= 0) {
+        v->kind = Value::Kind::kNull;
+      } else {
+        v->kind = Value::Kind::kText;
+        v->s = IsoDate(day);
+      }
+      return;
+    }
+  }
+}
+
+bool Table::Send(std::string_view sql) {
+  ClearError();
+  rows_.reset();
+  if (engine_ == nullptr) {
+    SetError(Status::Error("no database attached"));
+    return false;
+  }
+  Status s = engine_->Query(sql, {}, &rows_);
+  if (!s.ok) {
+    SetError(s);
+    return false;
+  }
+  MapColumns(*rows_, &rows_map_);
+  return true;
+}
+
+bool Table::Next() {
+  ClearError();
+  if (rows_ == nullptr) return false;
+  if (rows_->Next()) {
+    LoadMapped(*rows_, rows_map_);
+    return true;
+  }
+  if (!rows_->status().ok) SetError(rows_->status());
+  rows_.reset();
+  return false;
+}
+
+bool Table::Fetch() {
+  ClearError();
+  if (engine_ == nullptr) {
+    SetError(Status::Error("no database attached"));
+    return false;
+  }
+  params_.clear();
+  if (fetch_sql_.empty()) {
+    fetch_sql_ = std::string("SELECT * FROM ") + desc_.name;
+    const char* joint = " WHERE ";
+    for (size_t i = 0; i < desc_.field_count; ++i) {
+      if (!desc_.fields[i].key) continue;
+      fetch_sql_ += joint;
+      fetch_sql_ += desc_.fields[i].column;
+      fetch_sql_ += " = ?";
+      joint = " AND ";
+    }
+    fetch_sql_ += " LIMIT 1";
+  }
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (!desc_.fields[i].key) continue;
+    params_.emplace_back();
+    FieldValue(desc_.fields[i], &params_.back());
+  }
+  std::unique_ptr<ResultSet> rows;
+  Status s = engine_->Query(fetch_sql_, params_, &rows);
+  if (!s.ok) {
+    SetError(s);
+    return false;
+  }
+  if (!rows->Next()) {
+    if (!rows->status().ok) SetError(rows->status());
+    return false;
+  }
+  Load(*rows);
+  return true;
+}
+
+void Table::Clear() { ClearRecord(desc_, record_); }
+
+bool Table::Append() {
+  ClearError();
+  if (engine_ == nullptr) {
+    SetError(Status::Error("no database attached"));
+    return false;
+  }
+  if (insert_sql_.empty()) {
+    std::string columns, marks;
+    for (size_t i = 0; i < desc_.field_count; ++i) {
+      if (desc_.fields[i].assigned) continue;
+      if (!columns.empty()) {
+        columns += ", ";
+        marks += ", ";
+      }
+      columns += desc_.fields[i].column;
+      marks += "?";
+    }
+    insert_sql_ =
+        std::string("INSERT INTO ") + desc_.name + " (" + columns + ") VALUES (" + marks + ")";
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (desc_.fields[i].assigned) continue;
+    if (n == params_.size()) params_.emplace_back();
+    FieldValue(desc_.fields[i], &params_[n++]);
+  }
+  params_.resize(n);
+  Status s = engine_->Exec(insert_sql_, params_, nullptr);
+  if (!s.ok) SetError(s);
+  return s.ok;
+}
+
+Long Table::Records() {
+  ClearError();
+  if (engine_ == nullptr) {
+    SetError(Status::Error("no database attached"));
+    return -1;
+  }
+  std::unique_ptr<ResultSet> rows;
+  Status s = engine_->Query(std::string("SELECT COUNT(*) FROM ") + desc_.name, {}, &rows);
+  if (!s.ok) {
+    SetError(s);
+    return -1;
+  }
+  if (!rows->Next()) {
+    SetError(rows->status().ok ? Status::Error("no count") : rows->status());
+    return -1;
+  }
+  return static_cast<Long>(rows->Integer(0));
+}
+
+void Table::Open() { open_ = true; }
+
+void Table::Close() {
+  rows_.reset();
+  open_ = false;
+}
+
+}  // namespace tavlo
