@@ -12,8 +12,15 @@
 //   "Pagina <<<#"     "Pagina " and the page number right-aligned in four places.
 //
 // A number shown with fewer decimals than it has is rounded half away from
-// zero. A number too wide for its picture shows as W '#' characters. Numeric
-// pictures show no thousands separators.
+// zero. The rounding works on the number's shortest decimal digits (those of
+// PlainReal), not on the binary fraction: 2.675 with two decimals is 2.68,
+// although the nearest double lies a little below 2.675. A minus shows only
+// when a digit other than 0 remains after rounding. A number too wide for its
+// picture, not-a-number and the infinities show as W '#' characters (a date
+// past 9999 and a time outside one day too). Numeric pictures show no
+// thousands separators.
+//
+// "sN" cuts and never pads: the report's controls align their texts.
 //
 // Thread safety: pure functions.
 // Failure contract: an unknown picture formats the value as its plain text.
@@ -30,7 +37,9 @@ namespace tavlo {
 
 // A number with a numeric, date ("D6."/"d6."), time ("t4.") or page picture.
 std::string FormatNumber(std::string_view picture, Real value);
-// A text with an "sN" picture.
+// A text with an "sN" picture. With a number, date, time or page picture
+// the text is read back (DeformatNumber, DeformatDate) and shown with the
+// picture; a blank text, or one that does not read back, is returned as it is.
 std::string FormatText(std::string_view picture, std::string_view text);
 
 // Reading back what a picture wrote: a number text (leading blanks, an

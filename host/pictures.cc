@@ -1,0 +1,280 @@
+#include "tavlo/pictures.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "tavlo/calendar.h"
+
+namespace tavlo {
+namespace {
+
+constexpr int kMaxWidth = 255;
+constexpr int kMaxDecimals = 99;
+constexpr int kDateWidth = 10;
+constexpr int kTimeWidth = 8;
+constexpr Real kHundredthsPerDay = 8640000.0;
+
+// A finite number as its shortest round-trip digits: |value| = 0.digits x 10^point.
+// Zero has no digits.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+};
+
+Decimal ShortestDecimal(Real value) {
+  Decimal d;
+  d.negative = std::signbit(value);
+  if (value == 0) return d;
+  char buf[64];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  const std::string_view s(buf, r.ptr - buf);  // "d.ddde+XX"
+  const size_t e = s.find('e');
+  for (size_t i = 0; i < e; ++i) {
+    if (s[i] != '.') d.digits.push_back(s[i]);
+  }
+  int exp = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
+  d.point = exp + 1;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+char DigitAt(const Decimal& d, long i) {
+  return i >= 0 && i < static_cast<long>(d.digits.size()) ? d.digits[i] : '0';
+}
+
+// |value| with `decimals` decimals, rounded half away from zero on the
+// shortest digits, so that 2.675 rounds up although the double is below it.
+std::string FixedDigits(const Decimal& d, int decimals) {
+  std::string s;
+  for (long i = 0; i < d.point; ++i) s.push_back(DigitAt(d, i));
+  if (s.empty()) s = "0";
+  for (long i = d.point; i < d.point + decimals; ++i) s.push_back(DigitAt(d, i));
+  if (DigitAt(d, d.point + decimals) >= '5') {
+    long i = static_cast<long>(s.size()) - 1;
+    for (; i >= 0 && s[i] == '9'; --i) s[i] = '0';
+    if (i < 0) {
+      s.insert(s.begin(), '1');
+    } else {
+      ++s[i];
+    }
+  }
+  size_t lead = 0;
+  while (lead + 1 < s.size() - decimals && s[lead] == '0') ++lead;
+  s.erase(0, lead);
+  if (decimals > 0) s.insert(s.size() - decimals, ".");
+  return s;
+}
+
+std::string Hashes(int width) { return std::string(width, '#'); }
+
+std::string Numeric(Real value, int width, int decimals, bool zero_fill) {
+  if (!std::isfinite(value)) return Hashes(width);
+  const Decimal d = ShortestDecimal(value);
+  const std::string body = FixedDigits(d, decimals);
+  const bool minus = d.negative && body.find_first_of("123456789") != std::string::npos;
+  const int len = static_cast<int>(body.size()) + (minus ? 1 : 0);
+  if (len > width) return Hashes(width);
+  const std::string sign = minus ? "-" : "";
+  if (zero_fill) return sign + std::string(width - len, '0') + body;
+  return std::string(width - len, ' ') + sign + body;
+}
+
+std::string Date(Real value) {
+  if (std::isnan(value)) return Hashes(kDateWidth);
+  if (!(value >= 1.0)) return std::string(kDateWidth, ' ');
+  const CivilDate c = CivilOfReal(value);
+  if (c.year < 1 || c.year > 9999) return Hashes(kDateWidth);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", c.day, c.month, c.year);
+  return buf;
+}
+
+std::string Time(Real value) {
+  if (!(value >= 0.0) || !(value < kHundredthsPerDay)) return Hashes(kTimeWidth);
+  const unsigned t = static_cast<unsigned>(value);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%02u", t / 360000, t / 6000 % 60, t / 100 % 60);
+  return buf;
+}
+
+enum class Kind { kUnknown, kNumber, kDate, kTime, kPage, kText };
+
+struct Picture {
+  Kind kind = Kind::kUnknown;
+  int width = 0;
+  int decimals = 0;
+  bool zero_fill = false;
+  std::string_view prefix;  // the literal text before a page number
+};
+
+// Reads 1 to 3 digits at `*pos`; false when there are none.
+bool ReadCount(std::string_view p, size_t* pos, int* out) {
+  int v = 0;
+  size_t start = *pos;
+  while (*pos < p.size() && *pos - start < 3 && p[*pos] >= '0' && p[*pos] <= '9') {
+    v = v * 10 + (p[(*pos)++] - '0');
+  }
+  *out = v;
+  return *pos > start;
+}
+
+Picture NumberPicture(std::string_view p) {
+  Picture pic;
+  size_t i = 1;
+  if (i < p.size() && p[i] == '-') ++i;
+  if (i + 1 < p.size() && p[i] == '0' && p[i + 1] >= '0' && p[i + 1] <= '9') {
+    pic.zero_fill = true;
+    ++i;
+  }
+  if (!ReadCount(p, &i, &pic.width) || pic.width < 1 || pic.width > kMaxWidth) return {};
+  if (i < p.size() && p[i] == '.') {
+    ++i;
+    if (!ReadCount(p, &i, &pic.decimals) || pic.decimals > kMaxDecimals) return {};
+  }
+  if (i != p.size()) return {};
+  pic.kind = Kind::kNumber;
+  return pic;
+}
+
+Picture ParsePicture(std::string_view p) {
+  Picture pic;
+  if (p.empty()) return pic;
+  if (p == "D6." || p == "d6." || p == "D6" || p == "d6") {
+    pic.kind = Kind::kDate;
+    pic.width = kDateWidth;
+  } else if (p == "t4." || p == "t4") {
+    pic.kind = Kind::kTime;
+    pic.width = kTimeWidth;
+  } else if (p[0] == 'n' || p[0] == 'N') {
+    pic = NumberPicture(p);
+  } else if (p[0] == 's') {
+    size_t i = 1;
+    if (ReadCount(p, &i, &pic.width) && i == p.size()) pic.kind = Kind::kText;
+  } else if (const size_t at = p.find_first_of("<#"); at != std::string_view::npos) {
+    const std::string_view digits = p.substr(at);
+    const int width = static_cast<int>(digits.size());
+    if (digits.find_first_not_of("<#") == std::string_view::npos && width <= kMaxWidth) {
+      pic.kind = Kind::kPage;
+      pic.width = width;
+      pic.prefix = p.substr(0, at);
+    }
+  }
+  return pic;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  s = TrimRight(s);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+// A number as the numeric pictures write it; nullopt for anything else.
+std::optional<Real> ReadNumber(std::string_view text) {
+  const std::string_view s = TrimBlanks(text);
+  size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+  bool digit = false, point = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      digit = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  Real v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A "DD.MM.YYYY" text as its day number; nullopt for anything else.
+std::optional<Long> ReadDate(std::string_view text) {
+  const std::string_view s = TrimBlanks(text);
+  if (s.size() != 10 || s[2] != '.' || s[5] != '.') return std::nullopt;
+  int v[3] = {0, 0, 0};
+  const size_t from[3] = {0, 3, 6}, len[3] = {2, 2, 4};
+  for (int k = 0; k < 3; ++k) {
+    for (size_t i = from[k]; i < from[k] + len[k]; ++i) {
+      if (s[i] < '0' || s[i] > '9') return std::nullopt;
+      v[k] = v[k] * 10 + (s[i] - '0');
+    }
+  }
+  const Long day = DayNumber(v[2], v[1], v[0]);
+  if (day == 0) return std::nullopt;
+  return day;
+}
+
+}  // namespace
+
+std::string FormatNumber(std::string_view picture, Real value) {
+  const Picture pic = ParsePicture(picture);
+  switch (pic.kind) {
+    case Kind::kNumber:
+      return Numeric(value, pic.width, pic.decimals, pic.zero_fill);
+    case Kind::kDate:
+      return Date(value);
+    case Kind::kTime:
+      return Time(value);
+    case Kind::kPage:
+      return std::string(pic.prefix) + Numeric(value, pic.width, 0, false);
+    case Kind::kText:
+      return FormatText(picture, PlainReal(value));
+    case Kind::kUnknown:
+      break;
+  }
+  return PlainReal(value);
+}
+
+std::string FormatText(std::string_view picture, std::string_view text) {
+  const Picture pic = ParsePicture(picture);
+  switch (pic.kind) {
+    case Kind::kText:
+      return std::string(text.substr(0, Utf8CutLength(text, pic.width)));
+    case Kind::kDate:
+      if (const auto day = ReadDate(text)) return Date(*day);
+      break;
+    case Kind::kNumber:
+    case Kind::kTime:
+    case Kind::kPage:
+      if (const auto v = ReadNumber(text)) return FormatNumber(picture, *v);
+      break;
+    case Kind::kUnknown:
+      break;
+  }
+  return std::string(text);
+}
+
+Real DeformatNumber(std::string_view text) { return ReadNumber(text).value_or(0.0); }
+
+Long DeformatDate(std::string_view text) { return ReadDate(text).value_or(0); }
+
+std::string PlainReal(Real value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  const Decimal d = ShortestDecimal(value);
+  if (d.digits.empty()) return "0";
+  std::string s = d.negative ? "-" : "";
+  const long n = static_cast<long>(d.digits.size());
+  if (d.point <= 0) {
+    s += "0.";
+    s.append(-d.point, '0');
+    s += d.digits;
+  } else if (d.point >= n) {
+    s += d.digits;
+    s.append(d.point - n, '0');
+  } else {
+    s.append(d.digits, 0, d.point);
+    s += '.';
+    s.append(d.digits, d.point, std::string::npos);
+  }
+  return s;
+}
+
+}  // namespace tavlo
