@@ -1,8 +1,138 @@
 #include "bonus/employee_loop.h"
 
-namespace tavlo {
+#include <string>
 
-void EmployeeLoop(Frame&) {}
-void UpdateProgress(Frame&) {}
+#include "bonus/bonus_days.h"
+#include "bonus/common.h"
+#include "bonus/previous_salary.h"
+#include "frame/parameters.h"
+#include "frame/trace.h"
+#include "report/output.h"
+#include "tavlo/calendar.h"
+#include "tavlo/pictures.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+namespace {
+
+std::string EmployeeStatement(const Glo& g) {
+  std::string sql = "SELECT * FROM EMP WHERE EMP.TIPO_NOM   = ";
+  sql += FNSQLFMT(g.TIPO_NOM.View());
+  sql += " AND ";
+  sql += "EMP.CLASE_NOM  = ";
+  sql += FNSQLFMT(g.CLASE_NOM.View());
+  sql += " AND ";
+  sql += "EMP.ESTADO = ";
+  sql += FNSQLFMT(" ");
+  sql += " ";
+  sql += "ORDER BY EMP.APELLIDO,EMP.EMPLEADO";
+  return sql;
+}
+
+// The trace filter: with a DebugEmp value only that employee is traced.
+void ApplyTraceFilter(Frame& f) {
+  f.TBC.DEBUGEMP.Set(VariableText(f, "DebugEmp", "No"));
+  if (f.TBC.DEBUGEMP.View().empty()) return;
+  f.trace = UpperTrimmed(f.h.EMP.EMPLEADO.View()) == UpperTrimmed(f.TBC.DEBUGEMP.View()) ? 1 : 0;
+}
+
+bool Skipped(Frame& f) {
+  f.TBC.NPAG.Set(VariableText(f, "NPag", "No"));
+  return f.TBC.NPAG.View() == "S";
+}
+
+void ShowEmployee(Frame& f) {
+  const EmpRecord& e = f.h.EMP;
+  if (f.progress == nullptr) return;
+  f.progress->SetUserString(std::string(e.APELLIDO.Trimmed()) + "  " +
+                            std::string(e.NOMBRE.Trimmed()));
+  f.progress->Display();
+}
+
+void FillNameFields(Frame& f) {
+  const EmpRecord& e = f.h.EMP;
+  f.RPT.OBS_ERR.Clear();
+  f.RPT.NOMBRE.Set(std::string(e.APELLIDO.Trimmed()) + " " + std::string(e.NOMBRE.Trimmed()));
+  f.RPT.FCH_ING.Set(FormatNumber("d6.", DayNumberOf(e.F_ANTIGUEDAD)));
+}
+
+// An employee without salary prints a line of its own, not the computed
+// columns of the employee before it.
+void PrintWithoutSalary(Frame& f) {
+  Trace(f, "Empleado ", f.h.EMP.EMPLEADO, " sin salario definido");
+  Rpt& r = f.RPT;
+  r.OBS_ERR.Set("Sin Salario Definido");
+  r.SLR_DIA.Clear();
+  r.DIA_PRM.Clear();
+  r.DIA_AUS.Clear();
+  r.PRM_SEM.Clear();
+  r.VLR_LEG.Clear();
+  r.REL_SND.Clear();
+  r.CDG_CCO.Clear();
+  r.H_SEM.Clear();
+  PrintDetailLine(f);
+}
+
+void ComputeEmployee(Frame& f) {
+  Glo& g = f.h.GLO;
+  const TnmRecord& t = f.h.TNM;
+  Real salary = f.h.HSL.SALARIO;
+  g.W_SALA_ACT = salary;
+  Real hours_divisor = t.DIAS_P * t.HRS_DIA;
+  if (hours_divisor != 0) {
+    g.W_SALH_ACT = salary / hours_divisor;
+  } else {
+    g.W_SALH_ACT = 0;
+    f.no_base = true;
+  }
+  Real daily = t.DIAS_P != 0 ? salary / t.DIAS_P : 0;
+  f.RPT.SLR_DIA.Set(FormatNumber("n10.2", Shown(daily)));
+  Trace(f, "SALARIO DIA ACTAL ", f.RPT.SLR_DIA);
+  LookupPreviousSalary(f);
+  g.W_VLR_LIQ = 0.0;
+  ComputeBonusDays(f);
+}
+
+}  // namespace
+
+void EmployeeLoop(Frame& f) {
+  Host& h = f.h;
+  SetSql(f.sql1.get(), EmployeeStatement(h.GLO));
+  std::string_view statement = TrimRight(SqlOf(f.sql1.get()));
+  TraceTested(f, "FILTRADO DEL EMP ", statement);
+  SendOrStop(h.emp, statement);
+  while (h.emp.Next()) {
+    ApplyTraceFilter(f);
+    if (Skipped(f)) continue;
+    UpdateProgress(f);
+    ShowEmployee(f);
+    FillNameFields(f);
+    f.no_base = false;
+    h.hsl.Clear();
+    f.work->SIN_SALARIO = O_CNSHSL();
+    if (f.work->SIN_SALARIO != 0) {
+      PrintWithoutSalary(f);
+    } else {
+      ComputeEmployee(f);
+    }
+  }
+}
+
+void UpdateProgress(Frame& f) {
+  ++f.RECS_DONE;
+  ++f.RECS_SEEN;
+  if (f.PCT_DONE >= 100) return;
+  int64_t percent = 100;
+  if (f.RECS_TOTAL > 0) percent = int64_t{f.RECS_DONE} * 100 / f.RECS_TOTAL;
+  if (percent > 100) percent = 100;
+  if (percent < 0) percent = 0;
+  f.PCT_DONE = static_cast<Byte>(percent);
+  f.thermometer = f.PCT_DONE;
+  if (f.PCT_DONE == f.PCT_SHOWN) return;
+  f.PCT_SHOWN = f.PCT_DONE;
+  if (f.progress == nullptr) return;
+  f.progress->SetProgressText(FormatNumber("N3", f.PCT_DONE) + "% Completed");
+  f.progress->Display();
+}
 
 }  // namespace tavlo

@@ -82,6 +82,7 @@ struct WorkArea {
   Real WDIAAUS = 0;
   Real DIAS_PORC = 0;
   Real F_CTL = 0;
+  Real HORAS_NOV = 0;  // hours of the employee's novelty: DIAS_PORC x TNM.HRS_DIA
 };
 
 inline constexpr size_t kSqlBufferSize = 10040;

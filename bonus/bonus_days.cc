@@ -1,0 +1,93 @@
+#include "bonus/bonus_days.h"
+
+#include "bonus/day_count.h"
+#include "bonus/prior_spells.h"
+#include "bonus/salary_base.h"
+#include "frame/parameters.h"
+#include "frame/trace.h"
+#include "tavlo/calendar.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+namespace {
+
+// Only a company that has an exclusion code excludes anybody.
+bool Excluded(const Host& h) {
+  std::string_view company = h.VSY.COD_EXCL.Trimmed();
+  return !company.empty() && h.EMP.COD_EXCL.Trimmed() == company;
+}
+
+void FetchContractType(Host& h) {
+  h.ctb.Clear();
+  h.CTB.CTBLLAVE.Set(h.EMP.TP_CONTR.View());
+  if (!h.ctb.Fetch()) h.ctb.Clear();
+}
+
+void TraceDays(Frame& f) {
+  const WorkArea& w = *f.work;
+  Trace(f, "f_FIN$ ", TraceDate{w.F_FIN}, " f_ini$ ", TraceDate{w.F_INI}, " dias_prima$ ",
+        w.DIAS_PRIMA, " ctb:fijo ", f.h.CTB.FIJO);
+}
+
+}  // namespace
+
+void ComputeBonusDays(Frame& f) {
+  Host& h = f.h;
+  WorkArea& w = *f.work;
+  Tbc& t = f.TBC;
+  const EmpRecord& e = h.EMP;
+  w.FACT = O_FACTOR(e.FACTOR.View());
+  f.RPT.REL_SND.Set("RS:" + std::string(e.REL_SINDICAL.View()));
+  f.RPT.CDG_CCO.Set("CC:" + std::string(e.CCOSTO.View()));
+  if (Excluded(h)) return;
+  FetchContractType(h);
+  t.DIAS_PAG = VariableLong(f, "Dias_Pag");
+  t.DIAS_MINIMOS = VariableLong(f, "Dias_Minimos");
+  t.TIPO_SAL.Set(VariableText(f, "Tipo_Sal", "No"));
+
+  w.F_FIN = t.F_FINALSEM;
+  w.F_INI = t.F_INISEM;
+  Long seniority = DayNumberOf(e.F_ANTIGUEDAD);
+  Trace(f, " EMPLEADO ", e.EMPLEADO, " F_ini$ ", TraceDate{w.F_INI}, " F_FIN$ ", TraceDate{w.F_FIN},
+        " EMP:F_ANTIGUEDAD ", TraceDate{static_cast<Real>(seniority)});
+  if (w.F_INI < seniority) {
+    w.F_INI = seniority;
+    Trace(f, " Nueva F_ini$ despues antiguedad ", TraceDate{w.F_INI});
+  }
+  w.DIAS_PRO = 0;
+  w.W_VLR = 0;
+  w.W_HRS = 0;
+  w.W_VLR_P = 0;
+  w.W_HRS_P = 0;
+  w.W_AUS_P = 0;
+  w.DIAS_PRIMA = BonusDays(w.F_INI, w.F_FIN);
+  TraceDays(f);
+  if (h.CTB.FIJO.Trimmed() == "S") {
+    ComputeSalaryBase(f);
+    return;
+  }
+  TraceDays(f);
+  if (w.DIAS_PRIMA > t.DIAS_MINIMOS) {
+    Trace(f, "TBC:TIPO_SAL ", t.TIPO_SAL.Trimmed(), " SAL_pro_LIQ$ ", w.SAL_PRO_LIQ,
+          " GLO:W_SALH_ACT ", h.GLO.W_SALH_ACT, " TNM:HRS_DIA ", h.TNM.HRS_DIA);
+    ComputeSalaryBase(f);
+    return;
+  }
+  Trace(f, "EMP:REL_SINDICAL ", e.REL_SINDICAL.Trimmed());
+  std::string_view relation = e.REL_SINDICAL.Trimmed();
+  if (relation != "4" && relation != "1") return;
+
+  w.DIAS_T_T = 0;
+  w.WFCHLIM = t.F_INISEM;
+  w.PRMANT = 0;
+  w.SINPRM = 0;
+  AddPriorSpells(f);
+  Trace(f, "SinPrm# ", w.SINPRM, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS, " Dias_Prima$ ",
+        w.DIAS_PRIMA, " dias_T_T$ ", w.DIAS_T_T);
+  if (w.SINPRM != 0) return;
+  w.DIAS_PRIMA = w.DIAS_PRIMA + w.DIAS_T_T;
+  Trace(f, " Nuevos Dias_Prima$ ", w.DIAS_PRIMA, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS);
+  if (w.DIAS_PRIMA > t.DIAS_MINIMOS) ComputeSalaryBase(f);
+}
+
+}  // namespace tavlo

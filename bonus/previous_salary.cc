@@ -1,0 +1,37 @@
+#include "bonus/previous_salary.h"
+
+#include <string>
+
+#include "bonus/common.h"
+#include "frame/trace.h"
+#include "tavlo/calendar.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+
+void LookupPreviousSalary(Frame& f) {
+  Host& h = f.h;
+  WorkArea& w = *f.work;
+  w.SAL_ANT = 0.0;
+  std::string sql = "SELECT * FROM HSL WHERE HSL.EMPLEADO = ";
+  sql += FNSQLFMT(h.EMP.EMPLEADO.View());
+  sql += " ";
+  sql += "ORDER BY HSL.F_AUMENTO";
+  h.GLO.FILTRADO.Set(sql);
+  SendOrStop(h.hsl, h.GLO.FILTRADO.View());
+  Long last_change = DayNumberOf(h.EMP.F_ULT_SALAR);
+  while (h.hsl.Next()) {
+    if (DayNumberOf(h.HSL.F_AUMENTO) >= last_change) break;
+    w.SAL_ANT = h.HSL.SALARIO;
+  }
+  Real divisor = h.TNM.DIAS_P * h.TNM.HRS_DIA;
+  if (divisor != 0) {
+    h.GLO.W_SALH_ANT = w.SAL_ANT / divisor;
+  } else {
+    h.GLO.W_SALH_ANT = 0;
+    f.no_base = true;
+  }
+  Trace(f, "SALARIO DIA ANTERIOR ", h.GLO.W_SALH_ANT);
+}
+
+}  // namespace tavlo

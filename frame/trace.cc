@@ -1,0 +1,35 @@
+#include "frame/trace.h"
+
+#include <cmath>
+
+#include "tavlo/pictures.h"
+#include "tavlo/runtime.h"
+
+namespace tavlo {
+namespace trace_internal {
+
+void Put(std::string& line, std::string_view text) { line.append(text); }
+
+void Put(std::string& line, Real value) { line.append(PlainReal(value)); }
+
+void Put(std::string& line, Long value) { line.append(std::to_string(value)); }
+
+void Put(std::string& line, TraceDate date) {
+  Real day = std::isfinite(date.day) ? std::trunc(date.day) : 0;
+  line.append(FormatNumber("D6.", day));
+}
+
+}  // namespace trace_internal
+
+bool AppendTraceLine(Frame& f, std::string_view line) {
+  f.h.RRU.LINEA.Set(line);
+  return f.h.rru.Append();
+}
+
+void AppendTestedTraceLine(Frame& f, std::string_view line) {
+  if (AppendTraceLine(f, line)) return;
+  Stop("ERROR ADD RRU " + std::string(f.h.rru.ErrorText()) + " " +
+       std::to_string(f.h.rru.ErrorCode()));
+}
+
+}  // namespace tavlo
