@@ -1,0 +1,45 @@
+// The per-thread caches of the payroll routines, filled by the loaders
+// (O_CARGARCVR, O_CARGARCAD) and dropped by ResetRoutineCaches().
+//
+// Thread safety: each thread has its own caches.
+// Failure contract: none; a cache made for another engine than the host's is
+// not used.
+#ifndef TAVLO_HOST_ROUTINE_CACHES_H_
+#define TAVLO_HOST_ROUTINE_CACHES_H_
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tavlo/engine.h"
+
+namespace tavlo {
+
+struct ConceptVariable {
+  bool has_general = false;
+  std::string general;
+  std::unordered_map<std::string, std::string> by_employee;
+};
+
+struct VariableCache {
+  Engine* engine = nullptr;  // null: not loaded
+  std::string concept_code;
+  // Keyed by the upper-case variable name.
+  std::unordered_map<std::string, ConceptVariable> variables;
+};
+
+struct GroupingCache {
+  Engine* engine = nullptr;  // null: not loaded
+  std::unordered_set<std::string> groupings;
+  std::unordered_map<std::string, double> factors;
+};
+
+VariableCache& ThreadVariableCache();
+GroupingCache& ThreadGroupingCache();
+
+// ASCII upper case, for names matched without regard to case.
+std::string UpperAscii(std::string_view s);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_ROUTINE_CACHES_H_

@@ -1,0 +1,86 @@
+#include "routine_caches.h"
+#include "tavlo/calendar.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+
+GroupingCache& ThreadGroupingCache() {
+  thread_local GroupingCache cache;
+  return cache;
+}
+
+void O_CARGARCAD() {
+  Host& h = ThisHost();
+  GroupingCache& cache = ThreadGroupingCache();
+  cache = GroupingCache();
+  if (h.engine() == nullptr) return;
+  std::unique_ptr<ResultSet> rows;
+  if (!h.engine()->Query("SELECT DISTINCT AGRUPACION FROM AGR", {}, &rows).ok) return;
+  while (rows->Next()) cache.groupings.emplace(TrimRight(rows->TextView(0)));
+  if (!rows->status().ok) {
+    cache = GroupingCache();
+    return;
+  }
+  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok) {
+    cache = GroupingCache();
+    return;
+  }
+  while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
+  if (!rows->status().ok) {
+    cache = GroupingCache();
+    return;
+  }
+  cache.engine = h.engine();
+}
+
+Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
+              std::string_view grouping, Long start, Long end, Byte kind, Byte flag1, Byte flag2,
+              Byte flag3) {
+  (void)code_a;
+  (void)code_b;
+  (void)flag1;
+  (void)flag2;
+  (void)flag3;
+  Host& h = ThisHost();
+  std::string group(TrimRight(grouping));
+  if (h.engine() == nullptr || group.empty()) return 0;
+  if (start < 1) start = 1;
+  if (end < start) return 0;
+  GroupingCache& cache = ThreadGroupingCache();
+  if (cache.engine == h.engine() && !cache.groupings.contains(group)) return 0;
+
+  const char* sql = kind == 1
+                        ? "SELECT SUM(ACU.HORAS) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                          "ACU.FECHA <= ?"
+                        : "SELECT SUM(ACU.VALOR) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                          "ACU.FECHA <= ?";
+  std::unique_ptr<ResultSet> rows;
+  Status s = h.engine()->Query(
+      sql,
+      {Value::TextValue(group), Value::TextValue(std::string(TrimRight(employee))),
+       Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
+      &rows);
+  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 0;
+  return rows->Real(0);
+}
+
+Real O_FACTOR(std::string_view code) {
+  Host& h = ThisHost();
+  std::string key(TrimRight(code));
+  if (key.empty() || h.engine() == nullptr) return 1.0;
+  GroupingCache& cache = ThreadGroupingCache();
+  if (cache.engine == h.engine()) {
+    auto it = cache.factors.find(key);
+    return it == cache.factors.end() ? 1.0 : it->second;
+  }
+  std::unique_ptr<ResultSet> rows;
+  Status s =
+      h.engine()->Query("SELECT FACTOR FROM FAC WHERE CODIGO = ?", {Value::TextValue(key)}, &rows);
+  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 1.0;
+  return rows->Real(0);
+}
+
+}  // namespace tavlo
