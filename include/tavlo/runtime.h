@@ -29,7 +29,12 @@ void Message(std::string_view text);
 void SetClipboard(std::string_view text);
 
 // The progress window, drawn on standard error when it is a terminal and not
-// drawn at all otherwise.
+// drawn at all otherwise: the title, a bar filled from the thermometer byte
+// (0 to 100), the progress text beside it and the employee line, redrawn in
+// place. Display() is cheap: it redraws only when something shown changed,
+// and a new employee line alone at most every few hundredths of a second.
+// Message(), Stop() and SetClipboard() start their text below a drawn window;
+// the window is drawn anew below it on its next Display().
 class ProgressWindow {
  public:
   ProgressWindow();
@@ -46,7 +51,11 @@ class ProgressWindow {
   // The percentage text.
   void SetProgressText(std::string_view text);
   void Display();
+  // Clears the drawn window from the terminal.
   void Close();
+  // Ends the line the window is drawn on, so that other text on standard
+  // error starts on a line of its own; the next Display() draws it again.
+  void Release();
 
   bool is_open() const { return open_; }
   const std::string& title() const { return title_; }
@@ -63,6 +72,16 @@ class ProgressWindow {
   std::string user_string_;
   std::string progress_text_;
   int displays_ = 0;
+
+  void Draw(bool force);
+
+  int columns_ = 80;
+  int drawn_lines_ = 0;  // lines of the window on the terminal now
+  int drawn_percent_ = -1;
+  std::string drawn_title_;
+  std::string drawn_user_;
+  std::string drawn_progress_;
+  long long drawn_at_ns_ = 0;
 };
 
 }  // namespace tavlo
