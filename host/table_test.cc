@@ -1,0 +1,243 @@
+#include "tavlo/table.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "tavlo/calendar.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+using testing::NewDatabase;
+using testing::QueryRows;
+using testing::QueryText;
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = NewDatabase(":memory:");
+    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
+  }
+
+  std::unique_ptr<Engine> db_;
+  EmpRecord EMP;
+  HslRecord HSL;
+  CtbRecord CTB;
+  NvnRecord NVN;
+  RruRecord RRU;
+  Table emp_{DescOf<EmpRecord>(), &EMP};
+  Table hsl_{DescOf<HslRecord>(), &HSL};
+  Table ctb_{DescOf<CtbRecord>(), &CTB};
+  Table nvn_{DescOf<NvnRecord>(), &NVN};
+  Table rru_{DescOf<RruRecord>(), &RRU};
+};
+
+TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
+  std::string apellido = "a";
+  for (int i = 0; i < 15; ++i) apellido += "\xc3\xb1";  // 31 bytes, two-byte letters
+  EMP.NOMBRE.Set("kept");
+  EMP.F_ULT_SALAR = TableDateOf(DayNumber(2020, 5, 5));
+  ASSERT_TRUE(emp_.Send("SELECT 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' AS EMPLEADO, '" + apellido +
+                        "' AS apellido, ' ' AS Estado, '2024-02-29' AS F_ANTIGUEDAD, "
+                        "NULL AS F_ULT_SALAR, 'x' AS NOT_A_FIELD, NULL AS CCOSTO"))
+      << emp_.ErrorText();
+  EMP.CCOSTO.Set("old");
+  ASSERT_TRUE(emp_.Next());
+  EXPECT_EQ(EMP.EMPLEADO.View(), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(EMP.APELLIDO.View(), apellido.substr(0, 29));
+  EXPECT_EQ(EMP.ESTADO.View(), " ");
+  EXPECT_EQ(DayNumberOf(EMP.F_ANTIGUEDAD), DayNumber(2024, 2, 29));
+  EXPECT_TRUE(EMP.F_ULT_SALAR.IsZero());
+  EXPECT_EQ(EMP.CCOSTO.View(), "");
+  EXPECT_EQ(EMP.NOMBRE.View(), "kept");
+  EXPECT_FALSE(emp_.Next());
+  EXPECT_TRUE(emp_.ErrorText().empty());
+
+  // A fixed field comes back blank-padded; a text that is no date is zero.
+  ASSERT_TRUE(rru_.Send("SELECT 7 AS ID, 'linea' AS LINEA"));
+  ASSERT_TRUE(rru_.Next());
+  EXPECT_EQ(RRU.ID, 7);
+  EXPECT_EQ(RRU.LINEA.View(), "linea" + std::string(1495, ' '));
+  EMP.F_ANTIGUEDAD = TableDateOf(1000);
+  ASSERT_TRUE(emp_.Send("SELECT 'no date' AS F_ANTIGUEDAD"));
+  ASSERT_TRUE(emp_.Next());
+  EXPECT_TRUE(EMP.F_ANTIGUEDAD.IsZero());
+}
+
+TEST_F(TableTest, AppendStoresTrimmedTextsOneBlankStateAndNullZeroDate) {
+  emp_.Clear();
+  EMP.EMPLEADO.Set("E1   ");
+  EMP.APELLIDO.Set("P\xc3\xa9rez  ");
+  EMP.ESTADO.Set(" ");
+  EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2019, 3, 1));
+  ASSERT_TRUE(emp_.Append()) << emp_.ErrorText();
+  EXPECT_EQ(QueryRows(*db_,
+                      "SELECT EMPLEADO, APELLIDO, '[' || ESTADO || ']', NOMBRE, F_ANTIGUEDAD, "
+                      "F_ULT_SALAR FROM EMP"),
+            std::vector<std::string>{"E1|P\xc3\xa9rez|[ ]||2019-03-01|NULL"});
+  EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM EMP WHERE ESTADO = ' '"), "1");
+
+  RRU.LINEA.Set("una linea");
+  ASSERT_TRUE(rru_.Append());
+  RRU.LINEA.Clear();
+  ASSERT_TRUE(rru_.Append());
+  EXPECT_EQ(QueryRows(*db_, "SELECT ID, '[' || LINEA || ']' FROM RRU ORDER BY ID"),
+            (std::vector<std::string>{"1|[una linea]", "2|[]"}));
+  EXPECT_EQ(rru_.Records(), 2);
+}
+
+TEST_F(TableTest, NoveltyRoundTripsThroughItsKey) {
+  nvn_.Clear();
+  NVN.TIPO_NOM.Set("QUI");
+  NVN.CLASE_NOM.Set("NOR");
+  NVN.SECUENCIA = 3;
+  NVN.ENVIO.Set("1");
+  NVN.ANO.Set("2024");
+  NVN.MES.Set("06");
+  NVN.PRD.Set("2");
+  NVN.EMPLEADO.Set("E1");
+  NVN.CONCEPTO.Set("PRIM");
+  NVN.HORAS = 1.25;
+  NVN.VALOR = 123456.5;
+  NVN.FECHA = TableDateOf(DayNumber(2024, 6, 30));
+  NVN.COD_1.Set("CC1");
+  NVN.COD_2.Set("C2");
+  NVN.COD_PRD.Set("12");
+  NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
+  NVN.COD_3.Set("C3");
+  NvnRecord written = NVN;
+  ASSERT_TRUE(nvn_.Append()) << nvn_.ErrorText();
+  EXPECT_FALSE(nvn_.Append());
+  EXPECT_NE(nvn_.ErrorText().find("UNIQUE constraint failed"), std::string::npos);
+  EXPECT_EQ(nvn_.ErrorCode(), SQLITE_CONSTRAINT_UNIQUE);
+
+  nvn_.Clear();
+  std::memcpy(&NVN, &written, sizeof NVN);
+  NVN.EMPLEADO.Clear();
+  NVN.VALOR = 0;
+  NVN.FECHA = TableDate();
+  ASSERT_TRUE(nvn_.Fetch()) << nvn_.ErrorText();
+  EXPECT_TRUE(nvn_.ErrorText().empty());
+  EXPECT_EQ(std::memcmp(&NVN, &written, sizeof NVN), 0);
+}
+
+TEST_F(TableTest, FetchByKey) {
+  testing::Exec(*db_,
+                "INSERT INTO CTB VALUES ('FIJ', 'Fijo', 'S'), ('IND', 'Indefinido', '');"
+                "INSERT INTO HSL VALUES ('E1', '2024-01-01', 100), ('E1', '2024-03-01', 200);");
+  ctb_.Clear();
+  CTB.CTBLLAVE.Set("FIJ");
+  ASSERT_TRUE(ctb_.Fetch());
+  EXPECT_EQ(CTB.FIJO.View(), "S");
+  EXPECT_EQ(CTB.NOMBRE.View(), "Fijo");
+
+  CTB.CTBLLAVE.Set("NONE");
+  EXPECT_FALSE(ctb_.Fetch());
+  EXPECT_TRUE(ctb_.ErrorText().empty());
+  EXPECT_EQ(CTB.FIJO.View(), "S");
+
+  HSL.EMPLEADO.Set("E1");
+  HSL.F_AUMENTO = TableDateOf(DayNumber(2024, 3, 1));
+  ASSERT_TRUE(hsl_.Fetch());
+  EXPECT_EQ(HSL.SALARIO, 200);
+  HSL.F_AUMENTO = TableDateOf(DayNumber(2024, 2, 1));
+  EXPECT_FALSE(hsl_.Fetch());
+}
+
+TEST_F(TableTest, TwoWalksAndOtherStatementsAtOnce) {
+  testing::Exec(*db_,
+                "INSERT INTO EMP (EMPLEADO, APELLIDO, TP_CONTR) VALUES ('E1', 'B', 'FIJ'), "
+                "('E2', 'A', 'IND'), ('E3', 'C', 'FIJ');"
+                "INSERT INTO CTB VALUES ('FIJ', 'Fijo', 'S'), ('IND', 'Indefinido', '');");
+  EmpRecord second;
+  Table emp2(DescOf<EmpRecord>(), &second);
+  emp2.Attach(db_.get());
+  const char* sql = "SELECT * FROM EMP ORDER BY APELLIDO";
+  ASSERT_TRUE(emp_.Send(sql));
+  std::string seen;
+  while (emp_.Next()) {
+    seen += EMP.EMPLEADO.Str();
+    CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
+    ASSERT_TRUE(ctb_.Fetch());
+    seen += CTB.FIJO.Str() + ":";
+    ASSERT_TRUE(emp2.Send(sql));
+    while (emp2.Next()) seen += second.EMPLEADO.Str();
+    RRU.LINEA.Set(EMP.EMPLEADO.View());
+    ASSERT_TRUE(rru_.Append());
+    seen += ";";
+  }
+  EXPECT_EQ(seen, "E2:E2E1E3;E1S:E2E1E3;E3S:E2E1E3;");
+  EXPECT_EQ(rru_.Records(), 3);
+}
+
+TEST_F(TableTest, EngineErrorIsReadableUntilTheNextCall) {
+  EXPECT_FALSE(emp_.Send("SELECT * FROM NOPE"));
+  EXPECT_EQ(emp_.ErrorText(), "no such table: NOPE");
+  EXPECT_EQ(emp_.ErrorCode(), SQLITE_ERROR);
+  EXPECT_FALSE(emp_.Next());
+  EXPECT_TRUE(emp_.ErrorText().empty());
+
+  FaultyEngine faulty(db_.get(), 2, false);
+  emp_.Attach(&faulty);
+  testing::Exec(*db_, "INSERT INTO EMP (EMPLEADO) VALUES ('E1')");
+  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP"));
+  EXPECT_FALSE(emp_.Next());
+  EXPECT_EQ(emp_.ErrorText(), "injected fault");
+  EXPECT_EQ(emp_.Records(), 1);
+  EXPECT_TRUE(emp_.ErrorText().empty());
+
+  Table detached(DescOf<EmpRecord>(), &EMP);
+  EXPECT_FALSE(detached.Fetch());
+  EXPECT_FALSE(detached.ErrorText().empty());
+}
+
+// Every text column takes at most its field's width in bytes, and a date
+// column only real dates.
+TEST_F(TableTest, SchemaRejectsTooWideTextsAndFalseDates) {
+  const std::string n10(10, 'n');
+  std::string enie10;
+  for (int i = 0; i < 10; ++i) enie10 += "\xc3\xb1";
+  struct Case {
+    std::string insert;
+    bool ok;
+  } cases[] = {
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + n10 + n10 + "')", true},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + n10 + n10 + "x')", false},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie10 + "')", true},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie10 + "x')", false},
+      {"INSERT INTO EMP (EMPLEADO, ESTADO) VALUES ('E2', 'AB')", false},
+      {"INSERT INTO CVR VALUES ('PRIM', 'V', '', '" + std::string(61, 'v') + "')", false},
+      {"INSERT INTO RRU (LINEA) VALUES ('" + std::string(1500, 'l') + "')", true},
+      {"INSERT INTO RRU (LINEA) VALUES ('" + std::string(1501, 'l') + "')", false},
+      {"INSERT INTO HSL VALUES ('E1', '2024-02-29', 1)", true},
+      {"INSERT INTO HSL VALUES ('E1', '2023-02-29', 1)", false},
+      {"INSERT INTO HSL VALUES ('E1', '2024-04-31', 1)", false},
+      {"INSERT INTO HSL VALUES ('E1', '2024-4-30', 1)", false},
+      {"INSERT INTO EMR VALUES ('E1', '2020-01-01', NULL)", true},
+      {"INSERT INTO ACU VALUES ('E1', 'SAL', '2024-13-01', 1, 0)", false},
+  };
+  for (const Case& c : cases) {
+    Status s = db_->Exec(c.insert, {}, nullptr);
+    EXPECT_EQ(s.ok, c.ok) << c.insert.substr(0, 80) << ": " << s.message;
+    if (!c.ok) {
+      EXPECT_EQ(s.code, SQLITE_CONSTRAINT_CHECK) << c.insert.substr(0, 80);
+    }
+  }
+}
+
+TEST(RecordsTest, EveryTableOfTheSchemaHasItsFields) {
+  auto db = NewDatabase(":memory:");
+  size_t count = 0;
+  const TableDesc* const* all = AllTables(&count);
+  ASSERT_EQ(count, 14u);
+  for (size_t t = 0; t < count; ++t) {
+    std::vector<std::string> columns = db->Columns(all[t]->name);
+    std::vector<std::string> fields;
+    for (size_t f = 0; f < all[t]->field_count; ++f) fields.push_back(all[t]->fields[f].column);
+    EXPECT_EQ(columns, fields) << all[t]->name;
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
