@@ -1,0 +1,68 @@
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/commands.h"
+#include "app/demo.h"
+#include "app/options.h"
+#include "app/schema_check.h"
+#include "tavlo/engine.h"
+#include "tavlo/schema.h"
+
+namespace tavlo::app {
+namespace {
+
+Status Fill(Engine& db, const InitOptions& o, DemoSummary* summary) {
+  Status st = db.Begin();
+  if (!st.ok) return st;
+  st = db.ExecScript(SchemaScript(db.Kind()));
+  if (st.ok && o.demo > 0) st = FillDemo(db, o.demo, o.seed, summary);
+  if (st.ok) st = db.Commit();
+  if (!st.ok) db.Rollback();
+  return st;
+}
+
+}  // namespace
+
+int InitCommand(const Args& args) {
+  InitOptions o;
+  std::string error = ParseInit(args, &o);
+  if (!error.empty()) return UsageError(error);
+
+  bool is_file = !IsPostgresUrl(o.db);
+  bool existed = is_file && std::filesystem::exists(o.db);
+  Status st;
+  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st);
+  if (db == nullptr) {
+    Complain(st.message);
+    return kExitUsage;
+  }
+  std::vector<std::string> tables = UserTables(*db, &st);
+  if (!st.ok) {
+    Complain("cannot list the tables of " + o.db + ": " + st.message);
+    return kExitUsage;
+  }
+  if (!tables.empty()) {
+    Complain(o.db + " has tables already; init needs a new or empty database");
+    return kExitUsage;
+  }
+
+  DemoSummary summary;
+  st = Fill(*db, o, &summary);
+  db.reset();
+  if (!st.ok) {
+    if (is_file && !existed) std::filesystem::remove(o.db);
+    Complain("init failed: " + st.message);
+    return kExitUsage;
+  }
+  std::printf("created the payroll tables in %s\n", o.db.c_str());
+  if (o.demo > 0) {
+    std::printf("demo company: %" PRId64 " employees (seed %" PRIu64 "), %" PRId64
+                " pay records; concept %s, periods %s\n",
+                summary.employees, o.seed, summary.pay_records, summary.concept_code.c_str(),
+                summary.periods.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace tavlo::app

@@ -1,0 +1,223 @@
+#include "app/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <limits>
+
+namespace tavlo::app {
+namespace {
+
+struct Option {
+  const char* name;
+  bool takes_value;
+  // Stores `value`; returns the empty text or what is wrong with it.
+  std::function<std::string(const std::string& value)> store;
+};
+
+std::string Walk(const std::vector<std::string>& args, const std::vector<Option>& options) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) return "unexpected argument " + arg;
+    std::string name = arg, value;
+    bool inline_value = false;
+    if (size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inline_value = true;
+    }
+    const Option* found = nullptr;
+    for (const Option& o : options) {
+      if (name == o.name) found = &o;
+    }
+    if (found == nullptr) return "unknown option " + name;
+    if (found->takes_value && !inline_value) {
+      if (i + 1 == args.size()) return name + " needs a value";
+      value = args[++i];
+    } else if (!found->takes_value && inline_value) {
+      return name + " takes no value";
+    }
+    std::string error = found->store(value);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+bool ParseInt(const std::string& s, int64_t* out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, *out);
+  return !s.empty() && ec == std::errc() && p == end;
+}
+
+bool ParseUint(const std::string& s, uint64_t* out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, *out);
+  return !s.empty() && ec == std::errc() && p == end;
+}
+
+// An option stored into a text field of `max` bytes.
+Option TextOption(const char* name, size_t max, std::string* field, bool* given = nullptr) {
+  return {name, true, [=](const std::string& v) -> std::string {
+            if (v.size() > max) {
+              return std::string(name) + " must be at most " + std::to_string(max) + " bytes";
+            }
+            *field = v;
+            if (given != nullptr) *given = true;
+            return "";
+          }};
+}
+
+Option FlagOption(const char* name, std::function<void()> set) {
+  return {name, false, [=](const std::string&) -> std::string {
+            set();
+            return "";
+          }};
+}
+
+std::string ParseFont(const std::string& v, DeviceRequest* d) {
+  static const char kUsage[] = "--font must be FACE,SIZE[,COLOR[,STYLE]]";
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t comma = v.find(',', start);
+    parts.push_back(v.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return kUsage;
+  if (parts[0].size() > decltype(Syf::TYPEFACE)::kSize)
+    return "--font face must be at most 20 bytes";
+  int64_t n[3] = {0, 0, 0};
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (!ParseInt(parts[i], &n[i - 1]) || n[i - 1] < 0 ||
+        n[i - 1] > std::numeric_limits<Long>::max()) {
+      return kUsage;
+    }
+  }
+  if (n[0] < 1) return "--font size must be at least 1";
+  d->select_font = true;
+  d->typeface = parts[0];
+  d->font_size = static_cast<int>(n[0]);
+  d->font_color = static_cast<int>(n[1]);
+  d->font_style = static_cast<int>(n[2]);
+  return "";
+}
+
+}  // namespace
+
+std::string CanonicalDestination(std::string_view name) {
+  for (const char* known : {"Pantalla", "Disco", "Archivo", "MetaFile"}) {
+    std::string_view k = known;
+    if (k.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < k.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(k[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return known;
+  }
+  return "";
+}
+
+bool IsPostgresUrl(std::string_view db) {
+  return db.starts_with("postgresql://") || db.starts_with("postgres://");
+}
+
+std::string ParseInit(const std::vector<std::string>& args, InitOptions* out) {
+  *out = InitOptions();
+  std::vector<Option> options = {
+      {"--db", true,
+       [&](const std::string& v) -> std::string {
+         out->db = v;
+         return "";
+       }},
+      {"--demo", true,
+       [&](const std::string& v) -> std::string {
+         if (!ParseInt(v, &out->demo) || out->demo < 1 || out->demo > kMaxDemoEmployees) {
+           return "--demo must be a whole number from 1 to " + std::to_string(kMaxDemoEmployees);
+         }
+         return "";
+       }},
+      {"--seed", true,
+       [&](const std::string& v) -> std::string {
+         if (!ParseUint(v, &out->seed)) return "--seed must be a whole number";
+         return "";
+       }},
+  };
+  std::string error = Walk(args, options);
+  if (!error.empty()) return error;
+  if (out->db.empty()) return "init needs --db";
+  return "";
+}
+
+std::string ParseRun(const std::vector<std::string>& args, RunOptions* out) {
+  *out = RunOptions();
+  DeviceRequest& d = out->device;
+  bool print_given = false;
+  std::vector<Option> options = {
+      {"--db", true,
+       [&](const std::string& v) -> std::string {
+         out->db = v;
+         return "";
+       }},
+      TextOption("--concept", 4, &out->concept_code),
+      TextOption("--period", 2, &out->period),
+      TextOption("--class", 4, &out->class_nom),
+      TextOption("--type", 4, &out->type),
+      TextOption("--run-number", 2, &out->run_number),
+      TextOption("--user", 20, &out->user),
+      TextOption("--company", 40, &out->company, &out->has_company),
+      {"--destination", true,
+       [&](const std::string& v) -> std::string {
+         d.destination = CanonicalDestination(v);
+         if (d.destination.empty()) {
+           return "unknown destination " + v + ": use Pantalla, Disco, Archivo or MetaFile";
+         }
+         out->has_destination = true;
+         return "";
+       }},
+      {"--output", true,
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--output must not be empty";
+         if (v.size() > decltype(Syf::TMPFILE)::kSize) return "--output must be at most 60 bytes";
+         d.output = v;
+         return "";
+       }},
+      {"--print", false,
+       [&](const std::string&) -> std::string {
+         if (print_given && !d.print) return "--print and --no-print exclude each other";
+         d.print = print_given = true;
+         return "";
+       }},
+      {"--no-print", false,
+       [&](const std::string&) -> std::string {
+         if (print_given && d.print) return "--print and --no-print exclude each other";
+         print_given = true;
+         d.print = false;
+         return "";
+       }},
+      TextOption("--printer", 30, &d.printer),
+      {"--copies", true,
+       [&](const std::string& v) -> std::string {
+         int64_t n = 0;
+         if (!ParseInt(v, &n) || n < 1 || n > std::numeric_limits<Short>::max()) {
+           return "--copies must be a whole number from 1 to 32767";
+         }
+         d.copies = static_cast<int>(n);
+         return "";
+       }},
+      {"--font", true, [&](const std::string& v) { return ParseFont(v, &d); }},
+      FlagOption("--landscape", [&] { d.landscape = true; }),
+      FlagOption("--replace", [&] { out->replace = true; }),
+  };
+  std::string error = Walk(args, options);
+  if (!error.empty()) return error;
+  if (out->db.empty()) return "run needs --db";
+  if (out->concept_code.empty()) return "run needs --concept";
+  if (out->period.empty()) return "run needs --period";
+  if (out->class_nom.empty()) return "run needs --class";
+  if (out->run_number.empty()) return "--run-number must not be empty";
+  return "";
+}
+
+}  // namespace tavlo::app

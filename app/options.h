@@ -1,0 +1,55 @@
+// The command line of `tavlo init` and `tavlo run`: parsed into plain option
+// sets, with every value checked against the field it goes into.
+//
+// Thread safety: pure functions.
+// Failure contract: Parse* return the empty text on success, else one short
+// message naming the option at fault (the caller prefixes "tavlo: ").
+#ifndef TAVLO_APP_OPTIONS_H_
+#define TAVLO_APP_OPTIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavlo/host.h"
+
+namespace tavlo::app {
+
+struct InitOptions {
+  std::string db;
+  int64_t demo = 0;  // employees of the demo company; 0: schema only
+  uint64_t seed = 1;
+};
+
+struct RunOptions {
+  std::string db;
+  std::string concept_code;
+  std::string period;
+  std::string class_nom;
+  std::string type;  // empty: the period's payroll type
+  std::string run_number = "1";
+  std::string user;     // empty: the login name
+  std::string company;  // used when has_company
+  bool has_company = false;
+  bool has_destination = false;
+  bool replace = false;
+  DeviceRequest device;
+};
+
+// The largest demo company `init --demo` makes.
+inline constexpr int64_t kMaxDemoEmployees = 1000000;
+
+std::string ParseInit(const std::vector<std::string>& args, InitOptions* out);
+std::string ParseRun(const std::vector<std::string>& args, RunOptions* out);
+
+// The canonical spelling of a destination given in any letter case, or the
+// empty text when it is none of Pantalla, Disco, Archivo, MetaFile.
+std::string CanonicalDestination(std::string_view name);
+
+// Whether `db` names a PostgreSQL database rather than an SQLite file.
+bool IsPostgresUrl(std::string_view db);
+
+}  // namespace tavlo::app
+
+#endif  // TAVLO_APP_OPTIONS_H_

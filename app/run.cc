@@ -1,0 +1,114 @@
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/commands.h"
+#include "app/library.h"
+#include "app/options.h"
+#include "app/run_setup.h"
+#include "app/schema_check.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+
+namespace tavlo::app {
+namespace {
+
+void PrintSummary(const Host& h, int64_t replaced) {
+  if (replaced > 0) std::printf("replaced %" PRId64 " earlier novelties\n", replaced);
+  std::printf("novelties written: %d\n", static_cast<int>(h.GLO.NUMERO));
+  std::printf("total value: %.2f\n", h.GLO.VALORES);
+  std::printf("total hours: %.2f\n", h.GLO.HORAS);
+  for (const std::string& file : h.run.outputs) std::printf("written: %s\n", file.c_str());
+  std::fflush(stdout);
+}
+
+// Runs the procedure in one transaction on the attached engine.
+int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
+  RunKey key = NoveltyKey(h);
+  std::string error;
+  int64_t existing = CountNovelties(db, key, &error);
+  if (existing < 0) {
+    Complain("cannot read NVN: " + error);
+    return kExitUsage;
+  }
+  if (existing > 0 && !o.replace) {
+    Complain("the run is recorded already: " + std::to_string(existing) +
+             " novelties in NVN; use --replace to replace them");
+    return kExitRefused;
+  }
+
+  Status st = db.Begin();
+  if (!st.ok) {
+    Complain("cannot begin the run: " + st.message);
+    return kExitStopped;
+  }
+  int64_t replaced = 0;
+  if (existing > 0) {
+    st = db.Exec("DELETE FROM NVN" + key.where, key.params, &replaced);
+    if (!st.ok) {
+      db.Rollback();
+      Complain("cannot delete the earlier novelties: " + st.message);
+      return kExitStopped;
+    }
+  }
+
+  entry();
+
+  if (h.run.stopped) {
+    db.Rollback();
+    Complain("the run was stopped; nothing was written");
+    return kExitStopped;
+  }
+  st = db.Commit();
+  if (!st.ok) {
+    db.Rollback();
+    Complain("cannot commit the run: " + st.message + "; nothing was written");
+    return kExitStopped;
+  }
+  PrintSummary(h, replaced);
+  for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
+  return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
+}
+
+}  // namespace
+
+int RunCommand(const Args& args) {
+  RunOptions o;
+  std::string error = ParseRun(args, &o);
+  if (!error.empty()) return UsageError(error);
+
+  if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db)) {
+    Complain("database not found: " + o.db);
+    return kExitUsage;
+  }
+  Status st;
+  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
+  if (db == nullptr) {
+    Complain(st.message);
+    return kExitUsage;
+  }
+  std::vector<std::string> missing = MissingSchema(*db);
+  for (const std::string& m : missing) Complain("the database has " + m);
+  if (!missing.empty()) return kExitUsage;
+
+  Host& h = ThisHost();
+  h.Attach(db.get());
+  ResetRoutineCaches();
+  int status = kExitUsage;
+  error = PositionRecords(o, h);
+  if (!error.empty()) {
+    Complain(error);
+  } else if (ProcedureEntry entry = LoadProcedure(&error); entry == nullptr) {
+    Complain(error);
+  } else {
+    SetGlobals(o, h);
+    SetDevice(o, isatty(0) && isatty(2), stdin, stderr, h);
+    status = Execute(o, *db, h, entry);
+  }
+  h.Attach(nullptr);
+  return status;
+}
+
+}  // namespace tavlo::app

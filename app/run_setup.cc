@@ -1,0 +1,130 @@
+#include "app/run_setup.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tavlo::app {
+namespace {
+
+// Fetches the row whose key the buffer holds; `what` names it in a message.
+std::string FetchByKey(Table& table, const std::string& what) {
+  if (table.Fetch()) return "";
+  if (!table.ErrorText().empty()) {
+    return std::string("cannot read ") + table.desc().name + ": " + std::string(table.ErrorText());
+  }
+  return "unknown " + what;
+}
+
+std::string ReadCompany(Engine& db) {
+  std::unique_ptr<ResultSet> rows;
+  if (!db.Query("SELECT EMPRESA FROM VSY", {}, &rows).ok || !rows->Next()) return "";
+  return rows->IsNull(0) ? "" : rows->Text(0);
+}
+
+std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
+
+}  // namespace
+
+std::string PositionRecords(const RunOptions& o, Host& h) {
+  h.cpt.Clear();
+  h.CPT.CODIGO.Set(o.concept_code);
+  std::string error = FetchByKey(h.cpt, "concept " + o.concept_code);
+  if (!error.empty()) return error;
+
+  h.cpr.Clear();
+  h.CPR.CODIGO.Set(o.period);
+  error = FetchByKey(h.cpr, "period " + o.period);
+  if (!error.empty()) return error;
+
+  std::string type = o.type.empty() ? Trimmed(h.CPR.TIPO_NOM.View()) : o.type;
+  h.tnm.Clear();
+  h.TNM.TIPO_NOM.Set(type);
+  return FetchByKey(h.tnm, "payroll type " + type);
+}
+
+std::string LoginName() {
+  std::string name;
+  char buf[256];
+  if (getlogin_r(buf, sizeof buf) == 0) {
+    name = buf;
+  } else if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr) {
+    name = pw->pw_name;
+  } else if (const char* user = std::getenv("USER"); user != nullptr) {
+    name = user;
+  }
+  return name.substr(0, Utf8CutLength(name, 20));
+}
+
+void SetGlobals(const RunOptions& o, Host& h) {
+  Glo& g = h.GLO;
+  g.ANO.Set(Trimmed(h.CPR.ANO.View()));
+  g.MES.Set(Trimmed(h.CPR.MES.View()));
+  g.PRD.Set(Trimmed(h.CPR.PRD.View()));
+  g.TIPO_NOM.Set(Trimmed(h.TNM.TIPO_NOM.View()));
+  g.CLASE_NOM.Set(o.class_nom);
+  g.ENVIO.Set(o.run_number);
+  g.USUARIO.Set(o.user.empty() ? LoginName() : o.user);
+  g.EMPRESA.Set(o.has_company ? o.company : Trimmed(ReadCompany(*h.engine())));
+}
+
+void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* out, Host& h) {
+  h.device = o.device;
+  h.device.interactive = interactive;
+  h.device.cancelled = false;
+  if (!interactive || o.has_destination) return;
+  while (true) {
+    std::fputs("Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): ", out);
+    std::fflush(out);
+    char line[256];
+    if (std::fgets(line, sizeof line, in) == nullptr) {
+      h.device.cancelled = true;
+      return;
+    }
+    std::string answer = line;
+    while (!answer.empty() &&
+           (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' ')) {
+      answer.pop_back();
+    }
+    if (answer.empty()) {
+      h.device.cancelled = true;
+      return;
+    }
+    std::string canonical = CanonicalDestination(answer);
+    if (!canonical.empty()) {
+      h.device.destination = canonical;
+      return;
+    }
+    std::fprintf(out, "unknown destination %s\n", answer.c_str());
+  }
+}
+
+RunKey NoveltyKey(const Host& h) {
+  RunKey key;
+  key.where =
+      " WHERE CONCEPTO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
+      " AND PRD = ? AND ENVIO = ?";
+  for (std::string_view v :
+       {h.CPT.CODIGO.View(), h.GLO.TIPO_NOM.View(), h.GLO.CLASE_NOM.View(), h.GLO.ANO.View(),
+        h.GLO.MES.View(), h.GLO.PRD.View(), h.GLO.ENVIO.View()}) {
+    key.params.push_back(Value::TextValue(Trimmed(v)));
+  }
+  return key;
+}
+
+int64_t CountNovelties(Engine& db, const RunKey& key, std::string* error) {
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query("SELECT COUNT(*) FROM NVN" + key.where, key.params, &rows);
+  if (!st.ok) {
+    *error = st.message;
+    return -1;
+  }
+  if (!rows->Next()) {
+    *error = rows->status().message;
+    return -1;
+  }
+  return rows->Integer(0);
+}
+
+}  // namespace tavlo::app

@@ -1,0 +1,49 @@
+// The steps of `tavlo run` before the procedure is called: positioning the
+// concept, period and payroll type, the globals, the output device and the
+// novelties of an earlier run.
+//
+// Thread safety: works on the calling thread's Host.
+// Failure contract: each returns the empty text or a short message; nothing
+// throws. REQUIRES: ThisHost() has an engine attached.
+#ifndef TAVLO_APP_RUN_SETUP_H_
+#define TAVLO_APP_RUN_SETUP_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "tavlo/engine.h"
+#include "tavlo/host.h"
+
+namespace tavlo::app {
+
+// Positions CPT, CPR and TNM of `h` on the run's concept, period and payroll
+// type (the period's type unless options.type is given).
+std::string PositionRecords(const RunOptions& options, Host& h);
+
+// Sets GLO of `h` for the run. REQUIRES: PositionRecords() succeeded.
+void SetGlobals(const RunOptions& options, Host& h);
+
+// The name of the person running the command, cut to 20 bytes.
+std::string LoginName();
+
+// Fills h.device from the options. At a terminal with no destination given,
+// asks for one on `out`, reading the answer from `in`; an empty answer (or the
+// end of input) cancels the device dialog.
+void SetDevice(const RunOptions& options, bool interactive, std::FILE* in, std::FILE* out, Host& h);
+
+// The condition and parameters that pick the novelties of this run from NVN.
+struct RunKey {
+  std::string where;
+  std::vector<Value> params;
+};
+RunKey NoveltyKey(const Host& h);
+
+// The number of novelties of this run in NVN; -1 and *error on an engine error.
+int64_t CountNovelties(Engine& db, const RunKey& key, std::string* error);
+
+}  // namespace tavlo::app
+
+#endif  // TAVLO_APP_RUN_SETUP_H_

@@ -1,0 +1,45 @@
+#include "app/schema_check.h"
+
+#include <algorithm>
+
+#include "tavlo/records.h"
+
+namespace tavlo::app {
+
+std::vector<std::string> MissingSchema(Engine& db) {
+  std::vector<std::string> missing;
+  size_t count = 0;
+  const TableDesc* const* tables = AllTables(&count);
+  for (size_t t = 0; t < count; ++t) {
+    const TableDesc& desc = *tables[t];
+    std::vector<std::string> columns = db.Columns(desc.name);
+    if (columns.empty()) {
+      missing.push_back(std::string("no table ") + desc.name);
+      continue;
+    }
+    for (size_t f = 0; f < desc.field_count; ++f) {
+      const char* column = desc.fields[f].column;
+      if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+        missing.push_back(std::string("no column ") + desc.name + "." + column);
+      }
+    }
+  }
+  return missing;
+}
+
+std::vector<std::string> UserTables(Engine& db, Status* status) {
+  std::vector<std::string> names;
+  const char* sql = db.Kind() == "postgresql"
+                        ? "SELECT table_name FROM information_schema.tables"
+                          " WHERE table_schema = current_schema() ORDER BY table_name"
+                        : "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
+                          " AND name NOT LIKE 'sqlite_%' ORDER BY name";
+  std::unique_ptr<ResultSet> rows;
+  *status = db.Query(sql, {}, &rows);
+  if (!status->ok) return names;
+  while (rows->Next()) names.push_back(rows->Text(0));
+  *status = rows->status();
+  return names;
+}
+
+}  // namespace tavlo::app
