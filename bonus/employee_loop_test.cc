@@ -1,0 +1,179 @@
+#include "bonus/employee_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bonus/bonus_testing.h"
+#include "frame/parameters.h"
+
+namespace tavlo {
+namespace {
+
+const char kStatement[] =
+    "SELECT * FROM EMP WHERE EMP.TIPO_NOM   = 'QUIN' AND EMP.CLASE_NOM  = '01' AND "
+    "EMP.ESTADO = ' ' ORDER BY EMP.APELLIDO,EMP.EMPLEADO";
+
+class EmployeeLoopTest : public BonusTest {
+ protected:
+  // Two employees with a salary, E2 first by surname, and a retired one.
+  void TwoPaidEmployees() {
+    Semester("F");
+    Employee("E1", "Zapata", "2020-01-01");
+    Employee("E2", "Arango", "2020-01-01");
+    Sql("INSERT INTO EMP (EMPLEADO, APELLIDO, TIPO_NOM, CLASE_NOM, ESTADO) VALUES "
+        "('E3', 'Retirado', 'QUIN', '01', 'R');");
+    Salary("E1", "2023-01-01", 3000000);
+    Salary("E2", "2023-01-01", 1500000);
+  }
+};
+
+TEST_F(EmployeeLoopTest, WalksActiveEmployeesInSurnameOrderAndTracesTheStatement) {
+  TwoPaidEmployees();
+  Var("DEBUG", "1");
+  LoadParameters(f());
+  EmployeeLoop(f());
+  auto trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace[0], std::string("FILTRADO DEL EMP ") + kStatement);
+  EXPECT_EQ(h().run.clipboard, "");
+  // Arango (E2) first: 1,500,000 a period of 15 days is 100,000.00 a day.
+  EXPECT_EQ(trace[1], "SALARIO DIA ACTAL  100000.00");
+  auto novelties = Novelties();
+  ASSERT_EQ(novelties.size(), 2u);
+  EXPECT_EQ(novelties[0].empleado, "E2");
+  EXPECT_EQ(novelties[1].empleado, "E1");
+  // The current salary and hourly salary of the last employee stay behind.
+  EXPECT_EQ(h().GLO.W_SALA_ACT, 3000000);
+  EXPECT_EQ(h().GLO.W_SALH_ACT, 3000000.0 / (15 * 8));
+  EXPECT_EQ(f().RPT.NOMBRE.Trimmed(), "Zapata NE1");
+  EXPECT_EQ(f().RPT.FCH_ING.View(), "01.01.2020");
+}
+
+struct SwitchCase {
+  const char* debug;
+  const char* debug_emp;
+  bool statement_traced;
+  bool e1_traced;
+  bool e2_traced;
+};
+
+TEST_F(EmployeeLoopTest, TraceSwitchAndEmployeeFilter) {
+  const SwitchCase cases[] = {
+      {"No", "", false, false, false},  {"", "", false, false, false}, {"1", "", true, true, true},
+      {"0", "e1 ", false, true, false},  // lower case, trailing blank: still E1 only
+      {"1", "e1", true, true, false},    // DEBUG on, yet only E1's lines
+  };
+  TwoPaidEmployees();
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(std::string("DEBUG=") + c.debug + " DebugEmp=" + c.debug_emp);
+    Sql("DELETE FROM RRU; DELETE FROM NVN;");
+    Var("DEBUG", c.debug);
+    Var("DebugEmp", c.debug_emp);
+    ResetRoutineCaches();
+    f().SEC_NOV = 1;
+    LoadParameters(f());
+    EmployeeLoop(f());
+    auto trace = Trace();
+    bool statement = false, e1 = false, e2 = false;
+    for (const std::string& line : trace) {
+      if (line.starts_with("FILTRADO DEL EMP ")) statement = true;
+      if (line.starts_with(" EMPLEADO E1 ")) e1 = true;
+      if (line.starts_with(" EMPLEADO E2 ")) e2 = true;
+    }
+    EXPECT_EQ(statement, c.statement_traced);
+    EXPECT_EQ(e1, c.e1_traced);
+    EXPECT_EQ(e2, c.e2_traced);
+    EXPECT_EQ(Novelties().size(), 2u);
+  }
+}
+
+TEST_F(EmployeeLoopTest, NPagUpperCaseSSkipsTheEmployee) {
+  TwoPaidEmployees();
+  Var("NPag", "S", "E1");
+  Var("NPag", "s", "E2");  // only an upper-case S skips
+  f().RECS_TOTAL = 2;
+  LoadParameters(f());
+  EmployeeLoop(f());
+  auto novelties = Novelties();
+  ASSERT_EQ(novelties.size(), 1u);
+  EXPECT_EQ(novelties[0].empleado, "E2");
+  EXPECT_EQ(f().RECS_DONE, 1);
+  EXPECT_EQ(f().RECS_SEEN, 1);
+  EXPECT_EQ(f().progress->progress_text(), " 50% Completed");
+  EXPECT_EQ(f().TBC.NPAG.View(), "S");  // the last employee's value stays
+}
+
+TEST_F(EmployeeLoopTest, ProgressShowsEachNewPercentageUpToOneHundred) {
+  f().RECS_TOTAL = 4;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 6; ++i) {
+    UpdateProgress(f());
+    shown.push_back(f().progress->progress_text());
+  }
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{" 25% Completed", " 50% Completed", " 75% Completed",
+                                      "100% Completed", "100% Completed", "100% Completed"}));
+  EXPECT_EQ(f().progress->displays(), 4);
+  EXPECT_EQ(f().RECS_DONE, 6);
+  EXPECT_EQ(f().PCT_DONE, 100);
+}
+
+TEST_F(EmployeeLoopTest, ProgressCutsThePercentageAndShowsOneHundredForNoTotal) {
+  f().RECS_TOTAL = 3;
+  UpdateProgress(f());
+  EXPECT_EQ(f().progress->progress_text(), " 33% Completed");
+  UpdateProgress(f());
+  EXPECT_EQ(f().progress->progress_text(), " 66% Completed");
+
+  f().RECS_TOTAL = 0;
+  f().RECS_DONE = 0;
+  f().PCT_DONE = 0;
+  f().PCT_SHOWN = 0;
+  UpdateProgress(f());
+  EXPECT_EQ(f().progress->progress_text(), "100% Completed");
+}
+
+TEST_F(EmployeeLoopTest, NoActiveEmployeeEndsAtOnce) {
+  Semester("F");
+  EmployeeLoop(f());
+  EXPECT_EQ(f().RECS_DONE, 0);
+  EXPECT_EQ(f().progress->progress_text(), "");
+  EXPECT_TRUE(Novelties().empty());
+}
+
+TEST_F(EmployeeLoopTest, EmployeeWithoutSalaryGetsBlankComputedColumns) {
+  TwoPaidEmployees();
+  // Zuluaga sorts after Zapata, so the fields still hold Zapata's values.
+  Employee("E4", "Zuluaga", "2021-05-03");
+  Var("DEBUG", "1");
+  LoadParameters(f());
+  EmployeeLoop(f());
+  const Rpt& r = f().RPT;
+  EXPECT_EQ(r.OBS_ERR.Trimmed(), "Sin Salario Definido");
+  EXPECT_EQ(r.NOMBRE.Trimmed(), "Zuluaga NE4");
+  EXPECT_EQ(r.FCH_ING.View(), "03.05.2021");
+  for (std::string_view field :
+       {r.SLR_DIA.View(), r.DIA_PRM.View(), r.DIA_AUS.View(), r.PRM_SEM.View(), r.VLR_LEG.View(),
+        r.REL_SND.View(), r.CDG_CCO.View(), r.H_SEM.View()}) {
+    EXPECT_EQ(TrimRight(field), "") << "[" << field << "]";
+  }
+  EXPECT_EQ(f().work->SIN_SALARIO, 1);
+  EXPECT_EQ(Trace().back(), "Empleado E4 sin salario definido");
+  EXPECT_EQ(Novelties().size(), 2u);
+}
+
+TEST_F(EmployeeLoopTest, RejectedStatementStopsWithItOnTheClipboard) {
+  Sql("DROP TABLE EMP;");
+  try {
+    EmployeeLoop(f());
+    FAIL() << "the run went on";
+  } catch (const RunStopped& stop) {
+    EXPECT_EQ(stop.message, kStatement);
+  }
+  EXPECT_EQ(h().run.clipboard, kStatement);
+  EXPECT_EQ(h().run.stop_message, kStatement);
+}
+
+}  // namespace
+}  // namespace tavlo
