@@ -1,0 +1,180 @@
+// The benchmark of a whole bonus run: generates payrolls of N employees, times
+// `tavlo run` on each (trace off, destination "Archivo"), then with the trace
+// on for every employee, and the floor: the same reads and writes done by the
+// engine as one set-based statement, on the same database.
+//
+//   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL]
+//
+// With --db a PostgreSQL URL, the payroll is generated there (one size, the
+// first of --sizes) instead of in SQLite files.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/payroll_generator.h"
+#include "tavlo/calendar.h"
+#include "tavlo/engine.h"
+#include "tavlo/schema.h"
+
+namespace tavlo::bench {
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  long peak_kib = 0;
+  int exit_code = -1;
+};
+
+Measure RunTavlo(const std::vector<std::string>& args) {
+  Measure m;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(TAVLO_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    execv(TAVLO_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  wait4(pid, &status, 0, &ru);
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.peak_kib = ru.ru_maxrss;
+  m.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::unique_ptr<Engine> Open(const std::string& db, bool create) {
+  Status st;
+  auto engine = OpenEngine(db, create, &st);
+  if (!engine) {
+    std::fprintf(stderr, "tavlo_bench: %s\n", st.message.c_str());
+    std::exit(2);
+  }
+  return engine;
+}
+
+void Check(const Status& st, const char* what) {
+  if (!st.ok) {
+    std::fprintf(stderr, "tavlo_bench: %s: %s\n", what, st.message.c_str());
+    std::exit(2);
+  }
+}
+
+double Floor(Engine& db) {
+  std::string sql = ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor.sql");
+  std::vector<Value> params{Value::TextValue(IsoDate(Today()))};
+  for (int i = 0; i < 4; ++i) {
+    bool projection = i == 3;
+    params.push_back(Value::TextValue(projection ? "2026-09-16" : "2026-07-01"));
+    params.push_back(Value::TextValue("2026-12-16"));
+  }
+  auto start = std::chrono::steady_clock::now();
+  Check(db.Begin(), "floor");
+  Check(db.Exec(sql, params), "floor");
+  Check(db.Commit(), "floor");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
+  return seconds;
+}
+
+void SetTrace(Engine& db, bool on) {
+  Check(db.Exec("UPDATE CVR SET VALOR = ? WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'",
+                {Value::TextValue(on ? "1" : "0")}),
+        "trace switch");
+}
+
+void Prepare(Engine& db, int64_t n) {
+  Check(db.ExecScript("DELETE FROM NVN; DELETE FROM RRU;"), "clean-up");
+  if (db.Kind() == "sqlite") Check(db.ExecScript("VACUUM;"), "vacuum");
+  (void)n;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<int64_t> sizes{1000, 10000, 100000};
+  std::string dir = "out/bench";
+  std::string url;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--sizes") {
+      sizes.clear();
+      std::stringstream ss(argv[i + 1]);
+      std::string item;
+      while (std::getline(ss, item, ',')) sizes.push_back(std::stoll(item));
+    } else if (a == "--dir") {
+      dir = argv[i + 1];
+    } else if (a == "--db") {
+      url = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL]\n");
+      return 2;
+    }
+  }
+  std::filesystem::create_directories(dir);
+  if (!url.empty()) sizes.resize(1);
+  std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s\n", "N", "run s", "employees/s", "peak MiB",
+              "floor s", "ratio", "trace s", "ratio");
+  for (int64_t n : sizes) {
+    std::string db = url.empty() ? dir + "/payroll-" + std::to_string(n) + ".db" : url;
+    bool fresh = !url.empty() || !std::filesystem::exists(db);
+    if (fresh) {
+      auto engine = Open(db, true);
+      if (!url.empty()) {
+        Check(engine->ExecScript(
+                  "DROP TABLE IF EXISTS EMP, HSL, EMR, TNM, CPT, CPR, CTB, VSY, NVN, RRU, CVR, "
+                  "ACU, AGR, FAC CASCADE;"),
+              "drop");
+      }
+      Check(engine->ExecScript(SchemaScript(engine->Kind())), "schema");
+      Check(GeneratePayroll(*engine, n, 42), "generate");
+    }
+    auto engine = Open(db, false);
+    Prepare(*engine, n);
+    std::string base = dir + "/prima-" + std::to_string(n);
+    std::vector<std::string> args{"run",       "--db",          db,      "--concept", "PRIM",
+                                  "--period",  "24",            "--class", "01",
+                                  "--destination", "Archivo",   "--output", base,
+                                  "--no-print", "--run-number", "1"};
+    Measure plain = RunTavlo(args);
+    double floor = Floor(*engine);
+    SetTrace(*engine, true);
+    args.back() = "2";
+    Measure traced = RunTavlo(args);
+    SetTrace(*engine, false);
+    if (plain.exit_code != 0 || traced.exit_code != 0) {
+      std::fprintf(stderr, "tavlo_bench: tavlo run exited %d / %d\n", plain.exit_code,
+                   traced.exit_code);
+      return 1;
+    }
+    std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f\n",
+                static_cast<long long>(n), plain.seconds, n / plain.seconds,
+                plain.peak_kib / 1024.0, floor, plain.seconds / floor, traced.seconds,
+                traced.seconds / plain.seconds);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tavlo::bench
+
+int main(int argc, char** argv) { return tavlo::bench::Main(argc, argv); }
