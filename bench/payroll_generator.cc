@@ -113,16 +113,16 @@ Status GeneratePayroll(Engine& db, int64_t employees, uint64_t seed) {
       std::string date = IsoDate(day);
       double half = salary / 2;
       const struct {
-        const char* concept;
+        const char* code;
         double value;
         double hours;
       } rows[] = {{"SALB", half, 120},
-                  {"HEXT", rng.Uniform(0, 10) * 9000.0, rng.Uniform(0, 10)},
+                  {"HEXT", rng.Uniform(0, 10) * 9000.0, 1.0 * rng.Uniform(0, 10)},
                   {"RECN", rng.Uniform(0, 5) * 4000.0, 0},
                   {"AUSE", 0, rng.Uniform(0, 20) == 0 ? 8.0 : 0.0},
                   {"PRIA", period == 11 ? half : 0, 0}};
       for (const auto& r : rows) {
-        st = db.Exec(acu_sql, {T(code), T(r.concept), T(date), R(r.value), R(r.hours)});
+        st = db.Exec(acu_sql, {T(code), T(r.code), T(date), R(r.value), R(r.hours)});
         if (!st.ok) return st;
       }
     }
