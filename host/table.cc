@@ -83,7 +83,7 @@ void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
         std::string_view v = null ? std::string_view() : rows.TextView(col);
         size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
         size_t n = Utf8CutLength(v, room);
-        std::memcpy(p, v.data(), n);
+        if (n > 0) std::memcpy(p, v.data(), n);
         std::memset(p + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
         break;
       }
