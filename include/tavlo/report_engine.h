@@ -1,13 +1,190 @@
-// The report engine: reports of bands and controls rendered into page images.
+// The report engine: a report of bands (page header, detail, total) whose
+// controls sit at positions in thousandths of an inch, bound to variables and
+// formatted with their picture when their band prints.
+//
+// The page header prints at its own place at the top of every page; detail
+// lines and the closing total band flow down the page area and break to a new
+// page when the next band would pass its bottom. A total control shows the
+// engine-kept sum of one detail control's value (a text read back as a
+// number) over the detail lines printed. Every finished page is rendered into
+// a page image, a Windows Metafile in the report's private temporary folder,
+// and its path is added to the page list; the folder goes with the report.
+// When asked, closing the report prints the pages (printer.h).
+//
+// Thread safety: a report and its page list belong to one thread.
+// Failure contract: nothing here throws or stops the run. A page image that
+// cannot be written is named in errors() (its path still enters the page
+// list, so the page keeps its place); printing reports into RunState.
 #ifndef TAVLO_REPORT_ENGINE_H_
 #define TAVLO_REPORT_ENGINE_H_
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tavlo/host.h"
+#include "tavlo/types.h"
+
 namespace tavlo {
 
-class Report {};
-class PageList {};
-class PrintPreview {};
-class TextFile {};
+// What a bound control shows: a number (also day numbers and times of day)
+// or a text.
+using ReportValue = std::variant<Real, std::string>;
+using ValueSource = std::function<ReportValue()>;
+
+struct ReportFont {
+  static constexpr int kItalic = 0x1000;
+  static constexpr int kUnderline = 0x2000;
+  static constexpr int kStrikeOut = 0x4000;
+
+  std::string typeface = "Arial";
+  int size = 8;        // points
+  uint32_t color = 0;  // 0x00BBGGRR
+  int style = 400;     // weight (0 is regular) plus the flags above
+};
+
+enum class ControlKind { kText, kString, kPageNumber, kTotal };
+enum class ControlAlign { kLeft, kRight, kCenter };
+
+struct ReportControl {
+  ControlKind kind = ControlKind::kText;
+  int x = 0, y = 0, width = 0, height = 0;  // from the band's corner
+  std::string text;                         // kText: the text itself
+  std::string picture;                      // kString, kPageNumber, kTotal
+  ValueSource value;                        // kString: the bound variable
+  int total_of = -1;                        // kTotal: index of a detail control
+  ControlAlign align = ControlAlign::kLeft;
+  ReportFont font;
+};
+
+// The four kinds of control, at (x, y) of their band, `w` by `h`.
+ReportControl TextControl(int x, int y, int w, int h, std::string text,
+                          ControlAlign align = ControlAlign::kLeft);
+ReportControl StringControl(int x, int y, int w, int h, std::string picture, ValueSource value,
+                            ControlAlign align = ControlAlign::kLeft);
+ReportControl PageNumberControl(int x, int y, int w, int h, std::string picture);
+// Shows the total of detail control `of` (its index in the detail band).
+ReportControl TotalControl(int x, int y, int w, int h, std::string picture, int of,
+                           ControlAlign align = ControlAlign::kRight);
+
+// The header band stands at (x, y) of the paper; the detail and total bands
+// at x from the page area's left edge, one under the other.
+struct ReportBand {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<ReportControl> controls;
+};
+
+struct ReportLayout {
+  std::string name;
+  int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
+  int paper_type = 256;
+  int paper_width = 0, paper_height = 0;
+  ReportBand header;
+  ReportBand detail;
+  ReportBand total;
+};
+
+// One text as it stands on a rendered page, in thousandths of an inch from
+// the paper's top-left corner; (x, width) is the control's box.
+struct PageText {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string text;
+  ControlAlign align = ControlAlign::kLeft;
+  ReportFont font;
+};
+
+struct PageImage {
+  std::vector<PageText> texts;
+};
+
+// The shown text of a value with a picture: "s" pictures take texts, the
+// others numbers, dates and times (a text is read back first; a blank text
+// shows blank).
+std::string FormatValue(std::string_view picture, const ReportValue& value);
+
+// The page list: the paths of the rendered page images, in page order.
+struct PageEntry {
+  Fixed<256> FILENAME;
+};
+
+class PageList {
+ public:
+  void Add(std::string_view path);
+  size_t Records() const { return entries_.size(); }
+  // REQUIRES: i < Records().
+  const PageEntry& Get(size_t i) const { return entries_[i]; }
+  void Free() { entries_.clear(); }
+
+ private:
+  std::vector<PageEntry> entries_;
+};
+
+class Report {
+ public:
+  explicit Report(ReportLayout layout);
+  ~Report();  // removes the page images and their folder
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // Controls counted over the header, detail and total bands, in that order.
+  int ControlCount() const;
+  // REQUIRES: 0 <= i < ControlCount().
+  ReportControl& Control(int i);
+  // Gives control `i` the font; an empty typeface or a size of 0 keeps the
+  // control's own.
+  void SetControlFont(int i, const ReportFont& font);
+  void SetLandscape(bool on) { landscape_ = on; }
+  // Finished pages go to `pages` (not owned; it must outlive the printing).
+  void SetPreview(PageList* pages) { list_ = pages; }
+  // Sends the rendered pages to the printer when the report is closed.
+  void SetPrintOnClose(bool on) { print_on_close_ = on; }
+
+  // Shows (begins) the report: makes the folder of its page images.
+  void Open();
+  // Prints the detail band with the bound values of this moment.
+  void PrintDetail();
+  // Prints the total band after the last detail line and ends the last page.
+  void EndPage();
+  // Closes the report, printing the pages when asked: into printer.file or
+  // through the system print command; written files and failures go to `run`.
+  void Close(const PrinterState& printer, RunState& run);
+
+  // The engine-kept total of detail control `i` over the lines printed.
+  Real TotalOf(int i) const;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  const std::vector<PageImage>& Pages() const { return pages_; }
+  // The page size: the paper, with its longer side across in landscape.
+  int PageWidth() const;
+  int PageHeight() const;
+  bool landscape() const { return landscape_; }
+  const std::string& folder() const { return folder_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const ReportLayout& layout() const { return layout_; }
+
+ private:
+  void StartPage();
+  void PrintBand(const ReportBand& band, int x, int y);
+  void FinishPage();
+
+  ReportLayout layout_;
+  PageList* list_ = nullptr;
+  bool landscape_ = false;
+  bool print_on_close_ = false;
+  bool open_ = false;
+  bool page_open_ = false;
+  bool ended_ = false;
+  int cursor_ = 0;            // top of the next band on the open page
+  std::vector<Real> totals_;  // per detail control
+  std::vector<bool> summed_;  // detail controls that a total control sums
+  std::vector<PageImage> pages_;
+  PageImage page_;
+  std::string folder_;
+  std::vector<std::string> files_;
+  std::vector<std::string> errors_;
+};
 
 }  // namespace tavlo
 

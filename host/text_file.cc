@@ -1,0 +1,103 @@
+#include "tavlo/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace tavlo {
+
+TextFile::~TextFile() { Close(); }
+
+bool TextFile::Fail(const char* what) {
+  error_ = std::string(NAME.View()) + ": cannot " + what + ": " + std::strerror(errno);
+  return false;
+}
+
+bool TextFile::Open(FileAccess access) {
+  Close();
+  error_.clear();
+  writable_ = access == FileAccess::kReadWriteDenyWrite;
+  std::string name(NAME.View());
+  int fd = open(name.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return Fail("open");
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return Fail("open (in use)");
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return Fail("open");
+  }
+  fd_ = fd;
+  return true;
+}
+
+void TextFile::Close() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+}
+
+bool TextFile::Create() {
+  Close();
+  error_.clear();
+  std::string name(NAME.View());
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail("create");
+  close(fd);
+  return true;
+}
+
+bool TextFile::Remove() {
+  error_.clear();
+  std::string name(NAME.View());
+  if (unlink(name.c_str()) != 0) return Fail("remove");
+  return true;
+}
+
+bool TextFile::Append() {
+  error_.clear();
+  if (fd_ < 0 || !writable_) {
+    errno = EBADF;
+    return Fail("write");
+  }
+  std::string line(STRING.Trimmed());
+  line.push_back('\n');
+  if (lseek(fd_, 0, SEEK_END) < 0) return Fail("write");
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail("write");
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+long TextFile::Size() const {
+  if (fd_ < 0) return -1;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to, std::string* error) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *error = "cannot copy " + from + " to " + to + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,63 @@
+// The line-oriented text file of the run, and the copy of a file.
+//
+// A TextFile is one file object whose record is one line, STRING (a
+// blank-padded text of 255 bytes; trailing blanks are not written); its NAME
+// (a zero-terminated path of at most 255 bytes) is set before each use. The
+// sharing of an open file is kept with advisory locks: a file opened to read
+// and write lets others read it; one opened to read alone shuts others out.
+//
+// Thread safety: an object belongs to one thread.
+// Failure contract: every operation returns whether it worked and leaves the
+// reason in error(); none throws.
+#ifndef TAVLO_TEXT_FILE_H_
+#define TAVLO_TEXT_FILE_H_
+
+#include <string>
+
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+enum class FileAccess {
+  kReadWriteDenyWrite,  // read and write; others may only read
+  kReadOnlyDenyAll,     // read only; no sharing
+};
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  Text<256> NAME;
+  Fixed<255> STRING;  // the record: one line
+
+  bool Open(FileAccess access);
+  void Close();
+  // Makes the file NAME empty (replacing one that is there), closed.
+  bool Create();
+  bool Remove();
+  // Appends STRING without its trailing blanks, and a line end.
+  // REQUIRES: the file is open to write.
+  bool Append();
+  // Bytes in the open file; -1 when none is open.
+  long Size() const;
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const char* what);
+
+  int fd_ = -1;
+  bool writable_ = false;
+  std::string error_;
+};
+
+// Copies `from` to `to` byte for byte, replacing `to`. On failure returns
+// false with the reason in `*error`.
+bool CopyFileTo(const std::string& from, const std::string& to, std::string* error);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_TEXT_FILE_H_
