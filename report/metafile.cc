@@ -1,0 +1,62 @@
+#include <cstdio>
+#include <vector>
+
+#include "report/destinations.h"
+#include "report/report_objects.h"
+
+namespace tavlo {
+namespace {
+
+constexpr const char* kIndexHeading =
+    "#REPORT,AT(344,1833,13521,8667),PAPER(256,14000,11000)#DETAIL,AT(,,13333,188)";
+
+std::string CopyName(const std::string& base, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof(digits), "%03d", number);
+  return base + digits + ".wmf";
+}
+
+bool WriteLine(TextFile& file, const std::string& line) {
+  file.STRING.Clear();
+  file.STRING.Set(line);
+  return file.Append();
+}
+
+void WriteIndex(Frame& f, TextFile& file, const std::vector<std::string>& copies) {
+  std::string name = OutputBase(f.h) + ".wsy";
+  if (!MakeEmptyFile(file, name)) {
+    NoteFailure(f.h, file.error());
+    return;
+  }
+  bool ok = WriteLine(file, kIndexHeading);
+  for (const std::string& copy : copies) ok = ok && WriteLine(file, copy);
+  if (!ok) NoteFailure(f.h, file.error());
+  file.Close();
+  if (ok) NoteOutput(f.h, name);
+}
+
+}  // namespace
+
+void WriteMetafiles(Frame& f) {
+  TextFile& file = *f.text_file;
+  const std::string base = OutputBase(f.h);
+  std::vector<std::string> copies;
+  for (size_t i = 0; i < f.pages->Records(); ++i) {
+    std::string page(f.pages->Get(i).FILENAME.Trimmed());
+    file.NAME.Set(page);
+    bool kept = file.Open(FileAccess::kReadOnlyDenyAll) && file.Size() > 0;
+    file.Close();
+    if (!kept) continue;
+    std::string copy = CopyName(base, static_cast<int>(copies.size()) + 1);
+    copies.push_back(copy);
+    std::string error;
+    if (CopyFileTo(page, copy, &error)) {
+      NoteOutput(f.h, copy);
+    } else {
+      NoteFailure(f.h, error);
+    }
+  }
+  if (!copies.empty()) WriteIndex(f, file, copies);
+}
+
+}  // namespace tavlo
