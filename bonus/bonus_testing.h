@@ -133,6 +133,7 @@ class BonusTest : public ::testing::Test {
     Host& h = ThisHost();
     ASSERT_TRUE(h.emp.Send("SELECT * FROM EMP WHERE EMPLEADO = '" + code + "'"));
     ASSERT_TRUE(h.emp.Next()) << code;
+    h.emp.Close();  // no statement left open on the database
   }
 
   std::vector<std::string> Trace() { return Rows("SELECT LINEA FROM RRU ORDER BY ID"); }
