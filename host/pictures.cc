@@ -152,7 +152,7 @@ Picture ParsePicture(std::string_view p) {
     pic.width = kTimeWidth;
   } else if (p[0] == 'n' || p[0] == 'N') {
     pic = NumberPicture(p);
-  } else if (p[0] == 's') {
+  } else if (p[0] == 's' || p[0] == 'S') {
     size_t i = 1;
     if (ReadCount(p, &i, &pic.width) && i == p.size()) pic.kind = Kind::kText;
   } else if (const size_t at = p.find_first_of("<#"); at != std::string_view::npos) {

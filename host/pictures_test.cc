@@ -135,6 +135,7 @@ TEST(FormatTextTest, CutsToBytesWithoutSplittingACharacter) {
   EXPECT_EQ(FormatText("s2", "Nómina"), "N");
   EXPECT_EQ(FormatText("s0", "abc"), "");
   EXPECT_EQ(FormatText("s12", "ab  "), "ab  ");
+  EXPECT_EQ(FormatText("S3", "abcd"), "abc");
 }
 
 TEST(FormatTextTest, ANumberTextIsShownWithANumericPicture) {

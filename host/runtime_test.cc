@@ -170,6 +170,7 @@ class Terminal {
  public:
   Terminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) return;
     grantpt(master_);
     unlockpt(master_);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -183,9 +184,10 @@ class Terminal {
     ioctl(slave_, TIOCSWINSZ, &ws);
   }
   ~Terminal() {
-    close(slave_);
-    close(master_);
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
   }
+  bool ok() const { return slave_ >= 0; }
   int slave() const { return slave_; }
   // What was written since the last call.
   std::string Take() {
@@ -207,6 +209,7 @@ class Terminal {
 
 TEST(ProgressWindowTest, DrawnInPlaceOnATerminal) {
   Terminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal here";
   Byte thermometer = 0;
   ScopedStderr redirect(term.slave());
   ProgressWindow w;
