@@ -10,8 +10,10 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "tavlo/engine.h"
+#include "tavlo/types.h"
 
 namespace tavlo {
 
@@ -28,10 +30,22 @@ struct VariableCache {
   std::unordered_map<std::string, ConceptVariable> variables;
 };
 
+// One recorded amount of the employee whose amounts are held, in a grouping.
+struct GroupedAmount {
+  std::string grouping;
+  Long day;
+  double value;
+  double hours;
+};
+
 struct GroupingCache {
   Engine* engine = nullptr;  // null: not loaded
   std::unordered_set<std::string> groupings;
   std::unordered_map<std::string, double> factors;
+  // The amounts of one employee, read at the first O_SALPRO for them.
+  bool has_employee = false;
+  std::string employee;
+  std::vector<GroupedAmount> amounts;
 };
 
 VariableCache& ThreadVariableCache();

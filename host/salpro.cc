@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "routine_caches.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
@@ -34,6 +36,48 @@ void O_CARGARCAD() {
   cache.engine = h.engine();
 }
 
+namespace {
+
+// Reads the employee's amounts in every grouping once; false on an engine
+// error (nothing is then held).
+bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
+  if (cache.has_employee && cache.employee == employee) return true;
+  cache.has_employee = false;
+  cache.amounts.clear();
+  std::unique_ptr<ResultSet> rows;
+  Status s = h.engine()->Query(
+      "SELECT AGR.AGRUPACION, ACU.FECHA, ACU.VALOR, ACU.HORAS FROM ACU JOIN AGR ON "
+      "AGR.CONCEPTO = ACU.CONCEPTO WHERE ACU.EMPLEADO = ? AND ACU.FECHA IS NOT NULL",
+      {Value::TextValue(std::string(employee))}, &rows);
+  if (!s.ok) return false;
+  while (rows->Next()) {
+    std::optional<Long> day = ParseIsoDate(rows->TextView(1).substr(0, 10));
+    if (!day) continue;
+    cache.amounts.push_back(GroupedAmount{std::string(TrimRight(rows->TextView(0))), *day,
+                                          rows->Real(2), rows->Real(3)});
+  }
+  if (!rows->status().ok) {
+    cache.amounts.clear();
+    return false;
+  }
+  cache.employee.assign(employee);
+  cache.has_employee = true;
+  return true;
+}
+
+Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, const std::string& group,
+               Long start, Long end, Byte kind) {
+  if (!HoldEmployee(h, cache, employee)) return 0;
+  Real sum = 0;
+  for (const GroupedAmount& a : cache.amounts) {
+    if (a.day < start || a.day > end || a.grouping != group) continue;
+    sum += kind == 1 ? a.hours : a.value;
+  }
+  return sum;
+}
+
+}  // namespace
+
 Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
               std::string_view grouping, Long start, Long end, Byte kind, Byte flag1, Byte flag2,
               Byte flag3) {
@@ -48,7 +92,10 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   if (start < 1) start = 1;
   if (end < start) return 0;
   GroupingCache& cache = ThreadGroupingCache();
-  if (cache.engine == h.engine() && !cache.groupings.contains(group)) return 0;
+  if (cache.engine == h.engine()) {
+    if (!cache.groupings.contains(group)) return 0;
+    return CachedSum(h, cache, TrimRight(employee), group, start, end, kind);
+  }
 
   const char* sql = kind == 1
                         ? "SELECT SUM(ACU.HORAS) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "

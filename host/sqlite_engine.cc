@@ -293,6 +293,8 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busy_timeout_ms);
+  // A run reads every employee's history: keep the pages in memory.
+  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   auto connection = std::make_shared<Connection>(db);
   auto engine = std::make_unique<SqliteEngine>(connection);
   std::unique_ptr<ResultSet> rows;

@@ -15,6 +15,13 @@
 //               need no statement per call.
 //   O_GETDEV    fills SYF from the device request (Host::device).
 //
+// The loaders cache for the host's current engine only. After O_CARGARCVR,
+// VARCPTGEN answers the loaded concept (GLO.TAB_C[0].CODIGO) from memory.
+// After O_CARGARCAD, O_FACTOR answers from memory and O_SALPRO reads an
+// employee's amounts once, at the first call for that employee, and sums the
+// later calls for them from memory: rows written into CVR, AGR, FAC or ACU
+// after a load are seen only after the next load or ResetRoutineCaches().
+//
 // Thread safety: each works on the calling thread's Host and caches.
 // Failure contract: none fails; an engine error gives the empty or zero result
 // (the procedure tests no routine's result).
