@@ -104,6 +104,7 @@ int RunCommand(const Args& args) {
     Complain(error);
   } else {
     SetGlobals(o, h);
+    h.printer.current = CurrentPrinter();
     SetDevice(o, isatty(0) && isatty(2), stdin, stderr, h);
     status = Execute(o, *db, h, entry);
   }

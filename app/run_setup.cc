@@ -69,6 +69,33 @@ void SetGlobals(const RunOptions& o, Host& h) {
   g.EMPRESA.Set(o.has_company ? o.company : Trimmed(ReadCompany(*h.engine())));
 }
 
+std::string CurrentPrinter() {
+  for (const char* var : {"PRINTER", "LPDEST"}) {
+    if (const char* v = std::getenv(var); v != nullptr && *v != '\0') return v;
+  }
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr) {
+    files.push_back(std::string(home) + "/.cups/lpoptions");
+  }
+  files.push_back("/etc/cups/lpoptions");
+  for (const std::string& file : files) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (f == nullptr) continue;
+    char line[512];
+    std::string name;
+    while (name.empty() && std::fgets(line, sizeof line, f) != nullptr) {
+      std::string_view l = line;
+      if (!l.starts_with("Default ")) continue;
+      l.remove_prefix(8);
+      size_t end = l.find_first_of(" /\t\r\n");
+      name = std::string(l.substr(0, end));
+    }
+    std::fclose(f);
+    if (!name.empty()) return name;
+  }
+  return "";
+}
+
 void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* out, Host& h) {
   h.device = o.device;
   h.device.interactive = interactive;

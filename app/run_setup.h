@@ -29,6 +29,10 @@ void SetGlobals(const RunOptions& options, Host& h);
 // The name of the person running the command, cut to 20 bytes.
 std::string LoginName();
 
+// The current printer: $PRINTER, else $LPDEST, else the default destination
+// of the print system's options files; empty when none is known.
+std::string CurrentPrinter();
+
 // Fills h.device from the options. At a terminal with no destination given,
 // asks for one on `out`, reading the answer from `in`; an empty answer (or the
 // end of input) cancels the device dialog.

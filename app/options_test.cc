@@ -1,0 +1,150 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlo::app {
+namespace {
+
+std::vector<std::string> Minimal(std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--db",     "d.db", "--concept", "PRIM",
+                                   "--period", "24",   "--class",   "01"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(ParseRunTest, DefaultsAreThoseOfAPreviewRun) {
+  RunOptions o;
+  ASSERT_EQ(ParseRun(Minimal(), &o), "");
+  EXPECT_EQ(o.db, "d.db");
+  EXPECT_EQ(o.concept_code, "PRIM");
+  EXPECT_EQ(o.period, "24");
+  EXPECT_EQ(o.class_nom, "01");
+  EXPECT_EQ(o.type, "");
+  EXPECT_EQ(o.run_number, "1");
+  EXPECT_FALSE(o.has_company);
+  EXPECT_FALSE(o.has_destination);
+  EXPECT_FALSE(o.replace);
+  EXPECT_EQ(o.device.destination, "Pantalla");
+  EXPECT_EQ(o.device.output, "prima");
+  EXPECT_EQ(o.device.copies, 1);
+  EXPECT_FALSE(o.device.print);
+  EXPECT_FALSE(o.device.select_font);
+  EXPECT_FALSE(o.device.landscape);
+}
+
+TEST(ParseRunTest, EveryOptionReachesItsField) {
+  RunOptions o;
+  ASSERT_EQ(ParseRun(Minimal({"--type=MENS",
+                              "--run-number",
+                              "3",
+                              "--user",
+                              "ana",
+                              "--company",
+                              "",
+                              "--destination",
+                              "metafile",
+                              "--output",
+                              "out/p",
+                              "--print",
+                              "--printer",
+                              "oficina",
+                              "--copies",
+                              "2",
+                              "--font",
+                              "Liberation Sans,9,255,700",
+                              "--landscape",
+                              "--replace"}),
+                     &o),
+            "");
+  EXPECT_EQ(o.type, "MENS");
+  EXPECT_EQ(o.run_number, "3");
+  EXPECT_EQ(o.user, "ana");
+  EXPECT_TRUE(o.has_company);
+  EXPECT_EQ(o.company, "");
+  EXPECT_TRUE(o.has_destination);
+  EXPECT_EQ(o.device.destination, "MetaFile");
+  EXPECT_EQ(o.device.output, "out/p");
+  EXPECT_TRUE(o.device.print);
+  EXPECT_EQ(o.device.printer, "oficina");
+  EXPECT_EQ(o.device.copies, 2);
+  EXPECT_TRUE(o.device.select_font);
+  EXPECT_EQ(o.device.typeface, "Liberation Sans");
+  EXPECT_EQ(o.device.font_size, 9);
+  EXPECT_EQ(o.device.font_color, 255);
+  EXPECT_EQ(o.device.font_style, 700);
+  EXPECT_TRUE(o.device.landscape);
+  EXPECT_TRUE(o.replace);
+
+  ASSERT_EQ(ParseRun(Minimal({"--font", "Arial,12"}), &o), "");
+  EXPECT_EQ(o.device.font_color, 0);
+  EXPECT_EQ(o.device.font_style, 0);
+}
+
+TEST(ParseRunTest, BadValuesAreNamed) {
+  struct Case {
+    std::vector<std::string> extra;
+    const char* error;
+  } cases[] = {
+      {{"--destination", "Impresora"},
+       "unknown destination Impresora: use Pantalla, Disco, Archivo or MetaFile"},
+      {{"--destination", "Disc"},
+       "unknown destination Disc: use Pantalla, Disco, Archivo or MetaFile"},
+      {{"--copies", "0"}, "--copies must be a whole number from 1 to 32767"},
+      {{"--copies", "32768"}, "--copies must be a whole number from 1 to 32767"},
+      {{"--copies", "2x"}, "--copies must be a whole number from 1 to 32767"},
+      {{"--output", std::string(61, 'a')}, "--output must be at most 60 bytes"},
+      {{"--output", ""}, "--output must not be empty"},
+      {{"--class", "ABCDE"}, "--class must be at most 4 bytes"},
+      {{"--run-number", "100"}, "--run-number must be at most 2 bytes"},
+      {{"--company", std::string(41, 'c')}, "--company must be at most 40 bytes"},
+      {{"--user", "ñññññññññññ"}, "--user must be at most 20 bytes"},
+      {{"--font", "Arial"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
+      {{"--font", "Arial,0"}, "--font size must be at least 1"},
+      {{"--font", "Arial,10,red"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
+      {{"--font", std::string(21, 'f') + ",10"}, "--font face must be at most 20 bytes"},
+      {{"--print", "--no-print"}, "--print and --no-print exclude each other"},
+      {{"--landscape=yes"}, "--landscape takes no value"},
+      {{"--copies"}, "--copies needs a value"},
+      {{"--colour", "1"}, "unknown option --colour"},
+      {{"extra"}, "unexpected argument extra"},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    EXPECT_EQ(ParseRun(Minimal(c.extra), &o), c.error);
+  }
+  RunOptions o;
+  EXPECT_EQ(ParseRun({"--db", "d.db", "--period", "24", "--class", "01"}, &o),
+            "run needs --concept");
+  EXPECT_EQ(ParseRun({"--concept", "PRIM", "--period", "24", "--class", "01"}, &o),
+            "run needs --db");
+}
+
+TEST(ParseRunTest, OutputOfExactlySixtyBytesFits) {
+  RunOptions o;
+  EXPECT_EQ(ParseRun(Minimal({"--output", std::string(60, 'a')}), &o), "");
+  EXPECT_EQ(o.device.output.size(), 60u);
+}
+
+TEST(ParseInitTest, DemoAndSeed) {
+  InitOptions o;
+  ASSERT_EQ(ParseInit({"--db", "x.db"}, &o), "");
+  EXPECT_EQ(o.demo, 0);
+  ASSERT_EQ(ParseInit({"--db", "x.db", "--demo", "300", "--seed", "18446744073709551615"}, &o), "");
+  EXPECT_EQ(o.demo, 300);
+  EXPECT_EQ(o.seed, 18446744073709551615ULL);
+  EXPECT_EQ(ParseInit({"--db", "x.db", "--demo", "1000001"}, &o),
+            "--demo must be a whole number from 1 to 1000000");
+  EXPECT_EQ(ParseInit({"--demo", "3"}, &o), "init needs --db");
+}
+
+TEST(CanonicalDestinationTest, AnyLetterCaseOfTheFourNames) {
+  EXPECT_EQ(CanonicalDestination("pantalla"), "Pantalla");
+  EXPECT_EQ(CanonicalDestination("DISCO"), "Disco");
+  EXPECT_EQ(CanonicalDestination("aRcHiVo"), "Archivo");
+  EXPECT_EQ(CanonicalDestination("MetaFile"), "MetaFile");
+  EXPECT_EQ(CanonicalDestination("Meta File"), "");
+  EXPECT_EQ(CanonicalDestination(""), "");
+}
+
+}  // namespace
+}  // namespace tavlo::app

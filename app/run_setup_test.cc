@@ -1,0 +1,73 @@
+#include "app/run_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tavlo::app {
+namespace {
+
+// The device a person at a terminal ends with after typing `typed`.
+DeviceRequest Ask(const std::string& typed, std::string* prompt) {
+  RunOptions o;
+  std::FILE* in = fmemopen(const_cast<char*>(typed.data()), typed.size(), "r");
+  char* out_buf = nullptr;
+  size_t out_size = 0;
+  std::FILE* out = open_memstream(&out_buf, &out_size);
+  Host h;
+  SetDevice(o, /*interactive=*/true, in, out, h);
+  std::fclose(in);
+  std::fclose(out);
+  *prompt = std::string(out_buf, out_size);
+  free(out_buf);
+  return h.device;
+}
+
+TEST(SetDeviceTest, APersonAtTheTerminalChoosesOrCancels) {
+  const std::string kPrompt = "Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): ";
+  std::string prompt;
+  DeviceRequest d = Ask("archivo\n", &prompt);
+  EXPECT_EQ(d.destination, "Archivo");
+  EXPECT_FALSE(d.cancelled);
+  EXPECT_TRUE(d.interactive);
+  EXPECT_EQ(prompt, kPrompt);
+
+  d = Ask("Impresora\nMETAFILE\n", &prompt);
+  EXPECT_EQ(d.destination, "MetaFile");
+  EXPECT_EQ(prompt, kPrompt + "unknown destination Impresora\n" + kPrompt);
+
+  for (const char* cancel : {"\n", "   \n", ""}) {
+    EXPECT_TRUE(Ask(cancel, &prompt).cancelled) << "[" << cancel << "]";
+  }
+}
+
+TEST(SetDeviceTest, NoQuestionInABatchRunOrWithADestination) {
+  RunOptions o;
+  o.device.destination = "Disco";
+  o.has_destination = true;
+  o.device.copies = 3;
+  for (bool interactive : {false, true}) {
+    Host h;
+    SetDevice(o, interactive, nullptr, nullptr, h);
+    EXPECT_EQ(h.device.destination, "Disco");
+    EXPECT_EQ(h.device.copies, 3);
+    EXPECT_EQ(h.device.interactive, interactive);
+    EXPECT_FALSE(h.device.cancelled);
+  }
+  Host h;
+  SetDevice(RunOptions(), /*interactive=*/false, nullptr, nullptr, h);
+  EXPECT_EQ(h.device.destination, "Pantalla");
+  EXPECT_FALSE(h.device.cancelled);
+}
+
+TEST(CurrentPrinterTest, ThePrinterVariableComesFirst) {
+  setenv("PRINTER", "contabilidad", 1);
+  EXPECT_EQ(CurrentPrinter(), "contabilidad");
+  unsetenv("PRINTER");
+  setenv("LPDEST", "nomina", 1);
+  EXPECT_EQ(CurrentPrinter(), "nomina");
+  unsetenv("LPDEST");
+}
+
+}  // namespace
+}  // namespace tavlo::app

@@ -1,0 +1,197 @@
+// `tavlo run` through the real binary on the demo company: the run and its
+// summary, the refusal of a run recorded already, the ends without work, the
+// schema check, the stop that writes nothing, and the command-line errors.
+#include <gtest/gtest.h>
+
+#include "tests/e2e.h"
+
+namespace tavlo::testing {
+namespace {
+
+const char kHint[] = "Try 'tavlo help' for the usage.\n";
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeDemo(db_path_, 300, 7); }
+
+  // The demo run (concept PRIM, period 24, class 01) and `extra`.
+  CommandResult Run(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {
+        "run",     "--db", db_path_,   "--concept",       "PRIM", "--period", "24",
+        "--class", "01",   "--output", dir_.File("prima")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTavlo(args);
+  }
+
+  std::string Count(const std::string& sql) { return QueryText(*OpenFile(db_path_), sql); }
+  void Change(const std::string& sql) { Exec(*OpenFile(db_path_), sql); }
+
+  TempDir dir_;
+  std::string db_path_ = dir_.File("demo.db");
+};
+
+TEST_F(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
+  CommandResult r = Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string n = Count("SELECT COUNT(*) FROM NVN");
+  EXPECT_GT(std::stoi(n), 100);
+  EXPECT_NE(r.out.find("novelties written: " + n + "\n"), std::string::npos) << r.out;
+  // Every novelty belongs to this run and the sequence has no gap.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE CONCEPTO = 'PRIM' AND TIPO_NOM = 'QUIN'"
+                  " AND CLASE_NOM = '01' AND ANO = '2026' AND MES = '12' AND PRD = '2'"
+                  " AND ENVIO = '1' AND COD_PRD = '24' AND FECHA = '2026-12-31' AND VALOR > 0"),
+            n);
+  EXPECT_EQ(Count("SELECT MIN(SECUENCIA) || '-' || MAX(SECUENCIA) FROM NVN"), "1.0-" + n + ".0");
+  // The employees that get no bonus get no novelty.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN JOIN EMP USING (EMPLEADO)"
+                  " WHERE ESTADO <> ' ' OR EMP.CLASE_NOM <> '01' OR EMP.TIPO_NOM <> 'QUIN'"
+                  " OR EMP.COD_EXCL = 'EXC'"),
+            "0");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE EMPLEADO IN"
+                  " (SELECT EMPLEADO FROM CVR WHERE VARIABLE = 'NPag' AND VALOR = 'S')"),
+            "0");
+}
+
+TEST_F(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
+  ASSERT_EQ(Run().exit_code, 0);
+  std::string n = Count("SELECT COUNT(*) FROM NVN");
+  std::vector<std::string> before = DumpTables(db_path_);
+
+  CommandResult again = Run();
+  EXPECT_EQ(again.exit_code, 3);
+  EXPECT_EQ(again.err, "tavlo: the run is recorded already: " + n +
+                           " novelties in NVN; use --replace to replace them\n");
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(DumpTables(db_path_), before);
+
+  // Another run number is another run; replacing touches only its own run.
+  ASSERT_EQ(Run({"--run-number", "2"}).exit_code, 0);
+  CommandResult replaced = Run({"--replace"});
+  EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out.rfind("replaced " + n + " earlier novelties\n", 0), 0u) << replaced.out;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE ENVIO = '1'"), n);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE ENVIO = '2'"), n);
+}
+
+TEST_F(RunTest, NoEmployeesShowsOnlyTheMessageAndWritesNothing) {
+  Change("DELETE FROM EMP");
+  std::vector<std::string> before = DumpTables(db_path_);
+  CommandResult r = Run({"--destination", "Archivo"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "NO HAY EMPLEADOS DISPONIBLES\n");
+  EXPECT_EQ(DumpTables(db_path_), before);
+  EXPECT_FALSE(FileExists(dir_.File("prima.syt")));
+}
+
+TEST_F(RunTest, MissingTableOrColumnIsNamedBeforeTheRun) {
+  struct Case {
+    const char* sql;
+    const char* err;
+  } cases[] = {
+      {"DROP TABLE VSY", "tavlo: the database has no table VSY\n"},
+      {"ALTER TABLE EMP DROP COLUMN COD_EXCL", "tavlo: the database has no column EMP.COD_EXCL\n"},
+      {"DROP TABLE RRU; ALTER TABLE NVN DROP COLUMN COD_3",
+       "tavlo: the database has no column NVN.COD_3\ntavlo: the database has no table RRU\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    db_path_ = dir_.File("case" + std::to_string(++i) + ".db");
+    MakeDemo(db_path_, 40, 7);
+    Change(c.sql);
+    CommandResult r = Run();
+    EXPECT_EQ(r.exit_code, 2) << c.sql;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A statement rejected in the middle of the employee loop stops the run; the
+// novelties already appended for earlier employees are rolled back.
+TEST_F(RunTest, AStoppedRunWritesNothing) {
+  std::string late = Count(
+      "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' '"
+      " AND EMPLEADO IN (SELECT EMPLEADO FROM HSL GROUP BY EMPLEADO HAVING COUNT(*) > 1"
+      " AND MIN(F_AUMENTO) < '2026-01-01' AND MAX(F_AUMENTO) BETWEEN '2026-01-01' AND '2026-12-31')"
+      " ORDER BY APELLIDO DESC, EMPLEADO DESC LIMIT 1");
+  ASSERT_FALSE(late.empty());
+  std::vector<std::string> before = DumpTables(db_path_);
+  // The history of that employee cannot be read in date order: its older
+  // rows fail.
+  Change(
+      "ALTER TABLE HSL RENAME TO HSL_DATOS;"
+      "CREATE VIEW HSL AS SELECT EMPLEADO, F_AUMENTO, CASE WHEN EMPLEADO = '" +
+      late +
+      "' AND F_AUMENTO < '2026-01-01' THEN json(EMPLEADO) ELSE SALARIO END AS SALARIO"
+      " FROM HSL_DATOS");
+  CommandResult r = Run();
+  EXPECT_EQ(r.exit_code, 1);
+  std::string statement =
+      "SELECT * FROM HSL WHERE HSL.EMPLEADO = '" + late + "' ORDER BY HSL.F_AUMENTO\n";
+  EXPECT_NE(r.err.find(statement), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavlo: the run was stopped; nothing was written\n"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  Change("DROP VIEW HSL; ALTER TABLE HSL_DATOS RENAME TO HSL");
+  EXPECT_EQ(DumpTables(db_path_), before);
+}
+
+TEST_F(RunTest, DestinationIsTakenInAnyLetterCase) {
+  CommandResult r = Run({"--destination", "aRCHIVO", "--copies", "2", "--landscape"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(RunTest, CommandLineErrorsWriteNothing) {
+  std::string missing = dir_.File("no.db");
+  std::string long_output(61, 'x');
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"run", "--db", missing, "--concept", "PRIM", "--period", "24", "--class", "01"},
+       "tavlo: database not found: " + missing + "\n"},
+      {{"run", "--db", db_path_, "--concept", "XXXX", "--period", "24", "--class", "01"},
+       "tavlo: unknown concept XXXX\n"},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "99", "--class", "01"},
+       "tavlo: unknown period 99\n"},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--type",
+        "SEMA"},
+       "tavlo: unknown payroll type SEMA\n"},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01",
+        "--destination", "Impresora"},
+       std::string("tavlo: unknown destination Impresora: use Pantalla, Disco, Archivo or "
+                   "MetaFile\n") +
+           kHint},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--copies",
+        "0"},
+       std::string("tavlo: --copies must be a whole number from 1 to 32767\n") + kHint},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--output",
+        long_output},
+       std::string("tavlo: --output must be at most 60 bytes\n") + kHint},
+      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24"},
+       std::string("tavlo: run needs --class\n") + kHint},
+      {{"run", "--db", db_path_, "--concept", "PRIMA", "--period", "24", "--class", "01"},
+       std::string("tavlo: --concept must be at most 4 bytes\n") + kHint},
+      {{"liquidar"}, std::string("tavlo: unknown command liquidar\n") + kHint},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = RunTavlo(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(FileExists(missing));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), "0");
+}
+
+TEST(HelpTest, PrintsTheUsage) {
+  for (const char* word : {"help", "--help"}) {
+    CommandResult r = RunTavlo({word});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("tavlo run  --db DB --concept CPT --period CPR --class CLASS"),
+              std::string::npos);
+  }
+  EXPECT_EQ(RunTavlo({}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace tavlo::testing
