@@ -37,6 +37,7 @@ void PrintDetailLine(Frame& f) {
   if (f.report) f.report->PrintDetail();
   if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
   TextFile& file = *f.text_file;
+  if (!file.is_open()) return;  // already named when it could not be made
   file.STRING.Clear();
   file.STRING.Set(DetailTextLine(f));
   if (!file.Append()) NoteFailure(f.h, file.error());

@@ -1,0 +1,292 @@
+#include "report/destinations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "report/output.h"
+#include "report/p1_report.h"
+#include "report/report_objects.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+constexpr const char* kHeading =
+    "#REPORT,AT(344,1833,13521,8667),PAPER(256,14000,11000)#DETAIL,AT(,,13333,188)";
+constexpr int kLinesPerPage = 46;  // 8667 / 188
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A run's output steps in their order, with the employees' lines between
+// ShowReport and EndReport.
+class DestinationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host& h = ThisHost();
+    h.SYF = Syf();
+    h.run = RunState();
+    h.device = DeviceRequest();
+    h.printer = PrinterState();
+    h.printer.current = "oficina";
+    h.SYF.TMPFILE.Set(Base());
+    h.SYF.GENPRINT.Set("archivo-pdf");
+    h.SYF.NCOPIAS = 2;
+  }
+
+  std::string Base() const { return dir_.File("prima"); }
+
+  void Start(Frame& f, const char* destination) {
+    f.h.SYF.DESTINO.Set(destination);
+    PrepareReport(f);
+    ApplyPrinterSettings(f);
+    OpenTextFile(f);
+    ShowReport(f);
+  }
+
+  void PrintLines(Frame& f, int n) {
+    for (int i = 1; i <= n; ++i) {
+      f.h.EMP.EMPLEADO.Set("E" + std::to_string(1000 + i));
+      f.RPT.NOMBRE.Set("EMPLEADO " + std::to_string(i));
+      f.RPT.VLR_LEG.Set("1000");
+      PrintDetailLine(f);
+    }
+  }
+
+  void Finish(Frame& f) {
+    EndReport(f);
+    CloseReport(f);
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(DestinationsTest, MetaFileSkipsEmptyPagesAndNumbersWithoutGaps) {
+  Frame f(ThisHost());
+  Start(f, "MetaFile");
+  PrintLines(f, 3 * kLinesPerPage + 1);
+  f.report->EndPage();
+  ASSERT_EQ(f.pages->Records(), 4u);
+  std::string page[4];
+  for (int i = 0; i < 4; ++i) page[i] = f.pages->Get(i).FILENAME.Str();
+  std::ofstream(page[1], std::ios::trunc).close();
+  std::ofstream(page[3], std::ios::trunc).close();
+  std::string first = testing::ReadFile(page[0]);
+  std::string third = testing::ReadFile(page[2]);
+  Finish(f);
+
+  EXPECT_EQ(testing::ReadFile(Base() + "001.wmf"), first);
+  EXPECT_EQ(testing::ReadFile(Base() + "002.wmf"), third);
+  EXPECT_FALSE(testing::FileExists(Base() + "003.wmf"));
+  EXPECT_EQ(Lines(testing::ReadFile(Base() + ".wsy")),
+            (std::vector<std::string>{kHeading, Base() + "001.wmf", Base() + "002.wmf"}));
+  EXPECT_TRUE(f.h.run.failures.empty());
+  EXPECT_EQ(f.h.run.outputs,
+            (std::vector<std::string>{Base() + "001.wmf", Base() + "002.wmf", Base() + ".wsy"}));
+  std::string svg = dir_.File("p.svg");
+  for (const char* copy : {"001.wmf", "002.wmf"}) {
+    ASSERT_EQ(std::system(("wmf2svg -o '" + svg + "' '" + Base() + copy + "'").c_str()), 0);
+  }
+  EXPECT_NE(testing::ReadFile(svg).find(">Pagina    3<"), std::string::npos);
+  // The page images are the report's own: they go with it.
+  f.report.reset();
+  EXPECT_FALSE(testing::FileExists(page[0]));
+}
+
+TEST_F(DestinationsTest, MetaFileWithNoPageKeptWritesNoIndex) {
+  std::ofstream(Base() + ".wsy") << "old index\n";
+  Frame f(ThisHost());
+  Start(f, "metafile");  // any letter case
+  PrintLines(f, 3);
+  f.report->EndPage();
+  std::filesystem::remove(f.pages->Get(0).FILENAME.Str());
+  Finish(f);
+  EXPECT_FALSE(testing::FileExists(Base() + "001.wmf"));
+  EXPECT_EQ(testing::ReadFile(Base() + ".wsy"), "old index\n");
+  EXPECT_TRUE(f.h.run.outputs.empty());
+}
+
+TEST_F(DestinationsTest, MetaFileInOtherCasesAndTheIndexReplacesAnOldOne) {
+  for (const char* destination : {"METAFILE", "Metafile", "mEtAfIlE   "}) {
+    std::ofstream(Base() + ".wsy") << "old index\nwith two lines\n";
+    Frame f(ThisHost());
+    Start(f, destination);
+    PrintLines(f, 2);
+    Finish(f);
+    EXPECT_EQ(Lines(testing::ReadFile(Base() + ".wsy")),
+              (std::vector<std::string>{kHeading, Base() + "001.wmf"}))
+        << destination;
+  }
+}
+
+TEST_F(DestinationsTest, ArchivoEmptiesAnOldTextFile) {
+  std::ofstream(Base() + ".syt") << "old line 1\nold line 2\nold line 3\n";
+  Frame f(ThisHost());
+  Start(f, "ARCHIVO");
+  PrintLines(f, 2);
+  Finish(f);
+  std::vector<std::string> lines = Lines(testing::ReadFile(Base() + ".syt"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(0, 17), "E1002,EMPLEADO 2,");
+  EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 13);
+  EXPECT_EQ(f.h.run.outputs, (std::vector<std::string>{Base() + ".syt"}));
+}
+
+TEST_F(DestinationsTest, PrinterIsPutBackForEveryDestination) {
+  for (const char* destination : {"Pantalla", "Disco", "Archivo", "MetaFile", "disco", "DISCO"}) {
+    SetUp();
+    Host& h = ThisHost();
+    h.SYF.SAVPRINTER.Set("dejada");
+    Frame f(h);
+    Start(f, destination);
+    bool disco = std::string_view(destination) == "Disco";
+    EXPECT_EQ(h.printer.to_file, disco) << destination;
+    EXPECT_EQ(h.printer.copies, 2) << destination;
+    if (disco) {
+      EXPECT_EQ(h.SYF.SAVPRINTER.Str(), "oficina");
+      EXPECT_EQ(h.printer.current, "archivo-pdf");
+      EXPECT_EQ(h.printer.file, Base());
+    } else {
+      EXPECT_EQ(h.printer.current, "oficina") << destination;
+    }
+    PrintLines(f, 1);
+    Finish(f);
+    EXPECT_EQ(h.printer.current, disco ? "oficina" : "dejada") << destination;
+    EXPECT_FALSE(h.printer.to_file) << destination;
+    EXPECT_EQ(f.pages->Records(), 0u);
+    EXPECT_FALSE(testing::FileExists(Base())) << destination;  // nothing printed
+  }
+}
+
+TEST_F(DestinationsTest, DiscoWithPrintWritesOnePdfOfAllPages) {
+  Host& h = ThisHost();
+  h.device.print = true;
+  Frame f(h);
+  Start(f, "Disco");
+  PrintLines(f, kLinesPerPage + 5);
+  Finish(f);
+  ASSERT_TRUE(testing::FileExists(Base()));
+  EXPECT_NE(Capture("pdfinfo '" + Base() + "'").find("Pages:           2\n"), std::string::npos);
+  std::string text = Capture("pdftotext -layout '" + Base() + "' -");
+  for (int i = 1; i <= kLinesPerPage + 5; ++i) {
+    EXPECT_NE(text.find("E" + std::to_string(1000 + i)), std::string::npos) << i;
+  }
+  EXPECT_NE(text.find("Liquidacion de Prima de Servicios"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(text, std::regex("Pagina +2")));  // spacing is pdftotext's
+  EXPECT_NE(text.find("Nómina :"), std::string::npos);
+  EXPECT_NE(text.find("51000"), std::string::npos);  // the general total
+  EXPECT_EQ(h.run.outputs, (std::vector<std::string>{Base()}));
+  EXPECT_TRUE(h.run.failures.empty());
+}
+
+TEST_F(DestinationsTest, PrintingWithoutAPrinterIsNamed) {
+  Host& h = ThisHost();
+  h.device.print = true;
+  h.printer.current = "";
+  Frame f(h);
+  Start(f, "Pantalla");
+  PrintLines(f, 1);
+  Finish(f);
+  ASSERT_EQ(h.run.failures.size(), 1u);
+  EXPECT_EQ(h.run.failures[0].find("no printer to print to: "), 0u);
+}
+
+TEST_F(DestinationsTest, PrintingGoesToThePrintCommand) {
+  // A print command of our own on the path records what it was given.
+  std::string bin = dir_.File("bin");
+  std::filesystem::create_directory(bin);
+  std::string log = dir_.File("lp.log");
+  std::ofstream(bin + "/lp") << "#!/bin/sh\necho \"$1 $2 $3 $4\" > '" << log
+                             << "'\npdfinfo \"$5\" | grep Pages >> '" << log << "'\n";
+  chmod((bin + "/lp").c_str(), 0755);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+  Host& h = ThisHost();
+  h.device.print = true;
+  Frame f(h);
+  Start(f, "Pantalla");
+  PrintLines(f, 3);
+  Finish(f);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(h.run.failures.empty());
+  EXPECT_EQ(testing::ReadFile(log), "-d oficina -n 2\nPages:           1\n");
+
+  // A print command that fails is named with what it said.
+  std::ofstream(bin + "/lp") << "#!/bin/sh\necho 'lp: The printer does not exist' >&2\nexit 1\n";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  h.run = RunState();
+  h.printer.current = "sala";
+  Frame g(h);
+  Start(g, "Pantalla");
+  PrintLines(g, 1);
+  Finish(g);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(h.run.failures.size(), 1u);
+  EXPECT_EQ(h.run.failures[0], "printing to sala failed: lp: The printer does not exist");
+}
+
+TEST_F(DestinationsTest, UnwritableBaseIsNamedAndTheRunGoesOn) {
+  Host& h = ThisHost();
+  std::string base = dir_.File("missing/prima");
+  h.SYF.TMPFILE.Set(base);
+  {
+    Frame f(h);
+    Start(f, "Archivo");
+    PrintLines(f, 3);
+    Finish(f);
+  }
+  ASSERT_EQ(h.run.failures.size(), 1u);
+  EXPECT_NE(h.run.failures[0].find(base + ".syt"), std::string::npos);
+  h.run = RunState();
+  {
+    Frame f(h);
+    Start(f, "MetaFile");
+    PrintLines(f, kLinesPerPage + 1);
+    Finish(f);
+  }
+  ASSERT_EQ(h.run.failures.size(), 3u);
+  EXPECT_NE(h.run.failures[0].find(base + "001.wmf"), std::string::npos);
+  EXPECT_NE(h.run.failures[1].find(base + "002.wmf"), std::string::npos);
+  EXPECT_NE(h.run.failures[2].find(base + ".wsy"), std::string::npos);
+  EXPECT_TRUE(h.run.outputs.empty());
+  h.run = RunState();
+  h.device.print = true;
+  {
+    Frame f(h);
+    Start(f, "Disco");
+    PrintLines(f, 1);
+    Finish(f);
+  }
+  ASSERT_EQ(h.run.failures.size(), 1u);
+  EXPECT_NE(h.run.failures[0].find(base), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,200 @@
+#include "report/p1_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "report/detail_line.h"
+#include "report/output.h"
+#include "report/report_objects.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+class P1ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host& h = ThisHost();
+    h.GLO.EMPRESA.Set("Industrias del Valle S.A.");
+    h.GLO.USUARIO.Set("nomina");
+    h.GLO.MES.Set("06");
+    h.GLO.ANO.Set("2024");
+    h.GLO.PRD.Set("02");
+    h.GLO.CLASE_NOM.Set("01");
+    h.GLO.TIPO_NOM.Set("Q");
+    h.GLO.FECHA = 739065;  // 2024-06-28
+    h.GLO.HORA = 5415000;  // 15.02.30
+    h.SYF = Syf();
+    h.EMP.EMPLEADO.Set("E001");
+    h.EMP.TP_CONTR.Set("I");
+  }
+
+  void Fill(Rpt& r, std::string_view code, std::string_view value) {
+    ThisHost().EMP.EMPLEADO.Set(code);
+    r.NOMBRE.Set("PEREZ GOMEZ JUAN");
+    r.FCH_ING.Set("05.03.2020");
+    r.SLR_DIA.Set("  45000.50");
+    r.DIA_PRM.Set("   180");
+    r.DIA_AUS.Set("  2.50");
+    r.PRM_SEM.Set("    1350000");
+    r.VLR_LEG.Set(value);
+    r.REL_SND.Set("S1");
+    r.CDG_CCO.Set("CC01");
+    r.OBS_ERR.Clear();
+    r.H_SEM.Set("   48.00");
+  }
+};
+
+TEST_F(P1ReportTest, LayoutHasItsControlsAndGeometry) {
+  Frame f(ThisHost());
+  ReportLayout l = P1ReportLayout(f);
+  EXPECT_EQ(l.name, "P1$REPORT");
+  EXPECT_EQ(l.area_x, 344);
+  EXPECT_EQ(l.area_y, 1833);
+  EXPECT_EQ(l.area_width, 13521);
+  EXPECT_EQ(l.area_height, 8667);
+  EXPECT_EQ(l.paper_type, 256);
+  EXPECT_EQ(l.paper_width, 14000);
+  EXPECT_EQ(l.paper_height, 11000);
+  EXPECT_EQ(l.detail.width, 13333);
+  EXPECT_EQ(l.detail.height, 188);
+  ASSERT_EQ(l.header.controls.size(), size_t{kHeaderControls + kColumnHeadings});
+  ASSERT_EQ(l.detail.controls.size(), size_t{kDetailControls});
+  ASSERT_EQ(l.total.controls.size(), 2u);
+  EXPECT_EQ(l.total.controls[0].text, "Total  General ");
+  EXPECT_EQ(l.total.controls[1].picture, "n15");
+  EXPECT_EQ(l.total.controls[1].total_of, kValueControl);
+
+  std::vector<std::string> pictures;
+  for (const ReportControl& c : l.detail.controls) pictures.push_back(c.picture);
+  EXPECT_EQ(pictures, (std::vector<std::string>{"s12", "s30", "d6.", "n10.2", "n6", "n6.2", "n11",
+                                                "n11", "s5", "s9", "s25", "s2", "n8.2"}));
+  std::vector<std::string> headings;
+  for (int i = kHeaderControls; i < kHeaderControls + kColumnHeadings; ++i) {
+    headings.push_back(l.header.controls[i].text);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"Fecha", "Salario", "Dias", "Valor", "Carnet",
+                                                "Apellidos Nombre", "Ingreso", "Dia", "Prima",
+                                                "Ausencia", "Promedio", "Prima", "Sindical",
+                                                "Ccosto", "Hr.Sem", "Observaciones", "T.C."}));
+  for (const ReportBand* b : {&l.header, &l.detail, &l.total}) {
+    for (const ReportControl& c : b->controls) {
+      EXPECT_EQ(c.font.typeface, "Arial");
+      EXPECT_LE(c.x + c.width, b->width) << c.text << c.picture;
+    }
+  }
+  EXPECT_LE(l.header.y + l.header.height, l.area_y);
+}
+
+TEST_F(P1ReportTest, PagesShowTheBoundValues) {
+  Frame f(ThisHost());
+  PrepareReport(f);
+  f.report->SetPreview(f.pages.get());
+  f.report->Open();
+  for (int i = 1; i <= 50; ++i) {  // 46 lines a page
+    Fill(f.RPT, "E" + std::to_string(100 + i), "      10000");
+    PrintDetailLine(f);
+  }
+  f.report->EndPage();
+  ASSERT_EQ(f.pages->Records(), 2u);
+  EXPECT_DOUBLE_EQ(f.report->TotalOf(kValueControl), 500000);
+
+  testing::TempDir dir;
+  for (size_t p = 0; p < 2; ++p) {
+    std::string svg = dir.File("p.svg");
+    std::string wmf(f.pages->Get(p).FILENAME.Trimmed());
+    ASSERT_EQ(std::system(("wmf2svg -o '" + svg + "' '" + wmf + "'").c_str()), 0);
+    std::string text = testing::ReadFile(svg);
+    for (const char* want :
+         {">Liquidacion de Prima de Servicios<", ">Industrias del Valle S.A.<", ">15.02.30<",
+          ">28.06.2024<", ">2024<", ">Apellidos Nombre<", ">Observaciones<", ">T.C.<"}) {
+      EXPECT_NE(text.find(want), std::string::npos) << want << " on page " << p + 1;
+    }
+    EXPECT_NE(text.find(p == 0 ? ">Pagina    1<" : ">Pagina    2<"), std::string::npos);
+  }
+  const std::vector<PageText>& last = f.report->Pages()[1].texts;
+  EXPECT_EQ(last.back().text, "500000");
+  std::vector<std::string> line;
+  for (const PageText& t : last) {
+    if (t.y == 1833) line.push_back(t.text);
+  }
+  EXPECT_EQ(line,
+            (std::vector<std::string>{"E147", "PEREZ GOMEZ JUAN", "05.03.2020", "45000.50", "180",
+                                      "2.50", "1350000", "10000", "S1", "CC01", "I", "48.00"}));
+}
+
+struct LineCase {
+  const char* name;
+  const char* fch_ing;
+  const char* slr_dia;
+  const char* dia_prm;
+  const char* dia_aus;
+  const char* prm_sem;
+  const char* vlr_leg;
+  const char* h_sem;
+  const char* obs;
+  const char* want;
+};
+
+TEST_F(P1ReportTest, TextLineCases) {
+  const LineCase cases[] = {
+      {"zero-filled widths", "05.03.2020", "  45000.50", "   180", "  2.50", "    1350000",
+       "     675000", "   48.00", "",
+       "E001,PEREZ GOMEZ JUAN,05.03.2020,000000045000.50,000180,002.50,000000001350000,"
+       "000000000675000,S1,CC01,,I,000000000048.00,"},
+      {"negative value", "05.03.2020", "  45000.50", "   -24", "  2.50", "    1350000",
+       "     -66667", "   48.00", "",
+       "E001,PEREZ GOMEZ JUAN,05.03.2020,000000045000.50,-00024,002.50,000000001350000,"
+       "-00000000066667,S1,CC01,,I,000000000048.00,"},
+      {"blank fields", "", "", "", "", "", "", "", "Sin Salario Definido",
+       "E001,PEREZ GOMEZ JUAN,          ,000000000000.00,000000,000.00,000000000000000,"
+       "000000000000000,S1,CC01,Sin Salario Definido,I,000000000000.00,"},
+      {"too wide for its picture", "05.03.2020", "  45000.50", "999999", "1234.5", "    1350000",
+       "     675000", "   48.00", "",
+       "E001,PEREZ GOMEZ JUAN,05.03.2020,000000045000.50,999999,######,000000001350000,"
+       "000000000675000,S1,CC01,,I,000000000048.00,"},
+  };
+  for (const LineCase& c : cases) {
+    Frame f(ThisHost());
+    Fill(f.RPT, "E001", c.vlr_leg);
+    f.RPT.FCH_ING.Set(c.fch_ing);
+    f.RPT.SLR_DIA.Set(c.slr_dia);
+    f.RPT.DIA_PRM.Set(c.dia_prm);
+    f.RPT.DIA_AUS.Set(c.dia_aus);
+    f.RPT.PRM_SEM.Set(c.prm_sem);
+    f.RPT.H_SEM.Set(c.h_sem);
+    f.RPT.OBS_ERR.Set(c.obs);
+    EXPECT_EQ(DetailTextLine(f), c.want) << c.name;
+  }
+}
+
+TEST_F(P1ReportTest, TextLineIsWrittenOnlyForTheFileDestination) {
+  testing::TempDir dir;
+  for (const char* destination : {"Archivo", "ARCHIVO", "archivo", "Pantalla", "MetaFile"}) {
+    ThisHost().SYF.DESTINO.Set(destination);
+    ThisHost().SYF.TMPFILE.Set(dir.File(destination));
+    Frame f(ThisHost());
+    PrepareReport(f);
+    OpenTextFile(f);
+    ShowReport(f);
+    Fill(f.RPT, "E001", "100");
+    PrintDetailLine(f);
+    Fill(f.RPT, "Ñandú-7", "200");  // UTF-8 written as it stands
+    PrintDetailLine(f);
+    CloseReport(f);
+    std::string path = dir.File(destination) + ".syt";
+    bool file =
+        std::string_view(destination) != "Pantalla" && std::string_view(destination) != "MetaFile";
+    ASSERT_EQ(testing::FileExists(path), file) << destination;
+    if (!file) continue;
+    std::string text = testing::ReadFile(path);
+    EXPECT_EQ(text.find("E001,PEREZ GOMEZ JUAN,"), 0u);
+    EXPECT_NE(text.find("\nÑandú-7,PEREZ GOMEZ JUAN,"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(text.find(" \n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
