@@ -3,6 +3,8 @@
 // schema check, the stop that writes nothing, and the command-line errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e.h"
 
 namespace tavlo::testing {
@@ -138,6 +140,46 @@ TEST_F(RunTest, AStoppedRunWritesNothing) {
 TEST_F(RunTest, DestinationIsTakenInAnyLetterCase) {
   CommandResult r = Run({"--destination", "aRCHIVO", "--copies", "2", "--landscape"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(RunTest, EachDestinationWritesItsFilesAndNamesThem) {
+  std::string base = dir_.File("prima");
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"--destination", "Archivo"}, {base + ".syt"}},
+      {{"--destination", "MetaFile"}, {base + "001.wmf", base + ".wsy"}},
+      {{"--destination", "Disco", "--output", base + ".pdf", "--print"}, {base + ".pdf"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> extra = c.extra;
+    extra.push_back("--replace");
+    CommandResult r = Run(extra);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& file : c.files) {
+      EXPECT_NE(r.out.find("written: " + file + "\n"), std::string::npos) << r.out;
+      EXPECT_GT(ReadFile(file).size(), 100u) << file;
+    }
+  }
+  std::string n = Count("SELECT COUNT(*) FROM NVN");
+  EXPECT_EQ(ReadFile(base + ".pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(ReadFile(base + ".wsy").rfind("#REPORT,", 0), 0u);
+  // The text file has a line for every novelty, and more for the employees
+  // printed without one.
+  std::string syt = ReadFile(base + ".syt");
+  EXPECT_GE(std::count(syt.begin(), syt.end(), '\n'), std::stoi(n));
+}
+
+// The run is committed even when an output cannot be written; each output is
+// named, and the status says so.
+TEST_F(RunTest, AnOutputThatCannotBeWrittenIsNamedAfterTheCommit) {
+  std::string base = dir_.File("no-such-folder/prima");
+  CommandResult r = Run({"--destination", "Archivo", "--output", base});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err.rfind("tavlo: not written: " + base + ".syt: ", 0), 0u) << r.err;
+  EXPECT_NE(r.out.find("novelties written: "), std::string::npos);
+  EXPECT_GT(std::stoi(Count("SELECT COUNT(*) FROM NVN")), 100);
 }
 
 TEST_F(RunTest, CommandLineErrorsWriteNothing) {
