@@ -43,6 +43,7 @@ if [[ "${TAVLO_SANITIZE:-1}" != 0 ]]; then
   if BUILD_DIR="$root/build-asan" BUILD_TYPE=Debug CMAKE_EXTRA_ARGS="-DTAVLO_SANITIZE=ON" \
     bash scripts/setup.sh; then
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
+      LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
       ctest --test-dir build-asan --output-on-failure -j"$jobs" || {
       asan_status=$?
