@@ -107,7 +107,8 @@ struct Step {
   std::string sql;   // the text, or the statement name for kPrepared
   std::string name;  // kPrepare: the name it gets
   const Params* params = nullptr;
-  bool keep = false;  // its result goes back to the caller
+  bool keep = false;     // its result goes back to the caller
+  bool* done = nullptr;  // set when the step succeeded
 };
 
 // The connection, shared by the engine and its open result sets so that
@@ -124,15 +125,16 @@ class Connection {
   uint64_t epoch() const { return epoch_; }
   std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
 
-  // Sends the pending closes, then `steps`, under a savepoint when `guarded`
-  // and a transaction is open; the kept results go to *kept in step order.
+  // Sends the pending closes, then `steps`, these under a savepoint when
+  // `guarded` and a transaction is open; the kept results go to *kept in step
+  // order.
   Status Run(const std::vector<Step>& steps, bool guarded, std::vector<PGresult*>* kept) {
     kept->clear();
     guarded = guarded && in_transaction_;
     std::vector<Step> all;
-    if (guarded) all.push_back(Utility("SAVEPOINT tavlo_statement"));
     for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
     pending_.clear();
+    if (guarded) all.push_back(Utility("SAVEPOINT tavlo_statement"));
     all.insert(all.end(), steps.begin(), steps.end());
     if (guarded) all.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
     Status status = Pipeline(all, kept);
@@ -162,23 +164,21 @@ class Connection {
     Params params(values);
     std::vector<Step> steps;
     Entry* entry = Remember(sql);
-    bool preparing = false;
+    bool prepared = false;
     if (!entry->name.empty()) {
       steps.push_back({Step::kPrepared, entry->name, "", &params, true});
     } else if (entry->seen) {
-      preparing = true;
       std::string name = NewName("tavlo_s");
-      steps.push_back({Step::kPrepare, text, name, nullptr, false});
+      steps.push_back({Step::kPrepare, text, name, nullptr, false, &prepared});
       steps.push_back({Step::kPrepared, name, "", &params, true});
     } else {
       steps.push_back({Step::kText, text, "", &params, true});
     }
     std::vector<PGresult*> kept;
     Status s = Run(steps, guarded, &kept);
-    if (s.ok) {
-      *result = kept[0];
-      if (preparing) entry->name = steps[0].name;
-    }
+    if (s.ok) *result = kept[0];
+    // A prepared statement outlives a failed execution and any rollback.
+    if (prepared) entry->name = steps[0].name;
     entry->seen = true;
     return s;
   }
@@ -274,6 +274,7 @@ class Connection {
       ExecStatusType t = PQresultStatus(r);
       if (t == PGRES_FATAL_ERROR && status.ok) status = ErrorOf(r, conn_);
       if (status.ok && !Succeeded(r) && t != PGRES_PIPELINE_ABORTED) status = ErrorOf(r, conn_);
+      if (steps[i].done != nullptr) *steps[i].done = Succeeded(r);
       if (steps[i].keep && Succeeded(r)) {
         kept->push_back(r);
       } else {

@@ -207,6 +207,18 @@ TEST_F(PgTest, RepeatedTextIsPreparedOnceAndTheCacheStaysBounded) {
   }
   std::string prepared = Rows(*db_, "SELECT count(*) FROM pg_prepared_statements");
   EXPECT_LE(std::stoi(prepared), 256) << prepared;
+
+  // A statement prepared by a run that failed is still the one reused.
+  ASSERT_TRUE(db_->Begin().ok);
+  const std::string insert = "INSERT INTO CPT (CODIGO) VALUES (?)";
+  for (const char* code : {"A", "A", "D", "E"})
+    db_->Exec(insert, {Value::TextValue(code)}, nullptr);
+  ASSERT_TRUE(db_->Commit().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT string_agg(CODIGO, '' ORDER BY CODIGO) FROM CPT"), "ABCDE");
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'INSERT INTO CPT (CODIGO) VALUES ($1)'"),
+            "1");
 }
 
 TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
@@ -232,6 +244,10 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
       last = EMP.EMPLEADO.Str();
       CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
       ASSERT_TRUE(ctb_.Fetch()) << ctb_.ErrorText();
+      if (n == 1500) {
+        // A rejected statement mid-walk fails alone; the walk goes on.
+        EXPECT_FALSE(db_->Exec("INSERT INTO CTB VALUES ('FIJ', 'again', '')", {}, nullptr).ok);
+      }
       RRU.LINEA.Set("Empleado " + last);
       ASSERT_TRUE(rru_.Append()) << rru_.ErrorText();
     }
