@@ -15,7 +15,7 @@ namespace tavlo {
 namespace {
 
 constexpr int kUnitsPerColumn = 100;  // ten characters to the inch
-constexpr int kUnitsPerRow = 167;     // six lines to the inch
+constexpr int kUnitsPerRow = 188;     // one detail line a row
 constexpr int kDefaultColumns = 132;
 
 // UTF-8 characters of `s` (one cell each).
@@ -26,6 +26,18 @@ std::vector<std::string> Cells(const std::string& s) {
     while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
     out.push_back(s.substr(i, n));
     i += n;
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
   }
   return out;
 }
@@ -44,6 +56,13 @@ void PrintPreview::SetOption(PreviewOption option, bool on) {
 void PrintPreview::Kill() {
   pages_ = nullptr;
   zoom_ = 0;
+}
+
+int PrintPreview::Rows() const {
+  if (terminal_.rows > 0) return terminal_.rows;
+  struct winsize ws;
+  if (out_ >= 0 && ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+  return 0;
 }
 
 int PrintPreview::Columns() const {
@@ -67,7 +86,7 @@ std::string PrintPreview::PageAsText(size_t i) const {
   } else if (fit_width_ && pic->right > pic->left) {
     per_column = static_cast<double>(pic->right - pic->left) / columns;
   }
-  double per_row = kUnitsPerRow * per_column / kUnitsPerColumn;
+  double per_row = zoom_ > 0 ? kUnitsPerRow * 100.0 / zoom_ : kUnitsPerRow;
 
   std::vector<std::vector<std::string>> grid;
   for (const WmfText& t : pic->texts) {
@@ -94,10 +113,13 @@ std::string PrintPreview::PageAsText(size_t i) const {
     for (int k = 0; k < len; ++k) line[col + k] = cells[k];
   }
   std::string out;
+  bool blank = false;
   for (const auto& line : grid) {
     std::string s;
     for (int c = 0; c < std::min<int>(columns, static_cast<int>(line.size())); ++c) s += line[c];
     while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty() && blank) continue;  // one blank row stands for a gap
+    blank = s.empty();
     out += s + "\n";
   }
   return out;
@@ -183,24 +205,40 @@ bool PrintPreview::ShowPages(int start_page) {
   size_t page = start_page > 1 ? static_cast<size_t>(start_page - 1) : 0;
   if (count > 0 && page >= count) page = count - 1;
   bool clear = isatty(out_);
+  size_t first = 0;  // the first line of the page on the screen
   while (count > 0) {
+    std::vector<std::string> lines = Lines(PageAsText(page));
+    int rows = Rows();
+    size_t height = rows > 1 ? static_cast<size_t>(rows - 1) : lines.size();
+    if (height == 0) height = 1;
+    size_t last = std::min(lines.size(), first + height);
     std::string screen = clear ? "\x1b[H\x1b[2J" : "";
-    screen += PageAsText(page);
+    for (size_t i = first; i < last; ++i) screen += lines[i] + "\n";
     if (page_numbers_) {
-      char status[128];
+      char status[160];
       std::snprintf(status, sizeof(status),
-                    "-- Pagina %zu de %zu --  n: siguiente  p: anterior  q: salir\n", page + 1,
-                    count);
+                    "-- Pagina %zu de %zu, lineas %zu-%zu de %zu --  n: siguiente  p: anterior  "
+                    "q: salir\n",
+                    page + 1, count, lines.empty() ? 0 : first + 1, last, lines.size());
       screen += status;
     }
     Write(screen);
     int key = ReadKey();
     if (key < 0 || key == 'q' || key == 'Q') break;
     if (key == 'n' || key == 'N' || key == ' ') {
-      if (page + 1 >= count) break;
-      ++page;
-    } else if ((key == 'p' || key == 'P') && page > 0) {
-      --page;
+      if (last < lines.size()) {
+        first = last;
+      } else if (page + 1 < count) {
+        ++page, first = 0;
+      } else {
+        break;
+      }
+    } else if (key == 'p' || key == 'P') {
+      if (first > 0) {
+        first = first > height ? first - height : 0;
+      } else if (page > 0) {
+        --page, first = 0;
+      }
     }
   }
   return AskToPrint();

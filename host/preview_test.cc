@@ -30,7 +30,7 @@ class PreviewTest : public ::testing::Test {
   }
 
   // Runs the preview with `keys` typed; returns its answer and what it drew.
-  bool Run(const std::string& keys, std::string* drawn, int start = 1) {
+  bool Run(const std::string& keys, std::string* drawn, int start = 1, int rows = 0) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -41,6 +41,7 @@ class PreviewTest : public ::testing::Test {
     t.in_fd = in[0];
     t.out_fd = out[1];
     t.columns = 140;
+    t.rows = rows;
     PrintPreview preview(t);
     preview.Init(&pages_);
     preview.SetOption(PreviewOption::kPageNumbers, true);
@@ -82,10 +83,10 @@ TEST_F(PreviewTest, PagesAsTextAtTheirPlaces) {
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 12u);  // 2000 units down at six lines an inch
+  ASSERT_EQ(lines.size(), 3u);  // the gap down to 2000 units shows as one blank row
   EXPECT_EQ(lines[0].substr(0, 6), "Titulo");
   EXPECT_EQ(lines[0].substr(120), "Pagina    2");
-  EXPECT_EQ(lines[11], "Nómina" + std::string(57, ' ') + "1234.50");  // ends at column 70
+  EXPECT_EQ(lines[2], "Nómina" + std::string(57, ' ') + "1234.50");  // ends at column 70
 
   std::filesystem::remove(pages_.Get(2).FILENAME.Str());
   EXPECT_NE(preview.PageAsText(2).find("no se puede leer"), std::string::npos);
@@ -111,7 +112,20 @@ TEST_F(PreviewTest, KeysWalkThePagesThenTheAnswerIsAsked) {
   EXPECT_EQ(drawn.find("Imprimir? (s/n) Imprimir? (s/n) ") != std::string::npos, true);
   EXPECT_FALSE(Run("nnnn", &drawn));  // past the last page, then no answer
   EXPECT_TRUE(Run("qs\n", &drawn, 3));
-  EXPECT_NE(drawn.find("-- Pagina 3 de 3 --"), std::string::npos);
+  EXPECT_NE(drawn.find("-- Pagina 3 de 3, lineas 1-3 de 3 --"), std::string::npos);
+}
+
+TEST_F(PreviewTest, TallPagesGoByScreenfuls) {
+  std::string drawn;
+  EXPECT_TRUE(Run("nnppqs\n", &drawn, 1, 3));  // two lines and the status line a screen
+  std::vector<std::string> status;
+  for (size_t at = 0; (at = drawn.find("-- Pagina ", at)) != std::string::npos; ++at) {
+    status.push_back(drawn.substr(at + 10, drawn.find(" --", at) - at - 10));
+  }
+  EXPECT_EQ(status, (std::vector<std::string>{"1 de 3, lineas 1-2 de 3", "1 de 3, lineas 3-3 de 3",
+                                              "2 de 3, lineas 1-2 de 3", "1 de 3, lineas 1-2 de 3",
+                                              "1 de 3, lineas 1-2 de 3"}));
+  EXPECT_NE(drawn.find("Titulo"), std::string::npos);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool CopyFileTo(const std::string& from, const std::string& to, std::string* err
   std::error_code ec;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
-    *error = "cannot copy " + from + " to " + to + ": " + ec.message();
+    *error = ec.message();
     return false;
   }
   return true;

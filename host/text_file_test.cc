@@ -54,7 +54,7 @@ TEST(TextFile, SharingAndErrors) {
   EXPECT_TRUE(CopyFileTo(dir.File("d"), dir.File("e"), &error));
   EXPECT_EQ(testing::ReadFile(dir.File("e")), "bytes");
   EXPECT_FALSE(CopyFileTo(dir.File("d"), dir.File("no/e"), &error));
-  EXPECT_NE(error.find(dir.File("no/e")), std::string::npos);
+  EXPECT_EQ(error, "No such file or directory");
 }
 
 }  // namespace

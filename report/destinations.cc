@@ -50,14 +50,17 @@ void NoteOutput(Host& h, const std::string& path) {
   if (std::find(v.begin(), v.end(), path) == v.end()) v.push_back(path);
 }
 
-bool MakeEmptyFile(TextFile& file, const std::string& name) {
+bool MakeEmptyFile(TextFile& file, const std::string& name, std::string* error) {
   file.NAME.Set(name);
   file.Open(FileAccess::kReadWriteDenyWrite);
   file.Close();
   file.Remove();
-  file.Create();
+  bool created = file.Create();
+  std::string create_error = file.error();
   file.Close();
-  return file.Open(FileAccess::kReadWriteDenyWrite);
+  if (file.Open(FileAccess::kReadWriteDenyWrite)) return true;
+  *error = created ? file.error() : create_error;
+  return false;
 }
 
 void ApplyPrinterSettings(Frame& f) {
@@ -75,10 +78,11 @@ void ApplyPrinterSettings(Frame& f) {
 void OpenTextFile(Frame& f) {
   if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
   std::string name = OutputBase(f.h) + ".syt";
-  if (MakeEmptyFile(*f.text_file, name)) {
+  std::string error;
+  if (MakeEmptyFile(*f.text_file, name, &error)) {
     NoteOutput(f.h, name);
   } else {
-    NoteFailure(f.h, f.text_file->error());
+    NoteFailure(f.h, error);
   }
 }
 

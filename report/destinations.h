@@ -26,8 +26,8 @@ void NoteOutput(Host& h, const std::string& path);
 
 // Names `file` `name` and makes it empty: open, close, delete, create, close,
 // open again to read and write with others only reading. Returns whether it
-// is open at the end.
-bool MakeEmptyFile(TextFile& file, const std::string& name);
+// is open at the end; if not, `*error` names the step that failed.
+bool MakeEmptyFile(TextFile& file, const std::string& name, std::string* error);
 
 // For "MetaFile": copies each page image that opens and is not empty to the
 // base name with the next three-digit number and ".wmf", then writes the

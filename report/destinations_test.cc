@@ -263,7 +263,7 @@ TEST_F(DestinationsTest, UnwritableBaseIsNamedAndTheRunGoesOn) {
     Finish(f);
   }
   ASSERT_EQ(h.run.failures.size(), 1u);
-  EXPECT_NE(h.run.failures[0].find(base + ".syt"), std::string::npos);
+  EXPECT_EQ(h.run.failures[0], base + ".syt: cannot create: No such file or directory");
   h.run = RunState();
   {
     Frame f(h);
@@ -272,9 +272,9 @@ TEST_F(DestinationsTest, UnwritableBaseIsNamedAndTheRunGoesOn) {
     Finish(f);
   }
   ASSERT_EQ(h.run.failures.size(), 3u);
-  EXPECT_NE(h.run.failures[0].find(base + "001.wmf"), std::string::npos);
-  EXPECT_NE(h.run.failures[1].find(base + "002.wmf"), std::string::npos);
-  EXPECT_NE(h.run.failures[2].find(base + ".wsy"), std::string::npos);
+  EXPECT_EQ(h.run.failures[0], base + "001.wmf: cannot copy page 1: No such file or directory");
+  EXPECT_EQ(h.run.failures[1], base + "002.wmf: cannot copy page 2: No such file or directory");
+  EXPECT_EQ(h.run.failures[2], base + ".wsy: cannot create: No such file or directory");
   EXPECT_TRUE(h.run.outputs.empty());
   h.run = RunState();
   h.device.print = true;

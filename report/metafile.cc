@@ -24,8 +24,9 @@ bool WriteLine(TextFile& file, const std::string& line) {
 
 void WriteIndex(Frame& f, TextFile& file, const std::vector<std::string>& copies) {
   std::string name = OutputBase(f.h) + ".wsy";
-  if (!MakeEmptyFile(file, name)) {
-    NoteFailure(f.h, file.error());
+  std::string error;
+  if (!MakeEmptyFile(file, name, &error)) {
+    NoteFailure(f.h, error);
     return;
   }
   bool ok = WriteLine(file, kIndexHeading);
@@ -53,7 +54,7 @@ void WriteMetafiles(Frame& f) {
     if (CopyFileTo(page, copy, &error)) {
       NoteOutput(f.h, copy);
     } else {
-      NoteFailure(f.h, error);
+      NoteFailure(f.h, copy + ": cannot copy page " + std::to_string(i + 1) + ": " + error);
     }
   }
   if (!copies.empty()) WriteIndex(f, file, copies);

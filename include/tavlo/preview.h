@@ -2,8 +2,9 @@
 // to print them.
 //
 // In a batch run it shows nothing and gives the answer it was made with. At a
-// terminal it draws the page images as text, one page at a time (keys: n
-// next, p previous, q quit), then asks "Imprimir? (s/n)" and reads the answer.
+// terminal it draws the page images as text, one page at a time, a screenful
+// at a time when the page is taller than the terminal (keys: n next, p
+// previous, q quit), then asks "Imprimir? (s/n)" and reads the answer.
 //
 // Thread safety: an object belongs to one thread.
 // Failure contract: never fails; a page image that cannot be read shows as a
@@ -23,6 +24,7 @@ struct PreviewTerminal {
   int in_fd = -1;             // the keys; -1: the terminal (/dev/tty)
   int out_fd = -1;            // where the pages are drawn; -1: the terminal
   int columns = 0;            // width to draw in; 0: the terminal's, else 132
+  int rows = 0;               // height of a screen; 0: the terminal's, else the page's
 };
 
 enum class PreviewOption {
@@ -52,6 +54,7 @@ class PrintPreview {
  private:
   bool ShowPages(int start_page);
   int Columns() const;
+  int Rows() const;
   int ReadKey() const;
   bool AskToPrint() const;
   void Write(const std::string& s) const;

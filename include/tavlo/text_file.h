@@ -55,7 +55,7 @@ class TextFile {
 };
 
 // Copies `from` to `to` byte for byte, replacing `to`. On failure returns
-// false with the reason in `*error`.
+// false with the reason (not the names) in `*error`.
 bool CopyFileTo(const std::string& from, const std::string& to, std::string* error);
 
 }  // namespace tavlo
