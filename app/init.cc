@@ -30,7 +30,8 @@ int InitCommand(const Args& args) {
   if (!error.empty()) return UsageError(error);
 
   bool is_file = !IsPostgresUrl(o.db);
-  bool existed = is_file && std::filesystem::exists(o.db);
+  std::error_code ec;
+  bool existed = is_file && std::filesystem::exists(o.db, ec);
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st);
   if (db == nullptr) {
@@ -51,7 +52,7 @@ int InitCommand(const Args& args) {
   st = Fill(*db, o, &summary);
   db.reset();
   if (!st.ok) {
-    if (is_file && !existed) std::filesystem::remove(o.db);
+    if (is_file && !existed) std::filesystem::remove(o.db, ec);
     Complain("init failed: " + st.message);
     return kExitUsage;
   }

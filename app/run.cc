@@ -79,7 +79,8 @@ int RunCommand(const Args& args) {
   std::string error = ParseRun(args, &o);
   if (!error.empty()) return UsageError(error);
 
-  if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db)) {
+  std::error_code ec;
+  if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
     Complain("database not found: " + o.db);
     return kExitUsage;
   }
