@@ -158,6 +158,37 @@ TEST_F(DestinationsTest, ArchivoEmptiesAnOldTextFile) {
   EXPECT_EQ(f.h.run.outputs, (std::vector<std::string>{Base() + ".syt"}));
 }
 
+TEST_F(DestinationsTest, FontAndOrientationSettings) {
+  Host& h = ThisHost();
+  {
+    Frame f(h);
+    Start(f, "Pantalla");
+    EXPECT_FALSE(f.report->landscape());
+    for (int i = 0; i < f.report->ControlCount(); ++i) {
+      EXPECT_EQ(f.report->Control(i).font.typeface, "Arial");
+    }
+  }
+  h.SYF.SLCFONT = 1;
+  h.SYF.TYPEFACE.Set("Courier New");
+  h.SYF.FONTSIZE = 9;
+  h.SYF.FONTCOLOR = 0x0000FF;
+  h.SYF.FONTSTYLE = 700;
+  h.SYF.LANDSCAPE = 1;
+  Frame f(h);
+  Start(f, "Pantalla");
+  EXPECT_TRUE(f.report->landscape());
+  ASSERT_EQ(f.report->ControlCount(), kHeaderControls + kColumnHeadings + kDetailControls + 2);
+  for (int i = 0; i < f.report->ControlCount(); ++i) {
+    const ReportFont& font = f.report->Control(i).font;
+    EXPECT_EQ(font.typeface, "Courier New") << i;
+    EXPECT_EQ(font.size, 9) << i;
+    EXPECT_EQ(font.color, 0x0000FFu) << i;
+    EXPECT_EQ(font.style, 700) << i;
+  }
+  EXPECT_EQ(f.report->PageWidth(), 14000);
+  EXPECT_EQ(f.report->PageHeight(), 11000);
+}
+
 TEST_F(DestinationsTest, PrinterIsPutBackForEveryDestination) {
   for (const char* destination : {"Pantalla", "Disco", "Archivo", "MetaFile", "disco", "DISCO"}) {
     SetUp();
