@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +73,65 @@ std::string QueryText(Engine& db, const std::string& sql) {
   if (rows.empty()) return "";
   auto bar = rows[0].find('|');
   return bar == std::string::npos ? rows[0] : rows[0].substr(0, bar);
+}
+
+std::vector<std::string> TestEngines() {
+  std::vector<std::string> engines{"sqlite"};
+  const char* url = std::getenv("TAVLO_PG_URL");
+  if (url != nullptr && *url != '\0') engines.push_back("postgresql");
+  return engines;
+}
+
+namespace {
+
+// The URL of `url` with its database name replaced by `name`.
+std::string WithDatabase(const std::string& url, const std::string& name) {
+  size_t scheme = url.find("://");
+  size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (start == std::string::npos) return url + "/" + name;
+  size_t end = url.find('?', start);
+  return url.substr(0, start + 1) + name + (end == std::string::npos ? "" : url.substr(end));
+}
+
+std::unique_ptr<Engine> OpenOrFail(const std::string& db, bool create) {
+  Status st;
+  auto engine = OpenEngine(db, create, &st);
+  if (!engine) ADD_FAILURE() << "open database: " << st.message;
+  return engine;
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase(const std::string& engine) : engine_(engine) {
+  if (engine_ != "postgresql") {
+    db_ = dir_.File("test.db");
+    return;
+  }
+  std::string server = std::getenv("TAVLO_PG_URL") ? std::getenv("TAVLO_PG_URL") : "";
+  static std::atomic<int> counter{0};
+  pg_name_ = "tavlo_t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  auto admin = OpenOrFail(server, false);
+  if (!admin) return;
+  admin->Exec("DROP DATABASE IF EXISTS " + pg_name_);
+  Status st = admin->Exec("CREATE DATABASE " + pg_name_);
+  if (!st.ok) ADD_FAILURE() << "create database " << pg_name_ << ": " << st.message;
+  db_ = WithDatabase(server, pg_name_);
+}
+
+TestDatabase::~TestDatabase() {
+  if (pg_name_.empty()) return;
+  auto admin = OpenOrFail(std::getenv("TAVLO_PG_URL"), false);
+  if (admin) admin->Exec("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+}
+
+std::unique_ptr<Engine> TestDatabase::Open() const { return OpenOrFail(db_, true); }
+
+std::unique_ptr<Engine> TestDatabase::OpenWithSchema() const {
+  auto engine = Open();
+  if (!engine) return nullptr;
+  Status st = engine->ExecScript(SchemaScript(engine->Kind()));
+  if (!st.ok) ADD_FAILURE() << "schema: " << st.message;
+  return engine;
 }
 
 namespace {

@@ -37,6 +37,36 @@ std::string QueryText(Engine& db, const std::string& sql);
 // Every row of `sql`, columns joined by '|'.
 std::vector<std::string> QueryRows(Engine& db, const std::string& sql);
 
+// The engines the tests run on: "sqlite" always, "postgresql" when the
+// environment variable TAVLO_PG_URL names a server.
+std::vector<std::string> TestEngines();
+
+// A database of its own for one test: an SQLite file in a scratch folder, or a
+// new database on the PostgreSQL server of TAVLO_PG_URL, dropped when the
+// object goes. The database is empty (no schema) until a test makes one.
+class TestDatabase {
+ public:
+  explicit TestDatabase(const std::string& engine);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+  // What `tavlo --db` takes: the file path or the postgresql:// URL.
+  const std::string& db() const { return db_; }
+  const std::string& engine() const { return engine_; }
+  // Opens it (creating the SQLite file); fails the test on error.
+  std::unique_ptr<Engine> Open() const;
+  // Opens it and applies the schema.
+  std::unique_ptr<Engine> OpenWithSchema() const;
+  // A file name in the test's scratch folder.
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  std::string engine_;
+  TempDir dir_;
+  std::string db_;
+  std::string pg_name_;
+};
+
 struct CommandResult {
   int exit_code = -1;  // -1: did not exit normally
   std::string out;
