@@ -9,7 +9,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -30,9 +29,10 @@ struct VariableCache {
   std::unordered_map<std::string, ConceptVariable> variables;
 };
 
-// One recorded amount of the employee whose amounts are held, in a grouping.
+// One recorded amount of the employee whose amounts are held, in a grouping
+// (an amount whose concept is in several groupings is held once for each).
 struct GroupedAmount {
-  std::string grouping;
+  int grouping;  // index into GroupingCache::grouping_ids' values
   Long day;
   double value;
   double hours;
@@ -40,7 +40,10 @@ struct GroupedAmount {
 
 struct GroupingCache {
   Engine* engine = nullptr;  // null: not loaded
-  std::unordered_set<std::string> groupings;
+  // Grouping name (trimmed) to its index; concept (as stored) to the
+  // indexes of the groupings that list it, once for each AGR row.
+  std::unordered_map<std::string, int> grouping_ids;
+  std::unordered_map<std::string, std::vector<int>> concept_groupings;
   std::unordered_map<std::string, double> factors;
   // The amounts of one employee, read at the first O_SALPRO for them.
   bool has_employee = false;

@@ -18,8 +18,12 @@ void O_CARGARCAD() {
   cache = GroupingCache();
   if (h.engine() == nullptr) return;
   std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query("SELECT DISTINCT AGRUPACION FROM AGR", {}, &rows).ok) return;
-  while (rows->Next()) cache.groupings.emplace(TrimRight(rows->TextView(0)));
+  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok) return;
+  while (rows->Next()) {
+    std::string name(TrimRight(rows->TextView(0)));
+    auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
+    cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
+  }
   if (!rows->status().ok) {
     cache = GroupingCache();
     return;
@@ -38,6 +42,8 @@ void O_CARGARCAD() {
 
 namespace {
 
+const std::vector<int> kNoGroupings;
+
 // Reads the employee's amounts in every grouping once; false on an engine
 // error (nothing is then held).
 bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
@@ -46,15 +52,24 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   cache.amounts.clear();
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(
-      "SELECT AGR.AGRUPACION, ACU.FECHA, ACU.VALOR, ACU.HORAS FROM ACU JOIN AGR ON "
-      "AGR.CONCEPTO = ACU.CONCEPTO WHERE ACU.EMPLEADO = ? AND ACU.FECHA IS NOT NULL",
+      "SELECT CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO = ? AND FECHA IS NOT NULL "
+      "ORDER BY CONCEPTO, FECHA",
       {Value::TextValue(std::string(employee))}, &rows);
   if (!s.ok) return false;
+  const std::vector<int>* groups = nullptr;
+  std::string concept_code;
   while (rows->Next()) {
+    std::string_view code = rows->TextView(0);
+    if (groups == nullptr || code != concept_code) {
+      concept_code.assign(code);
+      auto it = cache.concept_groupings.find(concept_code);
+      groups = it == cache.concept_groupings.end() ? &kNoGroupings : &it->second;
+    }
+    if (groups->empty()) continue;
     std::optional<Long> day = ParseIsoDate(rows->TextView(1).substr(0, 10));
     if (!day) continue;
-    cache.amounts.push_back(GroupedAmount{std::string(TrimRight(rows->TextView(0))), *day,
-                                          rows->Real(2), rows->Real(3)});
+    double value = rows->Real(2), hours = rows->Real(3);
+    for (int g : *groups) cache.amounts.push_back(GroupedAmount{g, *day, value, hours});
   }
   if (!rows->status().ok) {
     cache.amounts.clear();
@@ -65,8 +80,8 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   return true;
 }
 
-Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, const std::string& group,
-               Long start, Long end, Byte kind) {
+Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int group, Long start,
+               Long end, Byte kind) {
   if (!HoldEmployee(h, cache, employee)) return 0;
   Real sum = 0;
   for (const GroupedAmount& a : cache.amounts) {
@@ -93,8 +108,9 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   if (end < start) return 0;
   GroupingCache& cache = ThreadGroupingCache();
   if (cache.engine == h.engine()) {
-    if (!cache.groupings.contains(group)) return 0;
-    return CachedSum(h, cache, TrimRight(employee), group, start, end, kind);
+    auto id = cache.grouping_ids.find(group);
+    if (id == cache.grouping_ids.end()) return 0;
+    return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind);
   }
 
   const char* sql = kind == 1
