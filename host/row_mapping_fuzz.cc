@@ -26,8 +26,11 @@ using tavlo::FieldDesc;
 using tavlo::FieldKind;
 using tavlo::TableDesc;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Stops the run at a broken property, naming its line.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
 
 constexpr unsigned char kUntouched = 0xA5;
