@@ -14,7 +14,7 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+cd "$root" || exit 1
 out="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-30}"
 parallel="${FUZZ_JOBS:-$(nproc)}"
