@@ -64,6 +64,13 @@ void OpenProgress(Frame& f) {
   f.progress->SetUserString("");
 }
 
+// A failure of the database that the run did not look at (a row source that
+// broke off, a routine that read nothing) stops the run before its report is
+// finished: what it computed cannot be trusted, and the host rolls it back.
+void StopOnFault(Host& h) {
+  if (!h.run.fault.empty()) Stop(h.run.fault);
+}
+
 // Returns true when the run went on to the end through LeaveRun(), false when
 // it ended before opening anything (no employees).
 bool RunSteps(Frame& f) {
@@ -98,6 +105,7 @@ bool RunSteps(Frame& f) {
   LoadParameters(f);
   f.SEC_NOV = 1;
   EmployeeLoop(f);
+  StopOnFault(h);
   EndReport(f);
   CloseReport(f);
   f.progress->Close();
@@ -119,8 +127,8 @@ void Release(Frame& f) {
 
 // A stopped run holds no result set open into the rollback that follows.
 void DropCursors(Host& h) {
-  for (Table* t : {&h.emp, &h.hsl, &h.emr, &h.tnm, &h.cpt, &h.cpr, &h.ctb, &h.vsy, &h.nvn,
-                   &h.rru}) {
+  for (Table* t :
+       {&h.emp, &h.hsl, &h.emr, &h.tnm, &h.cpt, &h.cpr, &h.ctb, &h.vsy, &h.nvn, &h.rru}) {
     t->Close();
   }
 }
@@ -134,11 +142,13 @@ void RecordFailure(Host& h, const std::string& what) {
 
 void RunProcedure() {
   Host& h = ThisHost();
+  h.run.fault.clear();
   try {
     Frame f(h);
     Prepare(f);
     try {
       RunSteps(f);
+      if (!h.run.stopped) StopOnFault(h);
     } catch (const RunStopped&) {
       DropCursors(h);
     } catch (const std::exception& e) {

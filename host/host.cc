@@ -1,5 +1,8 @@
 #include "tavlo/host.h"
 
+#include "tavlo/routines.h"
+#include "watched_engine.h"
+
 namespace tavlo {
 
 Host::Host()
@@ -12,13 +15,16 @@ Host::Host()
       ctb(DescOf<CtbRecord>(), &CTB),
       vsy(DescOf<VsyRecord>(), &VSY),
       nvn(DescOf<NvnRecord>(), &NVN),
-      rru(DescOf<RruRecord>(), &RRU) {
+      rru(DescOf<RruRecord>(), &RRU),
+      watched_(std::make_unique<WatchedEngine>(&run.fault)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
 }
 
 void Host::Attach(Engine* engine) {
-  engine_ = engine;
-  for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) t->Attach(engine);
+  static_cast<WatchedEngine*>(watched_.get())->Watch(engine);
+  engine_ = engine != nullptr ? watched_.get() : nullptr;
+  ResetRoutineCaches();
+  for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) t->Attach(engine_);
 }
 
 Host& ThisHost() {

@@ -10,6 +10,7 @@
 #ifndef TAVLO_HOST_H_
 #define TAVLO_HOST_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,27 +33,31 @@ struct DeviceRequest {
   int font_color = 0;
   int font_style = 0;
   bool landscape = false;
-  bool cancelled = false;   // the device dialog gave no destination
-  bool print = false;       // the preview's answer in a batch run
-  bool interactive = false; // a person at a terminal answers the preview
+  bool cancelled = false;    // the device dialog gave no destination
+  bool print = false;        // the preview's answer in a batch run
+  bool interactive = false;  // a person at a terminal answers the preview
 };
 
 // The printer as the report engine sees it.
 struct PrinterState {
-  std::string current;         // current printer name; empty: none known
-  bool to_file = false;        // print into `file` instead of the printer
+  std::string current;   // current printer name; empty: none known
+  bool to_file = false;  // print into `file` instead of the printer
   std::string file;
   int copies = 1;
 };
 
 // What became of the run, for the command.
 struct RunState {
-  bool stopped = false;               // the stop service ended the run
+  bool stopped = false;  // the stop service ended the run
   std::string stop_message;
   std::string clipboard;              // last text put on the clipboard
   std::vector<std::string> messages;  // message boxes shown
   std::vector<std::string> outputs;   // files written
   std::vector<std::string> failures;  // outputs that could not be written
+  // The first failure of the database during the run (the statement, one
+  // blank, the engine's error text), whether the procedure looked at it or
+  // not; such a run is never committed.
+  std::string fault;
 };
 
 struct Host {
@@ -60,7 +65,9 @@ struct Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Points every table at `engine` (not owned); null detaches.
+  // Points every table at `engine` (not owned); null detaches. The tables and
+  // routines reach it through engine(), which notes its failures in
+  // run.fault. Attaching drops this thread's routine caches.
   void Attach(Engine* engine);
   Engine* engine() const { return engine_; }
 
@@ -96,6 +103,7 @@ struct Host {
   RunState run;
 
  private:
+  std::unique_ptr<Engine> watched_;
   Engine* engine_ = nullptr;
 };
 
