@@ -100,6 +100,7 @@ void WmfWriter::Record(uint16_t function, const std::vector<uint16_t>& params) {
 void WmfWriter::Text(int x, int y, std::string_view text, const WmfFont& font, uint32_t color,
                      WmfAlign align) {
   std::string bytes = Utf8ToLatin1(text);
+  if (bytes.size() > kWmfMaxTextBytes) bytes.resize(kWmfMaxTextBytes);
   if (bytes.empty()) return;
   if (color != color_) {
     color_ = color;

@@ -132,7 +132,8 @@ void CheckRecords(const std::string& file, const std::vector<Drawn>& drawn) {
       case kExtTextOut: {
         Check(params >= 4 && selected && next < drawn.size());
         const Drawn& d = drawn[next];
-        const std::string want = tavlo::Utf8ToLatin1(d.text);
+        const std::string want =
+            tavlo::Utf8ToLatin1(d.text).substr(0, tavlo::kWmfMaxTextBytes);
         const size_t n = b.Word(p + 4);
         Check(n == want.size() && params == 4 + (n + 1) / 2 && b.Word(p + 6) == 0);
         Check(b.Word(p) == W(d.y) && b.Word(p + 2) == W(d.x));
@@ -180,7 +181,8 @@ void CheckReader(const std::string& file, int width, int height, const std::vect
   for (size_t i = 0; i < drawn.size(); ++i) {
     const tavlo::WmfText& t = pic->texts[i];
     Check(t.x == static_cast<int16_t>(drawn[i].x) && t.y == static_cast<int16_t>(drawn[i].y));
-    Check(t.text == tavlo::Latin1ToUtf8(tavlo::Utf8ToLatin1(drawn[i].text)));
+    Check(t.text == tavlo::Latin1ToUtf8(
+                        tavlo::Utf8ToLatin1(drawn[i].text).substr(0, tavlo::kWmfMaxTextBytes)));
     Check(t.align == drawn[i].align);
   }
 }

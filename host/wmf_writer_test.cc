@@ -107,6 +107,22 @@ TEST(WmfWriter, ReadsBackItsTexts) {
   EXPECT_FALSE(ReadWmf(dir.File("missing.wmf")).has_value());
 }
 
+// A text longer than a record's 16-bit count is cut to what one record holds,
+// not written with a count that wrapped around.
+TEST(WmfWriter, CutsATextLongerThanOneRecordHolds) {
+  WmfWriter w(14000, 11000);
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "ab";
+  w.Text(100, 100, text, WmfFont(), 0);
+  testing::TempDir dir;
+  std::string path = dir.File("long.wmf");
+  std::ofstream(path, std::ios::binary) << w.Finish();
+  std::optional<WmfPicture> pic = ReadWmf(path);
+  ASSERT_TRUE(pic.has_value());
+  ASSERT_EQ(pic->texts.size(), 1u);
+  EXPECT_EQ(pic->texts[0].text, text.substr(0, kWmfMaxTextBytes));
+}
+
 TEST(WmfWriter, CommonReaderConvertsIt) {
   testing::TempDir dir;
   std::ofstream(dir.File("p.wmf"), std::ios::binary) << Sample();

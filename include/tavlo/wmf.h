@@ -81,6 +81,10 @@ std::optional<WmfPicture> ReadWmf(const std::string& path);
 
 // The Western code page text of UTF-8 `s`, and back.
 std::string Utf8ToLatin1(std::string_view s);
+
+// The most bytes one text record holds (its count is a signed 16-bit number);
+// the writer cuts a longer text there.
+inline constexpr size_t kWmfMaxTextBytes = 32767;
 std::string Latin1ToUtf8(std::string_view s);
 
 }  // namespace tavlo
