@@ -4,6 +4,8 @@
 # is started for the tests that need one (TAVLO_PG_URL) and stopped on exit.
 #
 #   TAVLO_SANITIZE=0 bash scripts/test.sh    skip the sanitizer build
+#   TAVLO_FUZZ=0 bash scripts/test.sh        skip the bounded fuzz run
+#   FUZZ_SECONDS=N                           seconds per fuzz target (default 20)
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,6 +54,14 @@ if [[ "${TAVLO_SANITIZE:-1}" != 0 ]]; then
   else
     ((status == 0)) && status=1
   fi
+fi
+
+# The fuzz targets, each for a bounded time on its committed corpus.
+if [[ "${TAVLO_FUZZ:-1}" != 0 ]]; then
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash scripts/fuzz.sh || {
+    fuzz_status=$?
+    ((status == 0)) && status=$fuzz_status
+  }
 fi
 
 exit "$status"
