@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sql_literals.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo {
@@ -161,7 +162,9 @@ bool Table::Send(std::string_view sql) {
     SetError(Status::Error("no database attached"));
     return false;
   }
-  Status s = engine_->Query(sql, {}, &rows_);
+  std::string lifted;
+  Status s = LiftStringLiterals(sql, &lifted, &params_) ? engine_->Query(lifted, params_, &rows_)
+                                                        : engine_->Query(sql, {}, &rows_);
   if (!s.ok) {
     SetError(s);
     return false;
