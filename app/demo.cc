@@ -105,34 +105,86 @@ Status WriteCompany(Engine& db) {
   return st;
 }
 
-Status WriteEmployee(Engine& db, const DemoEmployee& e, int64_t* pay_records) {
-  Status st = db.Exec(
-      "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, ESTADO, F_ANTIGUEDAD,"
-      " F_ULT_SALAR, REL_SINDICAL, CCOSTO, TP_CONTR, COD_2, COD_3, SAL_A, SAL_B, FACTOR, COD_EXCL)"
-      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {T(e.code), T(e.apellido), T(e.nombre), T(e.tipo_nom), T(e.clase_nom), T(e.estado),
-       Day(e.hired), Day(e.last_raise != 0 ? e.last_raise : e.hired), T(e.rel_sindical),
-       T(e.ccosto), T(e.tp_contr), T(e.cod_2), T(e.cod_3), T(e.sal_a), T(e.sal_b), T(e.factor),
-       T(e.cod_excl)});
+// Rows of one table, sent kBatchRows to a statement: on a database server
+// one round trip carries many rows. Each table gets its rows in the order
+// they are added.
+class BatchInsert {
+ public:
+  BatchInsert(Engine& db, std::string head, size_t columns)
+      : db_(db), head_(std::move(head)), columns_(columns) {}
+
+  Status Add(std::vector<Value> row) {
+    for (Value& v : row) values_.push_back(std::move(v));
+    return ++rows_ == kBatchRows ? Flush() : Status::Ok();
+  }
+
+  Status Flush() {
+    if (rows_ == 0) return Status::Ok();
+    std::string one = "(?";
+    for (size_t c = 1; c < columns_; ++c) one += ", ?";
+    one += ")";
+    std::string sql = head_ + " VALUES " + one;
+    for (size_t r = 1; r < rows_; ++r) sql += ", " + one;
+    Status st = db_.Exec(sql, values_);
+    values_.clear();
+    rows_ = 0;
+    return st;
+  }
+
+ private:
+  static constexpr size_t kBatchRows = 100;
+  Engine& db_;
+  std::string head_;
+  size_t columns_;
+  size_t rows_ = 0;
+  std::vector<Value> values_;
+};
+
+// The employees' tables, filled through batches.
+struct EmployeeTables {
+  explicit EmployeeTables(Engine& db)
+      : emp(db,
+            "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, ESTADO,"
+            " F_ANTIGUEDAD, F_ULT_SALAR, REL_SINDICAL, CCOSTO, TP_CONTR, COD_2, COD_3, SAL_A,"
+            " SAL_B, FACTOR, COD_EXCL)",
+            17),
+        hsl(db, "INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO)", 3),
+        emr(db, "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO)", 3),
+        acu(db, "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS)", 5),
+        cvr(db, "INSERT INTO CVR (CONCEPTO, VARIABLE, EMPLEADO, VALOR)", 4) {}
+
+  Status Flush() {
+    for (BatchInsert* b : {&emp, &hsl, &emr, &acu, &cvr}) {
+      Status st = b->Flush();
+      if (!st.ok) return st;
+    }
+    return Status::Ok();
+  }
+
+  BatchInsert emp, hsl, emr, acu, cvr;
+};
+
+Status WriteEmployee(EmployeeTables& t, const DemoEmployee& e, int64_t* pay_records) {
+  Status st = t.emp.Add({T(e.code), T(e.apellido), T(e.nombre), T(e.tipo_nom), T(e.clase_nom),
+                         T(e.estado), Day(e.hired), Day(e.last_raise != 0 ? e.last_raise : e.hired),
+                         T(e.rel_sindical), T(e.ccosto), T(e.tp_contr), T(e.cod_2), T(e.cod_3),
+                         T(e.sal_a), T(e.sal_b), T(e.factor), T(e.cod_excl)});
   for (const auto& [from, salary] : e.salaries) {
     if (!st.ok) return st;
-    st = db.Exec("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO) VALUES (?, ?, ?)",
-                 {T(e.code), Day(from), R(salary)});
+    st = t.hsl.Add({T(e.code), Day(from), R(salary)});
   }
   for (const DemoSpell& s : e.spells) {
     if (!st.ok) return st;
-    st = db.Exec("INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES (?, ?, ?)",
-                 {T(e.code), Day(s.start), Day(s.end)});
+    st = t.emr.Add({T(e.code), Day(s.start), Day(s.end)});
   }
   for (const DemoPay& p : e.pay) {
     if (!st.ok) return st;
-    st = db.Exec("INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS) VALUES (?, ?, ?, ?, ?)",
-                 {T(e.code), T(p.concept_code), Day(p.day), R(p.valor), R(p.horas)});
+    st = t.acu.Add({T(e.code), T(p.concept_code), Day(p.day), R(p.valor), R(p.horas)});
   }
   *pay_records += static_cast<int64_t>(e.pay.size());
   for (const auto& [name, value] : e.variables) {
     if (!st.ok) return st;
-    st = db.Exec(kCvrSql, {T("PRIM"), T(name), T(e.code), T(value)});
+    st = t.cvr.Add({T("PRIM"), T(name), T(e.code), T(value)});
   }
   return st;
 }
@@ -145,11 +197,13 @@ Status FillDemo(Engine& db, int64_t employees, uint64_t seed, DemoSummary* summa
   summary->periods = "24 (QUIN), 12 (MENS)";
   Status st = WriteCompany(db);
   DemoRandom rng(seed);
+  EmployeeTables tables(db);
   for (int64_t i = 0; i < employees && st.ok; ++i) {
     DemoEmployee e = MakeDemoEmployee(i, rng);
-    st = WriteEmployee(db, e, &summary->pay_records);
+    st = WriteEmployee(tables, e, &summary->pay_records);
     if (st.ok) ++summary->employees;
   }
+  if (st.ok) st = tables.Flush();
   return st;
 }
 
