@@ -282,7 +282,8 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // An engine belongs to one thread: the connection needs no mutex of its own.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     *status = Status::Error("cannot open database " + file + ": " +
@@ -293,8 +294,10 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busy_timeout_ms);
-  // A run reads every employee's history: keep the pages in memory.
-  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+  // A run reads each employee's history once, so a larger cache would only
+  // grow with the payroll: 8 MiB holds the indexes' upper levels and the small
+  // tables.
+  sqlite3_exec(db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
   auto connection = std::make_shared<Connection>(db);
   auto engine = std::make_unique<SqliteEngine>(connection);
   std::unique_ptr<ResultSet> rows;
