@@ -3,14 +3,16 @@
 // on for every employee, and the floor: the same reads and writes done by the
 // engine as one set-based statement, on the same database.
 //
-//   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL]
+//   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
 //
+// Each figure is the best of R runs (default 3), the floor's too.
 // With --db a PostgreSQL URL, the payroll is generated there (one size, the
 // first of --sizes) instead of in SQLite files.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@ struct Measure {
 
 Measure RunTavlo(const std::vector<std::string>& args) {
   Measure m;
+  std::fflush(stdout);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -103,16 +106,27 @@ void SetTrace(Engine& db, bool on) {
         "trace switch");
 }
 
-void Prepare(Engine& db, int64_t n) {
-  Check(db.ExecScript("DELETE FROM NVN; DELETE FROM RRU;"), "clean-up");
-  if (db.Kind() == "sqlite") Check(db.ExecScript("VACUUM;"), "vacuum");
-  (void)n;
+void Prepare(Engine& db) { Check(db.ExecScript("DELETE FROM NVN; DELETE FROM RRU;"), "clean-up"); }
+
+// The best of `repeat` runs, each on a database without novelties.
+Measure BestRun(Engine& db, const std::vector<std::string>& args, int repeat) {
+  Measure best;
+  for (int i = 0; i < repeat; ++i) {
+    Prepare(db);
+    Measure m = RunTavlo(args);
+    if (m.exit_code != 0) return m;
+    if (i == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+    best.peak_kib = std::max(best.peak_kib, m.peak_kib);
+    best.exit_code = 0;
+  }
+  return best;
 }
 
 int Main(int argc, char** argv) {
   std::vector<int64_t> sizes{1000, 10000, 100000};
   std::string dir = "out/bench";
   std::string url;
+  int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--sizes") {
@@ -124,13 +138,17 @@ int Main(int argc, char** argv) {
       dir = argv[i + 1];
     } else if (a == "--db") {
       url = argv[i + 1];
+    } else if (a == "--repeat") {
+      repeat = std::max(1, std::atoi(argv[i + 1]));
     } else {
-      std::fprintf(stderr, "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL]\n");
+      std::fprintf(stderr,
+                   "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]\n");
       return 2;
     }
   }
   std::filesystem::create_directories(dir);
   if (!url.empty()) sizes.resize(1);
+  std::printf("cores: %ld; best of %d runs each\n", sysconf(_SC_NPROCESSORS_ONLN), repeat);
   std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s\n", "N", "run s", "employees/s", "peak MiB",
               "floor s", "ratio", "trace s", "ratio");
   for (int64_t n : sizes) {
@@ -148,27 +166,31 @@ int Main(int argc, char** argv) {
       Check(GeneratePayroll(*engine, n, 42), "generate");
     }
     auto engine = Open(db, false);
-    Prepare(*engine, n);
+    Prepare(*engine);
+    if (engine->Kind() == "sqlite") Check(engine->ExecScript("VACUUM;"), "vacuum");
     std::string base = dir + "/prima-" + std::to_string(n);
-    std::vector<std::string> args{"run",       "--db",          db,      "--concept", "PRIM",
-                                  "--period",  "24",            "--class", "01",
-                                  "--destination", "Archivo",   "--output", base,
-                                  "--no-print", "--run-number", "1"};
-    Measure plain = RunTavlo(args);
-    double floor = Floor(*engine);
+    std::vector<std::string> args{"run",      "--db",     db,        "--concept",  "PRIM",
+                                  "--period", "24",       "--class", "01",         "--destination",
+                                  "Archivo",  "--output", base,      "--no-print", "--run-number",
+                                  "1"};
+    Measure plain = BestRun(*engine, args, repeat);
+    double floor = 0;
+    for (int i = 0; i < repeat; ++i) {
+      Prepare(*engine);
+      double f = Floor(*engine);
+      if (i == 0 || f < floor) floor = f;
+    }
     SetTrace(*engine, true);
-    args.back() = "2";
-    Measure traced = RunTavlo(args);
+    Measure traced = BestRun(*engine, args, repeat);
     SetTrace(*engine, false);
     if (plain.exit_code != 0 || traced.exit_code != 0) {
       std::fprintf(stderr, "tavlo_bench: tavlo run exited %d / %d\n", plain.exit_code,
                    traced.exit_code);
       return 1;
     }
-    std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f\n",
-                static_cast<long long>(n), plain.seconds, n / plain.seconds,
-                plain.peak_kib / 1024.0, floor, plain.seconds / floor, traced.seconds,
-                traced.seconds / plain.seconds);
+    std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f\n", static_cast<long long>(n),
+                plain.seconds, n / plain.seconds, plain.peak_kib / 1024.0, floor,
+                plain.seconds / floor, traced.seconds, traced.seconds / plain.seconds);
     std::fflush(stdout);
   }
   return 0;
