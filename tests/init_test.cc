@@ -1,5 +1,5 @@
 // `tavlo init`: the schema, the refusal of a used database and the demo
-// company, through the real binary.
+// company, through the real binary, on each engine.
 #include <gtest/gtest.h>
 
 #include "tests/e2e.h"
@@ -7,79 +7,78 @@
 namespace tavlo::testing {
 namespace {
 
-TEST(InitTest, SameSeedGivesTheSameCompanyAndAnotherSeedAnother) {
-  TempDir dir;
-  MakeDemo(dir.File("a.db"), 300, 7);
-  MakeDemo(dir.File("b.db"), 300, 7);
-  MakeDemo(dir.File("c.db"), 300, 8);
-  std::vector<std::string> a = DumpTables(dir.File("a.db"));
+using InitTest = EngineTest;
+TAVLO_ON_EVERY_ENGINE(InitTest);
+
+TEST_P(InitTest, SameSeedGivesTheSameCompanyAndAnotherSeedAnother) {
+  TestDatabase b(GetParam()), c(GetParam());
+  MakeDemo(db_.db(), 300, 7);
+  MakeDemo(b.db(), 300, 7);
+  MakeDemo(c.db(), 300, 8);
+  std::vector<std::string> a = DumpTables(db_);
   EXPECT_GT(a.size(), 5000u);
-  EXPECT_EQ(a, DumpTables(dir.File("b.db")));
-  EXPECT_NE(a, DumpTables(dir.File("c.db")));
+  EXPECT_EQ(a, DumpTables(b));
+  EXPECT_NE(a, DumpTables(c));
 }
 
-TEST(InitTest, SchemaOnlyMakesEveryTableEmpty) {
-  TempDir dir;
-  CommandResult r = RunTavlo({"init", "--db", dir.File("s.db")});
+TEST_P(InitTest, SchemaOnlyMakesEveryTableEmpty) {
+  CommandResult r = RunTavlo({"init", "--db", db_.db()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "created the payroll tables in " + dir.File("s.db") + "\n");
-  auto db = OpenFile(dir.File("s.db"));
+  EXPECT_EQ(r.out, "created the payroll tables in " + db_.db() + "\n");
   size_t count = 0;
   const TableDesc* const* tables = AllTables(&count);
   for (size_t t = 0; t < count; ++t) {
-    EXPECT_EQ(QueryText(*db, std::string("SELECT COUNT(*) FROM ") + tables[t]->name), "0")
+    EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + tables[t]->name), "0")
         << tables[t]->name;
   }
 }
 
-TEST(InitTest, RefusesADatabaseThatHasTables) {
-  TempDir dir;
-  std::string ours = dir.File("ours.db"), foreign = dir.File("foreign.db");
-  ASSERT_EQ(RunTavlo({"init", "--db", ours}).exit_code, 0);
-  {
-    Status st;
-    auto db = OpenSqlite(foreign, /*create=*/true, &st);
-    ASSERT_NE(db, nullptr) << st.message;
+TEST_P(InitTest, RefusesADatabaseThatHasTables) {
+  TestDatabase foreign(GetParam());
+  ASSERT_EQ(RunTavlo({"init", "--db", db_.db()}).exit_code, 0);
+  if (auto db = foreign.Open())
     Exec(*db, "CREATE TABLE OTRA (X TEXT); INSERT INTO OTRA VALUES ('x');");
-  }
-  for (const std::string& path : {ours, foreign}) {
-    std::string before = ReadFile(path);
-    CommandResult r = RunTavlo({"init", "--db", path, "--demo", "10"});
+  for (const TestDatabase* d : {&db_, &foreign}) {
+    std::vector<std::string> before = DumpTables(*d);
+    CommandResult r = RunTavlo({"init", "--db", d->db(), "--demo", "10"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err,
-              "tavlo: " + path + " has tables already; init needs a new or empty database\n");
-    EXPECT_EQ(ReadFile(path), before);
+              "tavlo: " + d->db() + " has tables already; init needs a new or empty database\n");
+    EXPECT_EQ(DumpTables(*d), before);
   }
+  auto db = foreign.Open();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(QueryRows(*db, "SELECT * FROM OTRA"), std::vector<std::string>{"x"});
+  EXPECT_TRUE(db->Columns("EMP").empty());
 }
 
-TEST(InitTest, BadOptionsAreRefused) {
-  TempDir dir;
+TEST_P(InitTest, BadOptionsAreRefused) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"init"}, "tavlo: init needs --db\n"},
-      {{"init", "--db", dir.File("x.db"), "--demo", "0"},
+      {{"init", "--db", db_.db(), "--demo", "0"},
        "tavlo: --demo must be a whole number from 1 to 1000000\n"},
-      {{"init", "--db", dir.File("x.db"), "--seed", "-3"},
-       "tavlo: --seed must be a whole number\n"},
-      {{"init", "--db", dir.File("x.db"), "--employees", "3"},
-       "tavlo: unknown option --employees\n"},
+      {{"init", "--db", db_.db(), "--seed", "-3"}, "tavlo: --seed must be a whole number\n"},
+      {{"init", "--db", db_.db(), "--employees", "3"}, "tavlo: unknown option --employees\n"},
   };
   for (const Case& c : cases) {
     CommandResult r = RunTavlo(c.args);
     EXPECT_EQ(r.exit_code, 2) << c.err;
     EXPECT_EQ(r.err, c.err + "Try 'tavlo help' for the usage.\n");
   }
-  EXPECT_FALSE(FileExists(dir.File("x.db")));
+  if (IsPostgres()) {
+    EXPECT_TRUE(db_.Open()->Columns("EMP").empty());
+  } else {
+    EXPECT_FALSE(FileExists(db_.db()));
+  }
 }
 
 // The demo company holds every kind of employee that the bonus rules treat
 // apart, so that a run on it goes through each branch.
-TEST(InitTest, DemoHoldsEveryCaseOfTheBonusRules) {
-  TempDir dir;
-  MakeDemo(dir.File("d.db"), 300, 7);
-  auto db = OpenFile(dir.File("d.db"));
+TEST_P(InitTest, DemoHoldsEveryCaseOfTheBonusRules) {
+  MakeDemo(db_.db(), 300, 7);
   struct Case {
     const char* what;
     const char* count_sql;
@@ -98,7 +97,7 @@ TEST(InitTest, DemoHoldsEveryCaseOfTheBonusRules) {
        "SELECT COUNT(*) FROM EMP WHERE EMPLEADO NOT IN (SELECT EMPLEADO FROM HSL)", 1, 20},
       {"salary only after the period",
        "SELECT COUNT(*) FROM (SELECT EMPLEADO FROM HSL GROUP BY EMPLEADO"
-       " HAVING MIN(F_AUMENTO) > '2026-12-31')",
+       " HAVING MIN(F_AUMENTO) > '2026-12-31') AS LATE",
        1, 20},
       {"salary raise after the period", "SELECT COUNT(*) FROM HSL WHERE F_AUMENTO > '2026-12-31'",
        2, 40},
@@ -137,8 +136,9 @@ TEST(InitTest, DemoHoldsEveryCaseOfTheBonusRules) {
        " AND EMPLEADO NOT IN (SELECT EMPLEADO FROM ACU)",
        2, 60},
       {"only a negative pay",
-       "SELECT COUNT(*) FROM (SELECT EMPLEADO FROM ACU GROUP BY EMPLEADO HAVING MAX(VALOR) < 0)", 1,
-       5},
+       "SELECT COUNT(*) FROM (SELECT EMPLEADO FROM ACU GROUP BY EMPLEADO HAVING MAX(VALOR) < 0) AS "
+       "NEG",
+       1, 5},
       {"unknown factor code",
        "SELECT COUNT(*) FROM EMP WHERE FACTOR <> '' AND FACTOR NOT IN (SELECT CODIGO FROM FAC)", 1,
        20},
@@ -156,7 +156,7 @@ TEST(InitTest, DemoHoldsEveryCaseOfTheBonusRules) {
        1, 1},
   };
   for (const Case& c : cases) {
-    int n = std::stoi(QueryText(*db, c.count_sql));
+    int n = std::stoi(Count(c.count_sql));
     EXPECT_GE(n, c.min) << c.what;
     EXPECT_LE(n, c.max) << c.what;
   }

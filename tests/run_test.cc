@@ -1,6 +1,7 @@
-// `tavlo run` through the real binary on the demo company: the run and its
-// summary, the refusal of a run recorded already, the ends without work, the
-// schema check, the stop that writes nothing, and the command-line errors.
+// `tavlo run` through the real binary on the demo company, on each engine: the
+// run and its summary, the refusal of a run recorded already, the ends without
+// work, the schema check, the stop that writes nothing, and the command-line
+// errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,27 +13,23 @@ namespace {
 
 const char kHint[] = "Try 'tavlo help' for the usage.\n";
 
-class RunTest : public ::testing::Test {
+class RunTest : public EngineTest {
  protected:
-  void SetUp() override { MakeDemo(db_path_, 300, 7); }
+  void SetUp() override { MakeDemo(db_.db(), 300, 7); }
 
-  // The demo run (concept PRIM, period 24, class 01) and `extra`.
-  CommandResult Run(std::vector<std::string> extra = {}) {
+  // The demo run (concept PRIM, period 24, class 01) and `extra`, on `db`.
+  CommandResult Run(std::vector<std::string> extra = {}) { return RunOn(db_.db(), extra); }
+  CommandResult RunOn(const std::string& db, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {
-        "run",     "--db", db_path_,   "--concept",       "PRIM", "--period", "24",
-        "--class", "01",   "--output", dir_.File("prima")};
+        "run", "--db",    db,   "--concept", "PRIM",           "--period",
+        "24",  "--class", "01", "--output",  db_.File("prima")};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunTavlo(args);
   }
-
-  std::string Count(const std::string& sql) { return QueryText(*OpenFile(db_path_), sql); }
-  void Change(const std::string& sql) { Exec(*OpenFile(db_path_), sql); }
-
-  TempDir dir_;
-  std::string db_path_ = dir_.File("demo.db");
 };
+TAVLO_ON_EVERY_ENGINE(RunTest);
 
-TEST_F(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
+TEST_P(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
   CommandResult r = Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -44,7 +41,9 @@ TEST_F(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
                   " AND CLASE_NOM = '01' AND ANO = '2026' AND MES = '12' AND PRD = '2'"
                   " AND ENVIO = '1' AND COD_PRD = '24' AND FECHA = '2026-12-31' AND VALOR > 0"),
             n);
-  EXPECT_EQ(Count("SELECT MIN(SECUENCIA) || '-' || MAX(SECUENCIA) FROM NVN"), "1.0-" + n + ".0");
+  EXPECT_EQ(Count("SELECT CASE WHEN MIN(SECUENCIA) = 1 AND MAX(SECUENCIA) = COUNT(*)"
+                  " AND COUNT(DISTINCT SECUENCIA) = COUNT(*) THEN 'gapless' END FROM NVN"),
+            "gapless");
   // The employees that get no bonus get no novelty.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN JOIN EMP USING (EMPLEADO)"
                   " WHERE ESTADO <> ' ' OR EMP.CLASE_NOM <> '01' OR EMP.TIPO_NOM <> 'QUIN'"
@@ -55,17 +54,17 @@ TEST_F(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
             "0");
 }
 
-TEST_F(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
+TEST_P(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
   ASSERT_EQ(Run().exit_code, 0);
   std::string n = Count("SELECT COUNT(*) FROM NVN");
-  std::vector<std::string> before = DumpTables(db_path_);
+  std::vector<std::string> before = DumpTables(db_);
 
   CommandResult again = Run();
   EXPECT_EQ(again.exit_code, 3);
   EXPECT_EQ(again.err, "tavlo: the run is recorded already: " + n +
                            " novelties in NVN; use --replace to replace them\n");
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(DumpTables(db_path_), before);
+  EXPECT_EQ(DumpTables(db_), before);
 
   // Another run number is another run; replacing touches only its own run.
   ASSERT_EQ(Run({"--run-number", "2"}).exit_code, 0);
@@ -76,17 +75,17 @@ TEST_F(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE ENVIO = '2'"), n);
 }
 
-TEST_F(RunTest, NoEmployeesShowsOnlyTheMessageAndWritesNothing) {
+TEST_P(RunTest, NoEmployeesShowsOnlyTheMessageAndWritesNothing) {
   Change("DELETE FROM EMP");
-  std::vector<std::string> before = DumpTables(db_path_);
+  std::vector<std::string> before = DumpTables(db_);
   CommandResult r = Run({"--destination", "Archivo"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "NO HAY EMPLEADOS DISPONIBLES\n");
-  EXPECT_EQ(DumpTables(db_path_), before);
-  EXPECT_FALSE(FileExists(dir_.File("prima.syt")));
+  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_FALSE(FileExists(db_.File("prima.syt")));
 }
 
-TEST_F(RunTest, MissingTableOrColumnIsNamedBeforeTheRun) {
+TEST_P(RunTest, MissingTableOrColumnIsNamedBeforeTheRun) {
   struct Case {
     const char* sql;
     const char* err;
@@ -96,12 +95,11 @@ TEST_F(RunTest, MissingTableOrColumnIsNamedBeforeTheRun) {
       {"DROP TABLE RRU; ALTER TABLE NVN DROP COLUMN COD_3",
        "tavlo: the database has no column NVN.COD_3\ntavlo: the database has no table RRU\n"},
   };
-  int i = 0;
   for (const Case& c : cases) {
-    db_path_ = dir_.File("case" + std::to_string(++i) + ".db");
-    MakeDemo(db_path_, 40, 7);
-    Change(c.sql);
-    CommandResult r = Run();
+    TestDatabase db(GetParam());
+    MakeDemo(db.db(), 40, 7);
+    if (auto e = db.Open()) Exec(*e, c.sql);
+    CommandResult r = RunOn(db.db());
     EXPECT_EQ(r.exit_code, 2) << c.sql;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
@@ -110,22 +108,22 @@ TEST_F(RunTest, MissingTableOrColumnIsNamedBeforeTheRun) {
 
 // A statement rejected in the middle of the employee loop stops the run; the
 // novelties already appended for earlier employees are rolled back.
-TEST_F(RunTest, AStoppedRunWritesNothing) {
+TEST_P(RunTest, AStoppedRunWritesNothing) {
   std::string late = Count(
       "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' '"
       " AND EMPLEADO IN (SELECT EMPLEADO FROM HSL GROUP BY EMPLEADO HAVING COUNT(*) > 1"
       " AND MIN(F_AUMENTO) < '2026-01-01' AND MAX(F_AUMENTO) BETWEEN '2026-01-01' AND '2026-12-31')"
       " ORDER BY APELLIDO DESC, EMPLEADO DESC LIMIT 1");
   ASSERT_FALSE(late.empty());
-  std::vector<std::string> before = DumpTables(db_path_);
+  std::vector<std::string> before = DumpTables(db_);
   // The history of that employee cannot be read in date order: its older
-  // rows fail.
+  // rows fail (a malformed JSON text; on the server, a division by zero).
+  std::string failing = IsPostgres() ? "SALARIO / 0" : "json(EMPLEADO)";
   Change(
       "ALTER TABLE HSL RENAME TO HSL_DATOS;"
       "CREATE VIEW HSL AS SELECT EMPLEADO, F_AUMENTO, CASE WHEN EMPLEADO = '" +
-      late +
-      "' AND F_AUMENTO < '2026-01-01' THEN json(EMPLEADO) ELSE SALARIO END AS SALARIO"
-      " FROM HSL_DATOS");
+      late + "' AND F_AUMENTO < '2026-01-01' THEN " + failing +
+      " ELSE SALARIO END AS SALARIO FROM HSL_DATOS");
   CommandResult r = Run();
   EXPECT_EQ(r.exit_code, 1);
   std::string statement =
@@ -134,16 +132,16 @@ TEST_F(RunTest, AStoppedRunWritesNothing) {
   EXPECT_NE(r.err.find("tavlo: the run was stopped; nothing was written\n"), std::string::npos);
   EXPECT_EQ(r.out, "");
   Change("DROP VIEW HSL; ALTER TABLE HSL_DATOS RENAME TO HSL");
-  EXPECT_EQ(DumpTables(db_path_), before);
+  EXPECT_EQ(DumpTables(db_), before);
 }
 
-TEST_F(RunTest, DestinationIsTakenInAnyLetterCase) {
+TEST_P(RunTest, DestinationIsTakenInAnyLetterCase) {
   CommandResult r = Run({"--destination", "aRCHIVO", "--copies", "2", "--landscape"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-TEST_F(RunTest, EachDestinationWritesItsFilesAndNamesThem) {
-  std::string base = dir_.File("prima");
+TEST_P(RunTest, EachDestinationWritesItsFilesAndNamesThem) {
+  std::string base = db_.File("prima");
   struct Case {
     std::vector<std::string> extra;
     std::vector<std::string> files;
@@ -173,8 +171,8 @@ TEST_F(RunTest, EachDestinationWritesItsFilesAndNamesThem) {
 
 // The run is committed even when an output cannot be written; each output is
 // named, and the status says so.
-TEST_F(RunTest, AnOutputThatCannotBeWrittenIsNamedAfterTheCommit) {
-  std::string base = dir_.File("no-such-folder/prima");
+TEST_P(RunTest, AnOutputThatCannotBeWrittenIsNamedAfterTheCommit) {
+  std::string base = db_.File("no-such-folder/prima");
   CommandResult r = Run({"--destination", "Archivo", "--output", base});
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.err.rfind("tavlo: not written: " + base + ".syt: ", 0), 0u) << r.err;
@@ -182,8 +180,8 @@ TEST_F(RunTest, AnOutputThatCannotBeWrittenIsNamedAfterTheCommit) {
   EXPECT_GT(std::stoi(Count("SELECT COUNT(*) FROM NVN")), 100);
 }
 
-TEST_F(RunTest, CommandLineErrorsWriteNothing) {
-  std::string missing = dir_.File("no.db");
+TEST_P(RunTest, CommandLineErrorsWriteNothing) {
+  std::string missing = db_.File("no.db");
   std::string long_output(61, 'x');
   struct Case {
     std::vector<std::string> args;
@@ -191,27 +189,27 @@ TEST_F(RunTest, CommandLineErrorsWriteNothing) {
   } cases[] = {
       {{"run", "--db", missing, "--concept", "PRIM", "--period", "24", "--class", "01"},
        "tavlo: database not found: " + missing + "\n"},
-      {{"run", "--db", db_path_, "--concept", "XXXX", "--period", "24", "--class", "01"},
+      {{"run", "--db", db_.db(), "--concept", "XXXX", "--period", "24", "--class", "01"},
        "tavlo: unknown concept XXXX\n"},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "99", "--class", "01"},
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "99", "--class", "01"},
        "tavlo: unknown period 99\n"},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--type",
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01", "--type",
         "SEMA"},
        "tavlo: unknown payroll type SEMA\n"},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01",
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01",
         "--destination", "Impresora"},
        std::string("tavlo: unknown destination Impresora: use Pantalla, Disco, Archivo or "
                    "MetaFile\n") +
            kHint},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--copies",
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01", "--copies",
         "0"},
        std::string("tavlo: --copies must be a whole number from 1 to 32767\n") + kHint},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24", "--class", "01", "--output",
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01", "--output",
         long_output},
        std::string("tavlo: --output must be at most 60 bytes\n") + kHint},
-      {{"run", "--db", db_path_, "--concept", "PRIM", "--period", "24"},
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24"},
        std::string("tavlo: run needs --class\n") + kHint},
-      {{"run", "--db", db_path_, "--concept", "PRIMA", "--period", "24", "--class", "01"},
+      {{"run", "--db", db_.db(), "--concept", "PRIMA", "--period", "24", "--class", "01"},
        std::string("tavlo: --concept must be at most 4 bytes\n") + kHint},
       {{"liquidar"}, std::string("tavlo: unknown command liquidar\n") + kHint},
   };

@@ -1,5 +1,5 @@
-// `tavlo run` at a terminal: it asks for the destination, and an empty answer
-// cancels the run with nothing written.
+// `tavlo run` at a terminal, on each engine: it asks for the destination, and
+// an empty answer cancels the run with nothing written.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,14 +30,15 @@ bool ReadUntil(int fd, const std::string& want, std::string* seen) {
   return false;
 }
 
-TEST(TerminalTest, AnEmptyDestinationCancelsTheRun) {
-  TempDir dir;
-  std::string db = dir.File("d.db");
-  MakeDemo(db, 60, 7);
-  std::vector<std::string> before = DumpTables(db);
-  std::vector<std::string> args = {TAVLO_BINARY, "run",  "--db",     db,
+using TerminalTest = EngineTest;
+TAVLO_ON_EVERY_ENGINE(TerminalTest);
+
+TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
+  MakeDemo(db_.db(), 60, 7);
+  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> args = {TAVLO_BINARY, "run",  "--db",     db_.db(),
                                    "--concept",  "PRIM", "--period", "24",
-                                   "--class",    "01",   "--output", dir.File("prima")};
+                                   "--class",    "01",   "--output", db_.File("prima")};
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
@@ -58,7 +59,7 @@ TEST(TerminalTest, AnEmptyDestinationCancelsTheRun) {
   ASSERT_TRUE(WIFEXITED(status)) << seen;
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
   EXPECT_NE(seen.find("novelties written: 0"), std::string::npos) << seen;
-  EXPECT_EQ(DumpTables(db), before);
+  EXPECT_EQ(DumpTables(db_), before);
 }
 
 }  // namespace
