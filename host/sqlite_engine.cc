@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sql_literals.h"
 #include "tavlo/engine.h"
 
 namespace tavlo {
@@ -204,13 +205,8 @@ class SqliteEngine : public Engine {
                std::unique_ptr<ResultSet>* rows) override {
     rows->reset();
     sqlite3_stmt* stmt = nullptr;
-    Status s = c_->Acquire(sql, &stmt);
+    Status s = Prepare(sql, params, &stmt);
     if (!s.ok) return s;
-    s = Bind(*c_, stmt, params);
-    if (!s.ok) {
-      c_->Release(stmt);
-      return s;
-    }
     auto result = std::make_unique<SqliteRows>(c_, stmt);
     s = result->Start();
     if (!s.ok) return s;
@@ -221,9 +217,7 @@ class SqliteEngine : public Engine {
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
     if (changed != nullptr) *changed = 0;
     sqlite3_stmt* stmt = nullptr;
-    Status s = c_->Acquire(sql, &stmt);
-    if (!s.ok) return s;
-    s = Bind(*c_, stmt, params);
+    Status s = Prepare(sql, params, &stmt);
     if (s.ok) {
       int rc;
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -234,7 +228,7 @@ class SqliteEngine : public Engine {
         *changed = sqlite3_changes64(c_->db());
       }
     }
-    c_->Release(stmt);
+    if (stmt != nullptr) c_->Release(stmt);
     return s;
   }
 
@@ -263,7 +257,31 @@ class SqliteEngine : public Engine {
   }
 
  private:
+  // A statement for `sql` with `params` bound. A statement without parameters
+  // whose compared string literals can be lifted runs as the prepared
+  // statement of its lifted text; should that not prepare, as written.
+  Status Prepare(std::string_view sql, const std::vector<Value>& params, sqlite3_stmt** stmt) {
+    *stmt = nullptr;
+    if (params.empty() && LiftStringLiterals(sql, &lifted_sql_, &lifted_params_) &&
+        c_->Acquire(lifted_sql_, stmt).ok) {
+      Status s = Bind(*c_, *stmt, lifted_params_);
+      if (s.ok) return s;
+      c_->Release(*stmt);
+      *stmt = nullptr;
+    }
+    Status s = c_->Acquire(sql, stmt);
+    if (!s.ok) return s;
+    s = Bind(*c_, *stmt, params);
+    if (!s.ok) {
+      c_->Release(*stmt);
+      *stmt = nullptr;
+    }
+    return s;
+  }
+
   std::shared_ptr<Connection> c_;
+  std::string lifted_sql_;
+  std::vector<Value> lifted_params_;
 };
 
 }  // namespace

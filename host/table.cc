@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "sql_literals.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo {
@@ -162,9 +161,7 @@ bool Table::Send(std::string_view sql) {
     SetError(Status::Error("no database attached"));
     return false;
   }
-  std::string lifted;
-  Status s = LiftStringLiterals(sql, &lifted, &params_) ? engine_->Query(lifted, params_, &rows_)
-                                                        : engine_->Query(sql, {}, &rows_);
+  Status s = engine_->Query(sql, {}, &rows_);
   if (!s.ok) {
     SetError(s);
     return false;
