@@ -6,6 +6,7 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/schema_check.h"
+#include "host/postgres_text.h"
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 
@@ -30,6 +31,8 @@ int InitCommand(const Args& args) {
   if (!error.empty()) return UsageError(error);
 
   bool is_file = !IsPostgresUrl(o.db);
+  // A URL is shown without its password.
+  std::string shown = is_file ? o.db : pg::RedactUrl(o.db);
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(o.db, ec);
   Status st;
@@ -40,11 +43,11 @@ int InitCommand(const Args& args) {
   }
   std::vector<std::string> tables = UserTables(*db, &st);
   if (!st.ok) {
-    Complain("cannot list the tables of " + o.db + ": " + st.message);
+    Complain("cannot list the tables of " + shown + ": " + st.message);
     return kExitUsage;
   }
   if (!tables.empty()) {
-    Complain(o.db + " has tables already; init needs a new or empty database");
+    Complain(shown + " has tables already; init needs a new or empty database");
     return kExitUsage;
   }
 
@@ -56,7 +59,7 @@ int InitCommand(const Args& args) {
     Complain("init failed: " + st.message);
     return kExitUsage;
   }
-  std::printf("created the payroll tables in %s\n", o.db.c_str());
+  std::printf("created the payroll tables in %s\n", shown.c_str());
   if (o.demo > 0) {
     std::printf("demo company: %" PRId64 " employees (seed %" PRIu64 "), %" PRId64
                 " pay records; concept %s, periods %s\n",

@@ -1,86 +1,208 @@
-// `tavlo init` and `tavlo run` on PostgreSQL: the same company and the same
-// bonuses as on SQLite. Needs the server of scripts/test.sh (TAVLO_PG_URL).
+// `tavlo` on PostgreSQL beside SQLite: the same company gives the same text
+// file and the same novelties; a server that cannot be reached or refuses the
+// password is named without the password.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "tests/e2e.h"
 
 namespace tavlo::testing {
 namespace {
 
-// A database of its own on the test server, dropped at the end.
-class PgRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* url = std::getenv("TAVLO_PG_URL");
-    if (url == nullptr || *url == '\0') GTEST_SKIP() << "TAVLO_PG_URL is not set";
-    std::string base = url;
-    size_t start = base.find(":///") != std::string::npos ? base.find(":///") + 4
-                                                          : base.find('/', base.find("//") + 2) + 1;
-    size_t end = base.find('?', start);
-    name_ = "tavlo_e2e_" + std::to_string(getpid());
-    url_ = base.substr(0, start) + name_ + (end == std::string::npos ? "" : base.substr(end));
-    Status st;
-    admin_ = OpenPostgres(base, &st);
-    ASSERT_NE(admin_, nullptr) << st.message;
-    admin_->Exec("DROP DATABASE IF EXISTS " + name_);
-    ASSERT_TRUE(admin_->Exec("CREATE DATABASE " + name_).ok);
-  }
-  void TearDown() override {
-    if (admin_ != nullptr) admin_->Exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-  }
+bool HasServer() {
+  const char* url = std::getenv("TAVLO_PG_URL");
+  return url != nullptr && *url != '\0';
+}
 
-  std::vector<std::string> RunArgs(const std::string& db) {
-    return {"run", "--db",    db,   "--concept", "PRIM",        "--period",
-            "24",  "--class", "01", "--output",  dir_.File("p")};
-  }
+std::vector<std::string> DemoRun(const std::string& db, const std::string& output) {
+  return {"run", "--db",          db,        "--concept", "PRIM", "--period", "24", "--class",
+          "01",  "--destination", "Archivo", "--output",  output};
+}
 
-  // EMPLEADO -> value and hours of its novelty, rounded to the cent.
-  std::map<std::string, std::string> Novelties(Engine& db) {
-    std::map<std::string, std::string> out;
-    for (const std::string& row : QueryRows(db, "SELECT EMPLEADO, VALOR, HORAS FROM NVN")) {
-      size_t a = row.find('|'), b = row.find('|', a + 1);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.2f|%.2f", std::stod(row.substr(a + 1, b - a - 1)),
-                    std::stod(row.substr(b + 1)));
-      out[row.substr(0, a)] = buf;
+// Every novelty, its columns in schema order, the numbers to the cent.
+std::vector<std::string> Novelties(const TestDatabase& db) {
+  const char kColumns[] =
+      "TIPO_NOM, CLASE_NOM, SECUENCIA, ENVIO, ANO, MES, PRD, EMPLEADO, CONCEPTO, HORAS, VALOR,"
+      " FECHA, COD_1, COD_2, COD_PRD, F_GRABACION, COD_3";
+  std::vector<std::string> out;
+  std::unique_ptr<Engine> e = db.Open();
+  if (e == nullptr) return out;
+  std::unique_ptr<ResultSet> rows;
+  Status st =
+      e->Query(std::string("SELECT ") + kColumns + " FROM NVN ORDER BY SECUENCIA", {}, &rows);
+  EXPECT_TRUE(st.ok) << st.message;
+  if (!st.ok) return out;
+  while (rows->Next()) {
+    std::string line;
+    for (int i = 0; i < rows->ColumnCount(); ++i) {
+      std::string name = rows->ColumnName(i);
+      if (name == "SECUENCIA" || name == "HORAS" || name == "VALOR") {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", rows->Real(i));
+        line += buf;
+      } else {
+        line += rows->IsNull(i) ? "NULL" : rows->Text(i);
+      }
+      line += '|';
     }
-    return out;
+    out.push_back(line);
   }
+  EXPECT_TRUE(rows->status().ok) << rows->status().message;
+  return out;
+}
 
-  TempDir dir_;
-  std::string name_, url_;
-  std::unique_ptr<Engine> admin_;
+TEST(PgRunTest, SameRunGivesTheSameTextFileAndNoveltiesOnBothEngines) {
+  if (!HasServer()) GTEST_SKIP() << "TAVLO_PG_URL is not set";
+  TestDatabase lite("sqlite"), pg("postgresql");
+  MakeDemo(lite.db(), 200, 7);
+  MakeDemo(pg.db(), 200, 7);
+  // Both runs write the same file, one after the other.
+  TempDir out;
+  CommandResult on_lite = RunTavlo(DemoRun(lite.db(), out.File("prima")));
+  ASSERT_EQ(on_lite.exit_code, 0) << on_lite.err;
+  std::string syt = ReadFile(out.File("prima.syt"));
+  CommandResult on_pg = RunTavlo(DemoRun(pg.db(), out.File("prima")));
+  ASSERT_EQ(on_pg.exit_code, 0) << on_pg.err;
+
+  EXPECT_GT(syt.size(), 10000u);
+  EXPECT_TRUE(syt == ReadFile(out.File("prima.syt"))) << "the text files differ";
+  std::vector<std::string> novelties = Novelties(lite);
+  EXPECT_GT(novelties.size(), 80u);
+  EXPECT_EQ(Novelties(pg), novelties);
+  EXPECT_EQ(on_pg.out, on_lite.out);
+}
+
+// `s` percent-encoded for a URL's query.
+std::string Encoded(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || std::string("/._~-").find(static_cast<char>(c)) != std::string::npos) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+struct Refusal {
+  std::string db;   // what --db gets
+  std::string err;  // the whole message
 };
 
-TEST_F(PgRunTest, SameCompanyAndSameBonusesAsOnSqlite) {
-  CommandResult init = RunTavlo({"init", "--db", url_, "--demo", "120", "--seed", "7"});
-  ASSERT_EQ(init.exit_code, 0) << init.err;
-  MakeDemo(dir_.File("d.db"), 120, 7);
+// Both commands refuse with the message, exit 2 and no trace of the password.
+void ExpectRefused(const Refusal& c, const std::vector<std::string>& secrets) {
+  std::vector<std::string> commands[] = {
+      {"init", "--db", c.db, "--demo", "10"},
+      {"run", "--db", c.db, "--concept", "PRIM", "--period", "24", "--class", "01"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    CommandResult r = RunTavlo(args);
+    EXPECT_EQ(r.exit_code, 2) << args[0] << " " << c.db;
+    EXPECT_EQ(r.err, c.err) << args[0];
+    EXPECT_EQ(r.out, "");
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+    }
+  }
+}
 
-  CommandResult pg = RunTavlo(RunArgs(url_));
-  ASSERT_EQ(pg.exit_code, 0) << pg.err;
-  ASSERT_EQ(RunTavlo(RunArgs(dir_.File("d.db"))).exit_code, 0);
+TEST(PgConnectTest, AServerThatIsDownIsNamed) {
+  TempDir nobody;  // a socket folder where no server listens
+  std::string tail = ", user \"clerk\": connection to server ";
+  Refusal cases[] = {
+      {"postgresql://clerk:s3cr%2Ft@/payroll?host=" + Encoded(nobody.path()),
+       "tavlo: cannot connect to PostgreSQL database \"payroll\" on socket " + nobody.path() +
+           " (port 5432)" + tail + "on socket \"" + nobody.path() +
+           "/.s.PGSQL.5432\" failed: No such file or directory Is the server running locally and "
+           "accepting connections on that socket?\n"},
+      {"postgresql://clerk:s3cr%2Ft@127.0.0.1:1/payroll",
+       "tavlo: cannot connect to PostgreSQL database \"payroll\" on host 127.0.0.1 (port 1)" +
+           tail +
+           "at \"127.0.0.1\", port 1 failed: Connection refused Is the server running on that "
+           "host and accepting TCP/IP connections?\n"},
+      {"postgresql:///payroll?host=" + Encoded(nobody.path()) +
+           "&user=clerk&password=s3cr%2Ft&port=5433",
+       "tavlo: cannot connect to PostgreSQL database \"payroll\" on socket " + nobody.path() +
+           " (port 5433)" + tail + "on socket \"" + nobody.path() +
+           "/.s.PGSQL.5433\" failed: No such file or directory Is the server running locally and "
+           "accepting connections on that socket?\n"},
+  };
+  for (const Refusal& c : cases) ExpectRefused(c, {"s3cr%2Ft", "s3cr/t"});
+}
 
-  Status st;
-  auto pg_db = OpenPostgres(url_, &st);
-  ASSERT_NE(pg_db, nullptr) << st.message;
-  std::map<std::string, std::string> on_pg = Novelties(*pg_db);
-  EXPECT_GT(on_pg.size(), 40u);
-  EXPECT_EQ(on_pg, Novelties(*OpenFile(dir_.File("d.db"))));
+// A role of its own with a password, owning a database of its own.
+class PgPasswordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HasServer()) GTEST_SKIP() << "TAVLO_PG_URL is not set";
+    db_ = std::make_unique<TestDatabase>("postgresql");
+    admin_ = db_->Open();
+    ASSERT_NE(admin_, nullptr);
+    role_ = "tavlo_clerk_" + std::to_string(getpid());
+    admin_->Exec("DROP ROLE IF EXISTS " + role_);
+    Exec(*admin_, "CREATE ROLE " + role_ + " LOGIN PASSWORD 'pay-roll/2026'");
+    name_ = QueryText(*admin_, "SELECT current_database()");
+    Exec(*admin_, "ALTER DATABASE " + name_ + " OWNER TO " + role_);
+    socket_ = QueryText(*admin_, "SHOW unix_socket_directories");
+    port_ = QueryText(*admin_, "SHOW port");
+  }
+  void TearDown() override {
+    if (admin_ == nullptr) return;
+    admin_.reset();
+    db_.reset();  // drops the database, so that the role owns nothing
+    Status st;
+    if (auto e = OpenEngine(std::getenv("TAVLO_PG_URL"), false, &st)) {
+      e->Exec("DROP ROLE IF EXISTS " + role_);
+    }
+  }
 
-  CommandResult again = RunTavlo(RunArgs(url_));
-  EXPECT_EQ(again.exit_code, 3);
-  EXPECT_EQ(again.err, "tavlo: the run is recorded already: " + std::to_string(on_pg.size()) +
-                           " novelties in NVN; use --replace to replace them\n");
-  CommandResult reinit = RunTavlo({"init", "--db", url_});
-  EXPECT_EQ(reinit.exit_code, 2);
-  EXPECT_EQ(reinit.err,
-            "tavlo: " + url_ + " has tables already; init needs a new or empty database\n");
+  // The URL of the test database as the role, with `password` in it.
+  std::string Url(const std::string& password) const {
+    return "postgresql://" + role_ + ":" + password + "@/" + name_ + "?host=" + Encoded(socket_) +
+           "&port=" + port_;
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<Engine> admin_;
+  std::string role_, name_, socket_, port_;
+};
+
+TEST_F(PgPasswordTest, AWrongPasswordIsNamedWithoutThePassword) {
+  ExpectRefused(
+      {Url("not-the%2Fone"),
+       "tavlo: cannot connect to PostgreSQL database \"" + name_ + "\" on socket " + socket_ +
+           " (port " + port_ + "), user \"" + role_ + "\": connection to server on socket \"" +
+           socket_ + "/.s.PGSQL." + port_ +
+           "\" failed: FATAL: password authentication failed for user \"" + role_ + "\"\n"},
+      {"not-the%2Fone", "not-the/one"});
+}
+
+// With the right password, init shows where it made the tables, and whom it
+// refuses, without the password.
+TEST_F(PgPasswordTest, InitShowsTheUrlWithoutThePassword) {
+  std::string shown =
+      "postgresql://" + role_ + "@/" + name_ + "?host=" + Encoded(socket_) + "&port=" + port_;
+  CommandResult made = RunTavlo({"init", "--db", Url("pay-roll%2F2026")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(made.out, "created the payroll tables in " + shown + "\n");
+  CommandResult again = RunTavlo({"init", "--db", Url("pay-roll%2F2026")});
+  EXPECT_EQ(again.exit_code, 2);
+  EXPECT_EQ(again.err,
+            "tavlo: " + shown + " has tables already; init needs a new or empty database\n");
+  CommandResult query_form =
+      RunTavlo({"init", "--db",
+                "postgresql:///" + name_ + "?host=" + Encoded(socket_) + "&port=" + port_ +
+                    "&user=" + role_ + "&password=pay-roll%2F2026"});
+  EXPECT_EQ(query_form.exit_code, 2);
+  EXPECT_EQ(query_form.err, "tavlo: postgresql:///" + name_ + "?host=" + Encoded(socket_) +
+                                "&port=" + port_ + "&user=" + role_ +
+                                " has tables already; init needs a new or empty database\n");
 }
 
 }  // namespace
