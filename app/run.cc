@@ -24,26 +24,52 @@ void PrintSummary(const Host& h, int64_t replaced) {
   std::fflush(stdout);
 }
 
+// A lock that another process held for longer than the engine waits.
+bool Held(const Status& st) { return (st.code & 0xff) == 5; }
+
+void ComplainHeld(const Status& st) {
+  Complain("another process holds the database (" + st.message +
+           "); nothing was written, try again when it is done");
+}
+
+// Begins the run's transaction and takes the novelties for it: on SQLite the
+// write lock is taken at the begin; on PostgreSQL the lock on NVN lets no
+// other run write novelties until this one ends. So the count of recorded
+// novelties holds until the commit, and two runs at once never mix.
+Status BeginRun(Engine& db) {
+  Status st = db.Begin();
+  if (!st.ok || db.Kind() != "postgresql") return st;
+  st = db.Exec("LOCK TABLE NVN IN SHARE ROW EXCLUSIVE MODE", {}, nullptr);
+  if (!st.ok) db.Rollback();
+  return st;
+}
+
 // Runs the procedure in one transaction on the attached engine.
 int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
+  Status st = BeginRun(db);
+  if (!st.ok) {
+    if (Held(st)) {
+      ComplainHeld(st);
+    } else {
+      Complain("cannot begin the run: " + st.message);
+    }
+    return kExitStopped;
+  }
   RunKey key = NoveltyKey(h);
   std::string error;
   int64_t existing = CountNovelties(db, key, &error);
   if (existing < 0) {
+    db.Rollback();
     Complain("cannot read NVN: " + error);
     return kExitUsage;
   }
   if (existing > 0 && !o.replace) {
+    db.Rollback();
     Complain("the run is recorded already: " + std::to_string(existing) +
              " novelties in NVN; use --replace to replace them");
     return kExitRefused;
   }
 
-  Status st = db.Begin();
-  if (!st.ok) {
-    Complain("cannot begin the run: " + st.message);
-    return kExitStopped;
-  }
   int64_t replaced = 0;
   if (existing > 0) {
     st = db.Exec("DELETE FROM NVN" + key.where, key.params, &replaced);
@@ -64,7 +90,11 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   st = db.Commit();
   if (!st.ok) {
     db.Rollback();
-    Complain("cannot commit the run: " + st.message + "; nothing was written");
+    if (Held(st)) {
+      ComplainHeld(st);
+    } else {
+      Complain("cannot commit the run: " + st.message + "; nothing was written");
+    }
     return kExitStopped;
   }
   PrintSummary(h, replaced);
@@ -87,6 +117,10 @@ int RunCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
   if (db == nullptr) {
+    if (Held(st)) {
+      ComplainHeld(st);
+      return kExitStopped;
+    }
     Complain(st.message);
     return kExitUsage;
   }
