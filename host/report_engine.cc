@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "page_spill.h"
 #include "tavlo/pictures.h"
 #include "tavlo/printer.h"
 #include "tavlo/wmf.h"
@@ -111,6 +112,7 @@ Report::Report(ReportLayout layout) : layout_(std::move(layout)) {
 }
 
 Report::~Report() {
+  spill_.reset();
   std::error_code ec;
   for (const std::string& file : files_) std::filesystem::remove(file, ec);
   if (!folder_.empty()) std::filesystem::remove(folder_, ec);
@@ -155,6 +157,8 @@ void Report::Open() {
   std::string pattern = base + "/tavlo-pages-XXXXXX";
   if (mkdtemp(pattern.data()) != nullptr) {
     folder_ = pattern;
+    spill_ = std::make_unique<PageSpill>(folder_ + "/pages.spill");
+    if (!spill_->ok()) spill_.reset();
   } else {
     errors_.push_back("page images: cannot make a folder under " + base);
   }
@@ -243,7 +247,13 @@ void Report::FinishPage() {
     }
     wmf.Text(x, t.y, t.text, WmfFontOf(t.font), t.font.color, align);
   }
-  pages_.push_back(std::move(page_));
+  ++page_count_;
+  if (spill_ != nullptr && !spill_->Append(page_)) {
+    // Keep the pages in memory from here on.
+    if (!spill_->ReadAll(&pages_)) errors_.push_back("pages: cannot be read back to be printed");
+    spill_.reset();
+  }
+  if (spill_ == nullptr) pages_.push_back(std::move(page_));
   page_ = PageImage();
 
   char name[32];
@@ -262,6 +272,14 @@ void Report::FinishPage() {
   if (list_ != nullptr) list_->Add(path);
 }
 
+const std::vector<PageImage>& Report::Pages() const {
+  if (spill_ != nullptr && static_cast<int>(pages_.size()) != page_count_) {
+    std::vector<PageImage> all;
+    if (spill_->ReadAll(&all)) pages_ = std::move(all);
+  }
+  return pages_;
+}
+
 Real Report::TotalOf(int i) const {
   if (i < 0 || static_cast<size_t>(i) >= totals_.size()) return 0;
   return totals_[static_cast<size_t>(i)];
@@ -272,7 +290,7 @@ void Report::Close(const PrinterState& printer, RunState& run) {
   open_ = false;
   if (!print_on_close_) return;
   std::string written;
-  std::string error = PrintPages(pages_, PageWidth(), PageHeight(), printer, &written);
+  std::string error = PrintPages(Pages(), PageWidth(), PageHeight(), printer, &written);
   if (!written.empty()) run.outputs.push_back(written);
   if (!error.empty()) run.failures.push_back(error);
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -122,6 +123,8 @@ class PageList {
   std::vector<PageEntry> entries_;
 };
 
+class PageSpill;
+
 class Report {
  public:
   explicit Report(ReportLayout layout);
@@ -154,8 +157,10 @@ class Report {
 
   // The engine-kept total of detail control `i` over the lines printed.
   Real TotalOf(int i) const;
-  int PageCount() const { return static_cast<int>(pages_.size()); }
-  const std::vector<PageImage>& Pages() const { return pages_; }
+  int PageCount() const { return page_count_; }
+  // The finished pages; they are kept in a file beside the page images and
+  // read back here.
+  const std::vector<PageImage>& Pages() const;
   // The page size: the paper, with its longer side across in landscape.
   int PageWidth() const;
   int PageHeight() const;
@@ -179,7 +184,9 @@ class Report {
   int cursor_ = 0;            // top of the next band on the open page
   std::vector<Real> totals_;  // per detail control
   std::vector<bool> summed_;  // detail controls that a total control sums
-  std::vector<PageImage> pages_;
+  int page_count_ = 0;
+  std::unique_ptr<PageSpill> spill_;      // the finished pages, when it could be made
+  mutable std::vector<PageImage> pages_;  // without a spill, or as last read back
   PageImage page_;
   std::string folder_;
   std::vector<std::string> files_;
