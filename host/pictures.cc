@@ -167,6 +167,17 @@ Picture ParsePicture(std::string_view p) {
   return pic;
 }
 
+// The first `count` characters of a UTF-8 text (a character is a lead byte
+// and the continuation bytes after it).
+std::string_view FirstCharacters(std::string_view s, int count) {
+  size_t i = 0;
+  for (int n = 0; n < count && i < s.size(); ++n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
+
 std::string_view TrimBlanks(std::string_view s) {
   s = TrimRight(s);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -236,7 +247,7 @@ std::string FormatText(std::string_view picture, std::string_view text) {
   const Picture pic = ParsePicture(picture);
   switch (pic.kind) {
     case Kind::kText:
-      return std::string(text.substr(0, Utf8CutLength(text, pic.width)));
+      return std::string(FirstCharacters(text, pic.width));
     case Kind::kDate:
       if (const auto day = ReadDate(text)) return Date(*day);
       break;

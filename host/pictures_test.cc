@@ -127,12 +127,14 @@ TEST(FormatNumberTest, UnknownPictureGivesPlainText) {
   EXPECT_EQ(FormatNumber("s3", 123456), "123");
 }
 
-TEST(FormatTextTest, CutsToBytesWithoutSplittingACharacter) {
+TEST(FormatTextTest, CutsToCharactersNotBytes) {
   EXPECT_EQ(FormatText("s5", "abc"), "abc");  // not padded
   EXPECT_EQ(FormatText("s2", "0102"), "01");
-  EXPECT_EQ(FormatText("s4", "Nómina"), "Nóm");  // ó is two bytes
-  EXPECT_EQ(FormatText("s3", "Nómina"), "Nó");
-  EXPECT_EQ(FormatText("s2", "Nómina"), "N");
+  EXPECT_EQ(FormatText("s4", "Nómina"), "Nómi");  // ó is two bytes, one character
+  EXPECT_EQ(FormatText("s3", "Nómina"), "Nóm");
+  EXPECT_EQ(FormatText("s2", "Nómina"), "Nó");
+  EXPECT_EQ(FormatText("s2", "ÑÑÑ"), "ÑÑ");
+  EXPECT_EQ(FormatText("s12", "Begoña Ibáñez"), "Begoña Ibáñe");
   EXPECT_EQ(FormatText("s0", "abc"), "");
   EXPECT_EQ(FormatText("s12", "ab  "), "ab  ");
   EXPECT_EQ(FormatText("S3", "abcd"), "abc");

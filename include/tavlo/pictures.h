@@ -7,7 +7,7 @@
 //   "n-0W"            the same as "n0W" (a negative number always shows a
 //                     leading minus inside the width, in every numeric picture).
 //   "NW"              a number right-aligned in W places, no leading zeros.
-//   "sN" (or "SN")    a text in N bytes, cut (never splitting a character).
+//   "sN" (or "SN")    a text in N characters (not bytes), cut.
 //   "t4."             a time of day in hundredths as HH.MM.SS.
 //   "Pagina <<<#"     "Pagina " and the page number right-aligned in four places.
 //
