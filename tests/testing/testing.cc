@@ -75,12 +75,7 @@ std::string QueryText(Engine& db, const std::string& sql) {
   return bar == std::string::npos ? rows[0] : rows[0].substr(0, bar);
 }
 
-std::vector<std::string> TestEngines() {
-  std::vector<std::string> engines{"sqlite"};
-  const char* url = std::getenv("TAVLO_PG_URL");
-  if (url != nullptr && *url != '\0') engines.push_back("postgresql");
-  return engines;
-}
+std::vector<std::string> TestEngines() { return {"sqlite", "postgresql"}; }
 
 namespace {
 
@@ -108,6 +103,10 @@ TestDatabase::TestDatabase(const std::string& engine) : engine_(engine) {
     return;
   }
   std::string server = std::getenv("TAVLO_PG_URL") ? std::getenv("TAVLO_PG_URL") : "";
+  if (server.empty()) {
+    [] { GTEST_SKIP() << "TAVLO_PG_URL is not set"; }();
+    return;
+  }
   static std::atomic<int> counter{0};
   pg_name_ = "tavlo_t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
   auto admin = OpenOrFail(server, false);

@@ -37,13 +37,17 @@ std::string QueryText(Engine& db, const std::string& sql);
 // Every row of `sql`, columns joined by '|'.
 std::vector<std::string> QueryRows(Engine& db, const std::string& sql);
 
-// The engines the tests run on: "sqlite" always, "postgresql" when the
+// The engines the tests run on: "sqlite" and "postgresql". The list does not
+// depend on the environment, since ctest lists the tests when the binary is
+// built; a test on "postgresql" is skipped (by its TestDatabase) unless the
 // environment variable TAVLO_PG_URL names a server.
 std::vector<std::string> TestEngines();
 
 // A database of its own for one test: an SQLite file in a scratch folder, or a
 // new database on the PostgreSQL server of TAVLO_PG_URL, dropped when the
 // object goes. The database is empty (no schema) until a test makes one.
+// Without TAVLO_PG_URL a "postgresql" one skips the test (made as a member of
+// the fixture, the test does not run) and db() is empty.
 class TestDatabase {
  public:
   explicit TestDatabase(const std::string& engine);
