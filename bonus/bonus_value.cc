@@ -31,7 +31,7 @@ void ComputeBonusValue(Frame& f) {
   } else {
     f.no_base = true;
   }
-  if (!std::isfinite(value)) f.no_base = true;
+  if (!std::isfinite(value) || !std::isfinite(w.DIAS_PORC * hours_per_day)) f.no_base = true;
   if (f.no_base) {
     value = 0;
     f.RPT.OBS_ERR.Set("Sin Base de Liquidacion");

@@ -110,6 +110,7 @@ TEST_F(BonusValueTest, NoBaseGivesZeroWithItsObservation) {
       {"TBC.DIAS_SEM zero", 8, 0, 40000},
       {"base not a number", 8, 180, NAN},
       {"base infinite", 8, 180, INFINITY},
+      {"novelty hours beyond a number", 1e306, 180, 40000},  // 180 x 1e306 overflows
   };
   for (const NoBaseCase& c : cases) {
     SCOPED_TRACE(c.name);
