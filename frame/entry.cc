@@ -133,6 +133,13 @@ void DropCursors(Host& h) {
   }
 }
 
+// A stopped run does not reach the end of its output: it leaves the text
+// file closed and the printer as the host had it before the run.
+void AbandonOutput(Frame& f, const PrinterState& before) {
+  if (f.text_file != nullptr) f.text_file->Close();
+  f.h.printer = before;
+}
+
 void RecordFailure(Host& h, const std::string& what) {
   h.run.stopped = true;
   h.run.stop_message = what;
@@ -143,6 +150,7 @@ void RecordFailure(Host& h, const std::string& what) {
 void RunProcedure() {
   Host& h = ThisHost();
   h.run.fault.clear();
+  const PrinterState printer_before = h.printer;
   try {
     Frame f(h);
     Prepare(f);
@@ -151,11 +159,14 @@ void RunProcedure() {
       if (!h.run.stopped) StopOnFault(h);
     } catch (const RunStopped&) {
       DropCursors(h);
+      AbandonOutput(f, printer_before);
     } catch (const std::exception& e) {
       DropCursors(h);
+      AbandonOutput(f, printer_before);
       RecordFailure(h, std::string("error interno: ") + e.what());
     } catch (...) {
       DropCursors(h);
+      AbandonOutput(f, printer_before);
       RecordFailure(h, "error interno");
     }
     Release(f);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "report/destinations.h"
+#include "report/report_objects.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 #include "tests/testing/testing.h"
@@ -110,6 +112,27 @@ TEST_F(EntryTest, SystemValuesWithoutRowsKeepTheBuffer) {
   RunProcedure();
   EXPECT_FALSE(ThisHost().run.stopped);
   EXPECT_EQ(ThisHost().VSY.EMPRESA.View(), "Antes");
+}
+
+TEST_F(EntryTest, StoppedRunLeavesThePrinterAndTextFileAsBefore) {
+  AddEmployee();
+  Exec(*db_, "DROP TABLE HSL;");  // the employee loop's salary statement is rejected
+  for (const char* destination : {"Disco", "Archivo"}) {
+    SCOPED_TRACE(destination);
+    Host& h = ThisHost();
+    h.run = RunState();
+    h.device.destination = destination;
+    h.device.printer = "Plotter";
+    h.printer = PrinterState();
+    h.printer.current = "Oficina";
+    h.GLO.TIPO_NOM.Set("QUIN");
+    h.GLO.CLASE_NOM.Set("01");
+    RunProcedure();
+    ASSERT_TRUE(h.run.stopped);
+    EXPECT_EQ(h.printer.current, "Oficina");
+    EXPECT_FALSE(h.printer.to_file);
+    EXPECT_FALSE(ThreadTextFile().is_open());
+  }
 }
 
 TEST(ProcedureLibrary, ExportsTavloAlone) {
