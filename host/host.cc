@@ -24,7 +24,9 @@ void Host::Attach(Engine* engine) {
   static_cast<WatchedEngine*>(watched_.get())->Watch(engine);
   engine_ = engine != nullptr ? watched_.get() : nullptr;
   ResetRoutineCaches();
-  for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) t->Attach(engine_);
+  for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) {
+    t->Attach(engine_, &run.fault);
+  }
 }
 
 Host& ThisHost() {

@@ -67,7 +67,13 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
     }
     if (groups->empty()) continue;
     std::optional<Long> day = ParseIsoDate(rows->TextView(1).substr(0, 10));
-    if (!day) continue;
+    if (!day) {
+      if (h.run.fault.empty()) {
+        h.run.fault = "ACU.FECHA of EMPLEADO '" + std::string(employee) + "' is '" +
+                      std::string(rows->TextView(1)) + "', not a date";
+      }
+      continue;
+    }
     double value = rows->Real(2), hours = rows->Real(3);
     for (int g : *groups) cache.amounts.push_back(GroupedAmount{g, *day, value, hours});
   }

@@ -38,9 +38,35 @@ TableDate DateOfText(std::string_view s) {
 
 Table::Table(const TableDesc& desc, void* record) : desc_(desc), record_(record) {}
 
-void Table::Attach(Engine* engine) {
+void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
   engine_ = engine;
+  fault_ = fault;
+}
+
+void Table::NoteUnfit(const FieldDesc& f, std::string_view value, bool date) {
+  constexpr size_t kShown = 40;
+  std::string note = std::string(desc_.name) + "." + f.column;
+  const char* joint = " of ";
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    const FieldDesc& key = desc_.fields[i];
+    if (!key.key || &key == &f) continue;
+    Value v;
+    FieldValue(key, &v);
+    note += joint;
+    note += key.column;
+    note += " '" + (v.kind == Value::Kind::kText ? v.s : std::to_string(v.i)) + "'";
+    joint = ", ";
+  }
+  size_t shown = Utf8CutLength(value, kShown);
+  note += " is '" + std::string(value.substr(0, shown)) + (shown < value.size() ? "...'" : "'");
+  if (date) {
+    note += ", not a date";
+  } else {
+    note += " (" + std::to_string(value.size()) + " bytes), too wide for its " +
+            std::to_string(f.kind == FieldKind::kText ? f.size - 1 : f.size);
+  }
+  *fault_ = std::move(note);
 }
 
 void Table::SetError(const Status& s) {
@@ -71,6 +97,8 @@ void Table::MapColumns(const ResultSet& rows, ColumnMap* map) const {
 
 void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
   char* base = static_cast<char*>(record_);
+  const FieldDesc* unfit = nullptr;
+  std::string unfit_value;
   for (size_t i = 0; i < map.size(); ++i) {
     if (map[i] < 0) continue;
     const FieldDesc& f = desc_.fields[map[i]];
@@ -83,6 +111,10 @@ void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
         std::string_view v = null ? std::string_view() : rows.TextView(col);
         size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
         size_t n = Utf8CutLength(v, room);
+        if (n < v.size() && fault_ != nullptr && unfit == nullptr && TrimRight(v).size() > n) {
+          unfit = &f;
+          unfit_value.assign(v);
+        }
         if (n > 0) std::memcpy(p, v.data(), n);
         std::memset(p + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
         break;
@@ -104,10 +136,18 @@ void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
       }
       case FieldKind::kDate: {
         TableDate d = null ? TableDate() : DateOfText(rows.TextView(col));
+        if (d.IsZero() && !null && fault_ != nullptr && unfit == nullptr &&
+            !rows.TextView(col).empty()) {
+          unfit = &f;
+          unfit_value.assign(rows.TextView(col));
+        }
         std::memcpy(p, &d, sizeof d);
         break;
       }
     }
+  }
+  if (unfit != nullptr && fault_->empty()) {
+    NoteUnfit(*unfit, unfit_value, unfit->kind == FieldKind::kDate);
   }
 }
 

@@ -47,7 +47,11 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  void Attach(Engine* engine);
+  // With `fault`, a row whose date is not a date or whose text is too wide
+  // for its field is noted in *fault when it is empty: the table, column and
+  // value, and the row's key. The row is loaded all the same (zero date, cut
+  // text).
+  void Attach(Engine* engine, std::string* fault = nullptr);
   Engine* engine() const { return engine_; }
   const TableDesc& desc() const { return desc_; }
 
@@ -69,6 +73,8 @@ class Table {
   void Load(const ResultSet& rows);
 
  private:
+  void NoteUnfit(const FieldDesc& f, std::string_view value, bool date);
+
   // For each result column, the index of its field, or -1.
   using ColumnMap = std::vector<int>;
 
@@ -82,6 +88,7 @@ class Table {
   const TableDesc& desc_;
   void* record_;
   Engine* engine_ = nullptr;
+  std::string* fault_ = nullptr;
   std::unique_ptr<ResultSet> rows_;
   ColumnMap rows_map_;
   ColumnMap scratch_map_;
