@@ -58,6 +58,8 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   if (!s.ok) return false;
   const std::vector<int>* groups = nullptr;
   std::string concept_code;
+  std::string last_date;
+  std::optional<Long> last_day = ParseIsoDate(last_date);
   while (rows->Next()) {
     std::string_view code = rows->TextView(0);
     if (groups == nullptr || code != concept_code) {
@@ -66,7 +68,12 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
       groups = it == cache.concept_groupings.end() ? &kNoGroupings : &it->second;
     }
     if (groups->empty()) continue;
-    std::optional<Long> day = ParseIsoDate(rows->TextView(1).substr(0, 10));
+    std::string_view date = rows->TextView(1).substr(0, 10);
+    if (date != last_date) {  // an employee's amounts share a few dates
+      last_date.assign(date);
+      last_day = ParseIsoDate(date);
+    }
+    const std::optional<Long>& day = last_day;
     if (!day) {
       if (h.run.fault.empty()) {
         h.run.fault = "ACU.FECHA of EMPLEADO '" + std::string(employee) + "' is '" +

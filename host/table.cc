@@ -18,9 +18,19 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// TrimRight, eight blanks at a time: a long fixed field is mostly padding.
+std::string_view TrimPadding(std::string_view s) {
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  size_t n = s.size();
+  while (n >= sizeof kBlanks && std::memcmp(s.data() + n - sizeof kBlanks, kBlanks, 8) == 0) {
+    n -= sizeof kBlanks;
+  }
+  return TrimRight(s.substr(0, n));
+}
+
 // The text of a text field as it is stored.
 std::string_view StoredText(const FieldDesc& f, const char* p) {
-  if (f.kind == FieldKind::kFixed) return TrimRight(std::string_view(p, f.size));
+  if (f.kind == FieldKind::kFixed) return TrimPadding(std::string_view(p, f.size));
   std::string_view v(p, strnlen(p, f.size));
   v = v.substr(0, Utf8CutLength(v, f.size - 1));
   std::string_view t = TrimRight(v);

@@ -134,6 +134,7 @@ void WmfWriter::Text(int x, int y, std::string_view text, const WmfFont& font, u
 
 std::string WmfWriter::Finish() const {
   std::string out;
+  out.reserve(2 * (11 + 9 + records_.size() + 3));
   std::vector<uint16_t> placeable;
   placeable.push_back(static_cast<uint16_t>(kPlaceableKey & 0xFFFF));
   placeable.push_back(static_cast<uint16_t>(kPlaceableKey >> 16));
