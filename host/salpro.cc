@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include "routine_caches.h"
 #include "tavlo/calendar.h"
@@ -44,6 +45,30 @@ namespace {
 
 const std::vector<int> kNoGroupings;
 
+// The day numbers of the few dates an employee's amounts have: each concept
+// comes with the same dates in the same order, so the date sought is mostly
+// the one after the last found.
+class DateDays {
+ public:
+  std::optional<Long> Of(std::string_view date) {
+    for (size_t k = 0; k < seen_.size(); ++k) {
+      size_t i = (next_ + k) % seen_.size();
+      if (seen_[i].first != date) continue;
+      next_ = i + 1;
+      return seen_[i].second;
+    }
+    if (seen_.size() >= kKept) return ParseIsoDate(date);
+    seen_.emplace_back(std::string(date), ParseIsoDate(date));
+    next_ = seen_.size();
+    return seen_.back().second;
+  }
+
+ private:
+  static constexpr size_t kKept = 64;
+  std::vector<std::pair<std::string, std::optional<Long>>> seen_;
+  size_t next_ = 0;
+};
+
 // Reads the employee's amounts in every grouping once; false on an engine
 // error (nothing is then held).
 bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
@@ -58,8 +83,7 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   if (!s.ok) return false;
   const std::vector<int>* groups = nullptr;
   std::string concept_code;
-  std::string last_date;
-  std::optional<Long> last_day = ParseIsoDate(last_date);
+  DateDays days;
   while (rows->Next()) {
     std::string_view code = rows->TextView(0);
     if (groups == nullptr || code != concept_code) {
@@ -68,12 +92,7 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
       groups = it == cache.concept_groupings.end() ? &kNoGroupings : &it->second;
     }
     if (groups->empty()) continue;
-    std::string_view date = rows->TextView(1).substr(0, 10);
-    if (date != last_date) {  // an employee's amounts share a few dates
-      last_date.assign(date);
-      last_day = ParseIsoDate(date);
-    }
-    const std::optional<Long>& day = last_day;
+    std::optional<Long> day = days.Of(rows->TextView(1).substr(0, 10));
     if (!day) {
       if (h.run.fault.empty()) {
         h.run.fault = "ACU.FECHA of EMPLEADO '" + std::string(employee) + "' is '" +
