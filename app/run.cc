@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/library.h"
 #include "app/options.h"
+#include "app/replace_report.h"
 #include "app/run_setup.h"
 #include "app/schema_check.h"
 #include "tavlo/host.h"
@@ -71,7 +72,13 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   }
 
   int64_t replaced = 0;
+  RunNovelties earlier, now;
   if (existing > 0) {
+    if (!ReadNovelties(db, key, &earlier, &error)) {
+      db.Rollback();
+      Complain("cannot read NVN: " + error);
+      return kExitUsage;
+    }
     st = db.Exec("DELETE FROM NVN" + key.where, key.params, &replaced);
     if (!st.ok) {
       db.Rollback();
@@ -87,6 +94,11 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain("the run was stopped; nothing was written");
     return kExitStopped;
   }
+  if (existing > 0 && !ReadNovelties(db, key, &now, &error)) {
+    db.Rollback();
+    Complain("cannot read NVN: " + error + "; nothing was written");
+    return kExitStopped;
+  }
   st = db.Commit();
   if (!st.ok) {
     db.Rollback();
@@ -98,6 +110,10 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     return kExitStopped;
   }
   PrintSummary(h, replaced);
+  if (existing > 0) {
+    std::fputs(ReplaceReport(earlier, now).c_str(), stdout);
+    std::fflush(stdout);
+  }
   for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
   return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
 }

@@ -1,0 +1,92 @@
+#include "app/replace_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace tavlo::app {
+namespace {
+
+std::string Amount(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// The change from `from` to `to` as shown: the difference of the two amounts
+// to the cent, so that the figures printed add up.
+std::string Change(double from, double to) {
+  long long cents = std::llround(to * 100) - std::llround(from * 100);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%c%lld.%02lld", cents < 0 ? '-' : '+', std::llabs(cents) / 100,
+                std::llabs(cents) % 100);
+  return buf;
+}
+
+// Two amounts the same to the cent.
+bool Same(double a, double b) { return Amount(a) == Amount(b); }
+
+NoveltyAmount Total(const RunNovelties& n) {
+  NoveltyAmount t;
+  for (const auto& [code, a] : n) {
+    t.value += a.value;
+    t.hours += a.hours;
+  }
+  return t;
+}
+
+}  // namespace
+
+bool ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out, std::string* error) {
+  out->clear();
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query("SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where, key.params, &rows);
+  if (!st.ok) {
+    *error = st.message;
+    return false;
+  }
+  while (rows->Next()) {
+    NoveltyAmount& a = (*out)[rows->Text(0)];
+    a.value += rows->Real(1);
+    a.hours += rows->Real(2);
+  }
+  if (!rows->status().ok) {
+    *error = rows->status().message;
+    return false;
+  }
+  return true;
+}
+
+std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after) {
+  std::string added, removed, changed;
+  int unchanged = 0;
+  for (const auto& [code, a] : after) {
+    auto old = before.find(code);
+    if (old == before.end()) {
+      added +=
+          "  added " + code + ": value " + Amount(a.value) + ", hours " + Amount(a.hours) + "\n";
+    } else if (!Same(old->second.value, a.value) || !Same(old->second.hours, a.hours)) {
+      changed += "  changed " + code + ": value " + Amount(old->second.value) + " -> " +
+                 Amount(a.value) + ", hours " + Amount(old->second.hours) + " -> " +
+                 Amount(a.hours) + "\n";
+    } else {
+      ++unchanged;
+    }
+  }
+  for (const auto& [code, a] : before) {
+    if (after.contains(code)) continue;
+    removed +=
+        "  removed " + code + ": value " + Amount(a.value) + ", hours " + Amount(a.hours) + "\n";
+  }
+  NoveltyAmount old_total = Total(before), new_total = Total(after);
+  return "changes against the replaced novelties:\n" + added + removed + changed + "  " +
+         std::to_string(unchanged) + " unchanged\n" + "  novelties " +
+         std::to_string(before.size()) + " -> " + std::to_string(after.size()) + "\n" +
+         "  total value " + Amount(old_total.value) + " -> " + Amount(new_total.value) + " (" +
+         Change(old_total.value, new_total.value) + ")\n" + "  total hours " +
+         Amount(old_total.hours) + " -> " + Amount(new_total.hours) + " (" +
+         Change(old_total.hours, new_total.hours) + ")\n";
+}
+
+}  // namespace tavlo::app
