@@ -11,11 +11,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
 
+# Recommended packages are not installed, so those that are needed are named:
+# the page-image reader libwmf-bin finds no font without fonts-urw-base35.
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3
   libpq-dev postgresql
-  libcairo2-dev fonts-liberation libwmf-bin poppler-utils
+  libcairo2-dev fonts-liberation poppler-utils
+  libwmf-bin fonts-urw-base35
   libgtest-dev libgmock-dev googletest
   tmux
 )
