@@ -23,6 +23,7 @@ using testing::Dump;
 class FaultLoopTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    if (IsSkipped()) return;  // no server for this engine
     db_ = database_.OpenWithSchema();
     ASSERT_NE(db_, nullptr);
     testing::Exec(*db_, kCompany);

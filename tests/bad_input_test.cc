@@ -33,6 +33,7 @@ class BadInputTest : public ::testing::TestWithParam<std::string> {
   void NewCompany() {
     db_.reset();
     database_ = std::make_unique<TestDatabase>(GetParam());
+    if (IsSkipped()) return;
     CommandResult init = RunTavlo({"init", "--db", database_->db(), "--demo", "60", "--seed", "9"});
     ASSERT_EQ(init.exit_code, 0) << init.err;
     db_ = database_->Open();

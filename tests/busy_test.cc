@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 class BusyTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    if (IsSkipped()) return;  // no server for this engine
     CommandResult init = RunTavlo({"init", "--db", database_.db(), "--demo", "300", "--seed", "4"});
     ASSERT_EQ(init.exit_code, 0) << init.err;
   }
