@@ -140,7 +140,7 @@ DemoEmployee Base(int64_t index, DemoRandom& rng) {
   e.sal_a = "SA0" + std::to_string(rng.Between(1, 3));
   e.sal_b = "SB0" + std::to_string(rng.Between(1, 3));
   e.factor = "F100";
-  e.rel_sindical = "2";
+  e.rel_sindical.assign(1, '2');
   return e;
 }
 
@@ -198,7 +198,7 @@ DemoEmployee SpecialCase(int64_t index, DemoRandom& rng) {
       pay = false;
       break;
     case 5:  // retired
-      e.estado = "R";
+      e.estado.assign(1, 'R');
       break;
     case 6:  // another payroll class
       e.clase_nom = "02";
@@ -218,17 +218,17 @@ DemoEmployee SpecialCase(int64_t index, DemoRandom& rng) {
       break;
     case 11:  // union "4": an earlier spell into the semester brings the days up
       hire(D(2026, 12, 5));
-      e.rel_sindical = "4";
+      e.rel_sindical.assign(1, '4');
       AddSpell(e, D(2025, 2, 3), D(2026, 9, 30), rng);
       break;
     case 12:  // union "1": the earlier spell had its bonus paid already
       hire(D(2026, 12, 5));
-      e.rel_sindical = "1";
+      e.rel_sindical.assign(1, '1');
       AddSpell(e, D(2026, 7, 15), D(2026, 8, 31), rng, /*bonus_paid=*/true);
       break;
     case 13:  // union "1": spells that ended on or before the semester start
       hire(D(2026, 12, 5));
-      e.rel_sindical = "1";
+      e.rel_sindical.assign(1, '1');
       AddSpell(e, D(2020, 2, 3), D(2023, 5, 31), rng);
       AddSpell(e, D(2024, 1, 15), D(2026, 7, 1), rng);
       break;
@@ -296,22 +296,22 @@ DemoEmployee SpecialCase(int64_t index, DemoRandom& rng) {
       break;
     case 30:  // union "4", too few days and no earlier spell
       hire(D(2026, 12, 5));
-      e.rel_sindical = "4";
+      e.rel_sindical.assign(1, '4');
       break;
     case 31:  // union "1": a spell that began before the semester
       hire(D(2026, 12, 16));
-      e.rel_sindical = "1";
+      e.rel_sindical.assign(1, '1');
       AddSpell(e, D(2026, 6, 1), D(2026, 7, 20), rng);
       break;
     case 32:  // union "4": two spells inside the semester
       hire(D(2026, 12, 20));
-      e.rel_sindical = "4";
+      e.rel_sindical.assign(1, '4');
       AddSpell(e, D(2026, 7, 6), D(2026, 8, 14), rng);
       AddSpell(e, D(2026, 9, 1), D(2026, 10, 31), rng);
       break;
     case 33:  // union "1": a spell without a retirement date
       hire(D(2026, 12, 10));
-      e.rel_sindical = "1";
+      e.rel_sindical.assign(1, '1');
       AddSpell(e, D(2019, 4, 1), 0, rng);
       break;
   }
@@ -331,9 +331,9 @@ DemoEmployee RandomEmployee(int64_t index, DemoRandom& rng) {
   DemoEmployee e = Base(index, rng);
   if (rng.Chance(20)) e.tipo_nom = "MENS";
   if (rng.Chance(4)) e.clase_nom = "02";
-  if (rng.Chance(3)) e.estado = "R";
+  if (rng.Chance(3)) e.estado.assign(1, 'R');
   int64_t r = rng.Below(100);
-  e.rel_sindical = r < 15 ? "1" : r < 25 ? "4" : r < 50 ? "2" : "";
+  e.rel_sindical = std::string(r < 15 ? "1" : r < 25 ? "4" : r < 50 ? "2" : "");
   r = rng.Below(100);
   e.tp_contr = r < 60   ? "IND"
                : r < 78 ? "FIJ"

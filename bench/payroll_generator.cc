@@ -97,8 +97,8 @@ Status GeneratePayroll(Engine& db, int64_t employees, uint64_t seed) {
                  {T(code), T(kSurnames[rng.Next() % 10]), T(kNames[rng.Next() % 10]),
                   T(IsoDate(hired)), T(IsoDate(changed)), T(union_member ? "1" : "2"),
                   T("CC" + std::to_string(rng.Uniform(1, 40))),
-                  T(rng.Uniform(0, 4) == 0 ? "FIJ" : "IND"), T("X" + std::to_string(i % 7)),
-                  T("Y" + std::to_string(i % 5))});
+                  T(rng.Uniform(0, 4) == 0 ? "FIJ" : "IND"), T(std::string("X") + std::to_string(i % 7)),
+                  T(std::string("Y") + std::to_string(i % 5))});
     if (!st.ok) return st;
     double salary = 1300000 + 50000.0 * rng.Uniform(0, 100);
     st = db.Exec(hsl_sql, {T(code), T(IsoDate(std::min(hired, year_start - 400))),

@@ -49,7 +49,7 @@ TEST_F(BonusDaysTest, MinimumDaysRuleAndContractTypeExemption) {
   int n = 0;
   for (const MinimumCase& c : cases) {
     SCOPED_TRACE(std::string(c.seniority) + " " + c.contract + " RS " + c.relation);
-    std::string code = "D" + std::to_string(++n);
+    std::string code = std::string("D") + std::to_string(++n);
     Employee(code, "Ruiz", c.seniority, ", TP_CONTR, REL_SINDICAL",
              std::string(", '") + c.contract + "', '" + c.relation + "'");
     EXPECT_EQ(Computed(code), c.computed);

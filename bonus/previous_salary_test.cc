@@ -36,7 +36,7 @@ TEST_F(PreviousSalaryTest, TakesTheLatestSalaryBeforeTheLastChange) {
   int n = 0;
   for (const HistoryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string code = "P" + std::to_string(++n);
+    std::string code = std::string("P") + std::to_string(++n);
     Employee(code, "Ruiz", "2018-01-01", ", F_ULT_SALAR",
              c.last_change ? std::string(", '") + c.last_change + "'" : ", NULL");
     for (auto& [date, amount] : c.rows) Salary(code, date, amount);

@@ -52,7 +52,7 @@ char DigitAt(const Decimal& d, long i) {
 std::string FixedDigits(const Decimal& d, int decimals) {
   std::string s;
   for (long i = 0; i < d.point; ++i) s.push_back(DigitAt(d, i));
-  if (s.empty()) s = "0";
+  if (s.empty()) s.assign(1, '0');
   for (long i = d.point; i < d.point + decimals; ++i) s.push_back(DigitAt(d, i));
   if (DigitAt(d, d.point + decimals) >= '5') {
     long i = static_cast<long>(s.size()) - 1;
@@ -66,7 +66,7 @@ std::string FixedDigits(const Decimal& d, int decimals) {
   size_t lead = 0;
   while (lead + 1 < s.size() - decimals && s[lead] == '0') ++lead;
   s.erase(0, lead);
-  if (decimals > 0) s.insert(s.size() - decimals, ".");
+  if (decimals > 0) s.insert(s.size() - decimals, 1, '.');
   return s;
 }
 

@@ -23,7 +23,7 @@ class PreviewTest : public ::testing::Test {
       w.Text(12000, 0, "Pagina    " + std::to_string(p), font, 0);
       w.Text(0, 2000, "Nómina", font, 0);
       w.Text(7000, 2000, "1234.50", font, 0, WmfAlign::kRight);
-      std::string path = dir_.File("p" + std::to_string(p) + ".wmf");
+      std::string path = dir_.File(std::string("p") + std::to_string(p) + ".wmf");
       std::ofstream(path, std::ios::binary) << w.Finish();
       pages_.Add(path);
     }

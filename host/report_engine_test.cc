@@ -38,7 +38,7 @@ class ReportEngineTest : public ::testing::Test {
 
   void PrintLines(Report& r, int n) {
     for (int i = 1; i <= n; ++i) {
-      code = "E" + std::to_string(i);
+      code = std::string("E") + std::to_string(i);
       amount = std::to_string(i * 1000) + "    ";  // a blank-padded text field
       r.PrintDetail();
     }

@@ -56,7 +56,7 @@ std::string FindOnPath(const std::string& name) {
   while (true) {
     const size_t colon = rest.find(':');
     std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     const std::string file = dir + "/" + name;
     struct stat st;
     if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
@@ -208,8 +208,8 @@ void ProgressWindow::Draw(bool force) {
   const size_t width = static_cast<size_t>(columns_ - 1);
   const auto fit = [width](std::string_view s) { return s.substr(0, Utf8CutLength(s, width)); };
   const int filled = percent * kBarCells / 100;
-  const std::string bar =
-      "[" + std::string(filled, '#') + std::string(kBarCells - filled, '-') + "] " + progress_text_;
+  std::string bar(1, '[');
+  bar.append(filled, '#').append(kBarCells - filled, '-').append("] ").append(progress_text_);
   std::string out;
   if (drawn_lines_ > 0) out += Up(drawn_lines_);
   out += "\x1b[K";

@@ -72,7 +72,7 @@ class DestinationsTest : public ::testing::Test {
 
   void PrintLines(Frame& f, int n) {
     for (int i = 1; i <= n; ++i) {
-      f.h.EMP.EMPLEADO.Set("E" + std::to_string(1000 + i));
+      f.h.EMP.EMPLEADO.Set(std::string("E") + std::to_string(1000 + i));
       f.RPT.NOMBRE.Set("EMPLEADO " + std::to_string(i));
       f.RPT.VLR_LEG.Set("1000");
       PrintDetailLine(f);
@@ -226,7 +226,7 @@ TEST_F(DestinationsTest, DiscoWithPrintWritesOnePdfOfAllPages) {
   EXPECT_NE(Capture("pdfinfo '" + Base() + "'").find("Pages:           2\n"), std::string::npos);
   std::string text = Capture("pdftotext -layout '" + Base() + "' -");
   for (int i = 1; i <= kLinesPerPage + 5; ++i) {
-    EXPECT_NE(text.find("E" + std::to_string(1000 + i)), std::string::npos) << i;
+    EXPECT_NE(text.find(std::string("E") + std::to_string(1000 + i)), std::string::npos) << i;
   }
   EXPECT_NE(text.find("Liquidacion de Prima de Servicios"), std::string::npos);
   EXPECT_TRUE(std::regex_search(text, std::regex("Pagina +2")));  // spacing is pdftotext's

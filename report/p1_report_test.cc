@@ -93,7 +93,7 @@ TEST_F(P1ReportTest, PagesShowTheBoundValues) {
   f.report->SetPreview(f.pages.get());
   f.report->Open();
   for (int i = 1; i <= 50; ++i) {  // 46 lines a page
-    Fill(f.RPT, "E" + std::to_string(100 + i), "      10000");
+    Fill(f.RPT, std::string("E") + std::to_string(100 + i), "      10000");
     PrintDetailLine(f);
   }
   f.report->EndPage();

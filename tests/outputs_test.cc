@@ -24,7 +24,7 @@ const std::vector<std::string> kHeadings = {
     "Sindical", "Ccosto",  "Hr.Sem", "Observaciones", "T.C."};
 
 std::string PageCopy(const std::string& base, int page) {
-  char number[8];
+  char number[12];
   std::snprintf(number, sizeof number, "%03d", page);
   return base + number + ".wmf";
 }
