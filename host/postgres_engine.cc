@@ -2,12 +2,20 @@
 //
 // Every call is one round trip in pipeline mode. Inside a transaction the
 // statement runs under a savepoint, so a statement the server rejects fails
-// alone and the transaction goes on, as it does in SQLite.
+// alone and the transaction goes on, as it does in SQLite. The savepoint is
+// kept open after a statement that only reads (a plain SELECT, a FETCH from
+// one), so the reads that follow share it: rolling back to it can only undo
+// the failed statement. A statement that may change anything releases it; the
+// next guarded statement sets a new one in the same round trip.
 //
 // Statements: a text seen for the first time runs unnamed; when the same text
-// comes again it is prepared, and later runs only bind and execute. At most
-// kCachedTexts texts are remembered; the least recently used is forgotten and
-// its prepared statement deallocated.
+// comes again it is prepared, and later runs only bind and execute. A text
+// without parameters has its string literals lifted into parameters first, so
+// statements that differ only in those values are one prepared statement;
+// should the lifted statement fail as the text may decide (a syntax, type or
+// data error), the statement runs again as written and reports its own
+// outcome. At most kCachedTexts texts are remembered; the least recently used
+// is forgotten and its prepared statement deallocated.
 //
 // Rows: inside a transaction a SELECT seen for the first time (the employee
 // selection, the per-employee selections) runs as a server-side cursor read in
@@ -30,6 +38,7 @@
 #include <vector>
 
 #include "postgres_text.h"
+#include "sql_literals.h"
 #include "tavlo/engine.h"
 
 namespace tavlo {
@@ -65,6 +74,31 @@ Status ErrorOf(const PGresult* r, PGconn* conn) {
   const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
   return Status::Error(pg::CleanMessage(text), pg::CodeOfSqlState(state ? state : ""));
 }
+
+// Whether `sql` is a plain SELECT that cannot change anything: no function
+// call, no locking clause, no INTO.
+bool ReadsOnly(std::string_view sql) {
+  if (pg::LeadingWord(sql) != "SELECT") return false;
+  if (sql.find_first_of("(;") != std::string_view::npos) return false;
+  std::string upper(sql);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const char* word : {"FOR", "INTO"}) {
+    for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
+      size_t end = at + std::char_traits<char>::length(word);
+      auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      if ((at == 0 || !letter(upper[at - 1])) && (end == upper.size() || !letter(upper[end]))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether a statement that failed with `s` after its literals were lifted may
+// fare otherwise as written.
+bool MayDependOnTheText(const Status& s) { return s.code == 1 || s.code == 20; }
 
 bool Succeeded(const PGresult* r) {
   ExecStatusType t = PQresultStatus(r);
@@ -126,22 +160,36 @@ class Connection {
   std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
 
   // Sends the pending closes, then `steps`, these under a savepoint when
-  // `guarded` and a transaction is open; the kept results go to *kept in step
-  // order.
-  Status Run(const std::vector<Step>& steps, bool guarded, std::vector<PGresult*>* kept) {
+  // `guarded` and a transaction is open (a new one unless the open one has
+  // seen only reads); `reads_only` says that the steps change nothing. The
+  // kept results go to *kept in step order.
+  Status Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
+             std::vector<PGresult*>* kept) {
     kept->clear();
     guarded = guarded && in_transaction_;
     std::vector<Step> all;
     for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
     pending_.clear();
-    if (guarded) all.push_back(Utility("SAVEPOINT tavlo_statement"));
+    bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
+    bool set = false;
+    if (fresh) {
+      if (savepoint_) all.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
+      all.push_back(Utility("SAVEPOINT tavlo_statement"));
+      all.back().done = &set;
+    }
     all.insert(all.end(), steps.begin(), steps.end());
-    if (guarded) all.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
     Status status = Pipeline(all, kept);
-    if (!status.ok && guarded && PQstatus(conn_) == CONNECTION_OK) {
-      PQclear(PQexec(conn_,
-                     "ROLLBACK TO SAVEPOINT tavlo_statement; "
-                     "RELEASE SAVEPOINT tavlo_statement"));
+    if (guarded) {
+      if (status.ok) {
+        savepoint_ = true;
+        savepoint_dirty_ = !reads_only;
+      } else if ((set || !fresh) && PQstatus(conn_) == CONNECTION_OK) {
+        PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tavlo_statement"));
+        savepoint_ = true;
+        savepoint_dirty_ = false;
+      } else {
+        savepoint_ = false;
+      }
     }
     Observe();
     if (!status.ok) {
@@ -151,9 +199,22 @@ class Connection {
     return status;
   }
 
-  // Runs one statement text of the caller, prepared when it repeats.
+  // A statement of the caller's own that is not guarded: a savepoint of its
+  // ends ours, and a transaction control statement may.
+  void Unguarded(std::vector<Step>* steps, std::string_view word) {
+    if (!in_transaction_ || !savepoint_) return;
+    if (word == "SAVEPOINT")
+      steps->insert(steps->begin(), Utility("RELEASE SAVEPOINT tavlo_statement"));
+    savepoint_ = false;
+  }
+
+  // Notes that something outside Run may have changed the data.
+  void Changed() { savepoint_dirty_ = true; }
+
+  // Runs one statement text of the caller, prepared when it repeats; `word`
+  // is its leading word.
   Status Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
-                   PGresult** result) {
+                   std::string_view word, PGresult** result) {
     *result = nullptr;
     int count = 0;
     std::string text = pg::RenumberParams(sql, &count);
@@ -174,8 +235,9 @@ class Connection {
     } else {
       steps.push_back({Step::kText, text, "", &params, true});
     }
+    if (!guarded) Unguarded(&steps, word);
     std::vector<PGresult*> kept;
-    Status s = Run(steps, guarded, &kept);
+    Status s = Run(steps, guarded, ReadsOnly(sql), &kept);
     if (s.ok) *result = kept[0];
     // A prepared statement outlives a failed execution and any rollback.
     if (prepared) entry->name = steps[0].name;
@@ -209,6 +271,7 @@ class Connection {
       DropPending();
     }
     in_transaction_ = open;
+    if (!open) savepoint_ = false;
   }
 
  private:
@@ -294,6 +357,8 @@ class Connection {
 
   PGconn* conn_;
   bool in_transaction_ = false;
+  bool savepoint_ = false;        // tavlo_statement is set in the open transaction
+  bool savepoint_dirty_ = false;  // and something since may have changed the data
   uint64_t epoch_ = 0;
   uint64_t serial_ = 0;
   std::vector<std::string> pending_;  // CLOSE and DEALLOCATE for the next round trip
@@ -304,8 +369,12 @@ class Connection {
 class PgRows : public ResultSet {
  public:
   // `cursor` is empty when `result` holds every row.
-  PgRows(std::shared_ptr<Connection> c, PGresult* result, std::string cursor)
-      : c_(std::move(c)), result_(result), cursor_(std::move(cursor)), epoch_(c_->epoch()) {
+  PgRows(std::shared_ptr<Connection> c, PGresult* result, std::string cursor, bool reads_only)
+      : c_(std::move(c)),
+        result_(result),
+        cursor_(std::move(cursor)),
+        epoch_(c_->epoch()),
+        reads_only_(reads_only) {
     for (int i = 0; i < PQnfields(result_); ++i) names_.push_back(Upper(PQfname(result_, i)));
     more_ = !cursor_.empty() && PQntuples(result_) == kBatchRows;
     if (!cursor_.empty() && !more_) c_->CloseLater(cursor_, epoch_);
@@ -335,7 +404,7 @@ class PgRows : public ResultSet {
     std::vector<PGresult*> kept;
     Step fetch{Step::kText, "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor_, "", nullptr,
                true};
-    status_ = c_->Run({fetch}, true, &kept);
+    status_ = c_->Run({fetch}, true, reads_only_, &kept);
     if (!status_.ok) return false;
     result_ = kept[0];
     more_ = PQntuples(result_) == kBatchRows;
@@ -367,6 +436,7 @@ class PgRows : public ResultSet {
   int row_ = -1;
   std::string cursor_;
   uint64_t epoch_;
+  bool reads_only_;
   bool more_ = false;
   std::vector<std::string> names_;
   Status status_;
@@ -389,7 +459,7 @@ std::string ServerName(PGconn* conn, std::string_view url) {
   return out;
 }
 
-bool IsTransactionControl(const std::string& word) {
+bool IsTransactionControl(std::string_view word) {
   return word == "BEGIN" || word == "START" || word == "COMMIT" || word == "END" ||
          word == "ROLLBACK" || word == "ABORT" || word == "SAVEPOINT" || word == "RELEASE" ||
          word == "PREPARE";
@@ -403,26 +473,25 @@ class PgEngine : public Engine {
 
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
-    rows->reset();
     std::string word = pg::LeadingWord(sql);
-    bool select = word == "SELECT" || word == "VALUES" || word == "TABLE";
-    if (select && c_->in_transaction() && c_->FirstSight(sql)) return OpenCursor(sql, params, rows);
-    PGresult* r = nullptr;
-    Status s = c_->Statement(sql, params, !IsTransactionControl(word), &r);
-    if (s.ok) *rows = std::make_unique<PgRows>(c_, r, "");
-    return s;
+    std::string text;
+    std::vector<Value> lifted;
+    if (params.empty() && !IsTransactionControl(word) && LiftStringLiterals(sql, &text, &lifted)) {
+      Status s = QueryText(text, lifted, word, rows);
+      if (s.ok || !MayDependOnTheText(s)) return s;
+    }
+    return QueryText(sql, params, word, rows);
   }
 
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
-    if (changed != nullptr) *changed = 0;
     std::string word = pg::LeadingWord(sql);
-    bool control = IsTransactionControl(word);
-    if (control) c_->DropPending();
-    PGresult* r = nullptr;
-    Status s = c_->Statement(sql, params, !control, &r);
-    if (s.ok && changed != nullptr) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
-    PQclear(r);
-    return s;
+    std::string text;
+    std::vector<Value> lifted;
+    if (params.empty() && !IsTransactionControl(word) && LiftStringLiterals(sql, &text, &lifted)) {
+      Status s = ExecText(text, lifted, word, changed);
+      if (s.ok || !MayDependOnTheText(s)) return s;
+    }
+    return ExecText(sql, params, word, changed);
   }
 
   Status ExecScript(std::string_view script) override {
@@ -433,6 +502,7 @@ class PgEngine : public Engine {
     Status s =
         Succeeded(r) || PQresultStatus(r) == PGRES_EMPTY_QUERY ? Status::Ok() : ErrorOf(r, conn);
     PQclear(r);
+    c_->Changed();
     if (guarded) {
       PQclear(PQexec(conn, s.ok ? "RELEASE SAVEPOINT tavlo_script"
                                 : "ROLLBACK TO SAVEPOINT tavlo_script; "
@@ -451,7 +521,7 @@ class PgEngine : public Engine {
     if (!c_->in_transaction()) return Status::Error("no transaction is open");
     c_->DropPending();
     PGresult* r = nullptr;
-    Status s = c_->Statement("COMMIT", {}, false, &r);
+    Status s = c_->Statement("COMMIT", {}, false, "COMMIT", &r);
     if (s.ok && std::string_view(PQcmdStatus(r)) == "ROLLBACK") {
       s = Status::Error("the transaction was rolled back by the server");
     }
@@ -478,6 +548,29 @@ class PgEngine : public Engine {
   }
 
  private:
+  Status QueryText(std::string_view sql, const std::vector<Value>& params, std::string_view word,
+                   std::unique_ptr<ResultSet>* rows) {
+    rows->reset();
+    bool select = word == "SELECT" || word == "VALUES" || word == "TABLE";
+    if (select && c_->in_transaction() && c_->FirstSight(sql)) return OpenCursor(sql, params, rows);
+    PGresult* r = nullptr;
+    Status s = c_->Statement(sql, params, !IsTransactionControl(word), word, &r);
+    if (s.ok) *rows = std::make_unique<PgRows>(c_, r, "", true);
+    return s;
+  }
+
+  Status ExecText(std::string_view sql, const std::vector<Value>& params, std::string_view word,
+                  int64_t* changed) {
+    if (changed != nullptr) *changed = 0;
+    bool control = IsTransactionControl(word);
+    if (control) c_->DropPending();
+    PGresult* r = nullptr;
+    Status s = c_->Statement(sql, params, !control, word, &r);
+    if (s.ok && changed != nullptr) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
+    PQclear(r);
+    return s;
+  }
+
   Status OpenCursor(std::string_view sql, const std::vector<Value>& values,
                     std::unique_ptr<ResultSet>* rows) {
     int count = 0;
@@ -493,9 +586,9 @@ class PgEngine : public Engine {
         {Step::kText, "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor, "", nullptr, true},
     };
     std::vector<PGresult*> kept;
-    Status s = c_->Run(steps, true, &kept);
+    Status s = c_->Run(steps, true, false, &kept);
     c_->NoteSeen(sql);
-    if (s.ok) *rows = std::make_unique<PgRows>(c_, kept[0], cursor);
+    if (s.ok) *rows = std::make_unique<PgRows>(c_, kept[0], cursor, ReadsOnly(sql));
     return s;
   }
 

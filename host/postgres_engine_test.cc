@@ -308,6 +308,32 @@ TEST_F(PgTest, RejectedStatementFailsAloneWithTheServersText) {
   EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "6");
 }
 
+TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
+  Exec("INSERT INTO CPT VALUES ('A', 'uno', 1), ('B', 'it''s', 2)");
+  ASSERT_TRUE(db_->Begin().ok);
+  int written = 0;
+  for (auto [code, name] : {std::pair{"A", "uno"}, {"B", "it's"}, {"Z", ""}, {"A", "uno"}}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Rows(*db_, std::string("SELECT NOMBRE FROM CPT WHERE CODIGO = '") + code + "'"),
+              name);
+    // A write, reads that fail and succeed after it: the write stays.
+    Exec("INSERT INTO CTB VALUES ('" + std::to_string(++written) + "', 'x', '')");
+    std::unique_ptr<ResultSet> rows;
+    for (int i = 0; i < 2; ++i) {
+      Status s = db_->Query("SELECT NOPE FROM CPT WHERE CODIGO = 'A'", {}, &rows);
+      EXPECT_FALSE(s.ok);
+      EXPECT_NE(s.message.find("column \"nope\" does not exist"), std::string::npos) << s.message;
+      EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB WHERE NOMBRE = 'x'"), std::to_string(written));
+    }
+  }
+  ASSERT_TRUE(db_->Commit().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "4");
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'SELECT NOMBRE FROM CPT WHERE CODIGO = $1'"),
+            "1");
+}
+
 TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
   ASSERT_TRUE(db_->Begin().ok);
   EXPECT_FALSE(db_->Begin().ok);
