@@ -20,22 +20,8 @@ seconds="${FUZZ_SECONDS:-30}"
 parallel="${FUZZ_JOBS:-$(nproc)}"
 
 packages=(clang libclang-rt-14-dev ninja-build pkg-config libsqlite3-dev libpq-dev libcairo2-dev)
-missing=()
-for p in "${packages[@]}"; do
-  status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-  if [[ "$(id -u)" != 0 ]]; then
-    echo "fuzz: these Debian packages are missing: ${missing[*]}" >&2
-    echo "fuzz: run this script as root, or install them with:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "fuzz: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" || exit 1
-fi
+source "$root/scripts/packages.sh"
+ensure_packages fuzz "${packages[@]}" || exit 1
 
 # The build: the host sources go into one archive, so that each target links
 # only the objects it uses; every object is instrumented for the fuzzer. The
