@@ -168,6 +168,7 @@ int Main(int argc, char** argv) {
     auto engine = Open(db, false);
     Prepare(*engine);
     if (engine->Kind() == "sqlite") Check(engine->ExecScript("VACUUM;"), "vacuum");
+    if (engine->Kind() == "postgresql") Check(engine->ExecScript("VACUUM ANALYZE"), "vacuum");
     std::string base = dir + "/prima-" + std::to_string(n);
     std::vector<std::string> args{"run",      "--db",     db,        "--concept",  "PRIM",
                                   "--period", "24",       "--class", "01",         "--destination",

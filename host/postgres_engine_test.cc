@@ -143,10 +143,11 @@ TEST_F(PgTest, SchemaAndSession) {
                  "current_setting('standard_conforming_strings'), "
                  "current_setting('client_encoding')"),
             "ISO, MDY|10s|on|UTF8");
-  EXPECT_EQ(Rows(*db_,
-                 "SELECT indexdef LIKE '%(empleado, concepto, fecha)' FROM pg_indexes "
-                 "WHERE schemaname = current_schema() AND tablename = 'acu'"),
-            "t");
+  EXPECT_EQ(
+      Rows(*db_,
+           "SELECT indexdef LIKE '%(empleado, concepto, fecha, valor, horas)' FROM pg_indexes "
+           "WHERE schemaname = current_schema() AND tablename = 'acu'"),
+      "t");
 }
 
 TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {

@@ -155,6 +155,7 @@ TEST_P(BadInputTest, AValueThatDoesNotFitStopsTheRunNamingIt) {
 TEST_P(BadInputTest, TheTablesOfThePayrollRoutinesAreCheckedBeforeTheRun) {
   Sql("DROP TABLE FAC");
   Sql("ALTER TABLE CVR RENAME COLUMN VARIABLE TO NOMBRE_VARIABLE");
+  Sql("DROP INDEX IF EXISTS ACU_EMPLEADO_CONCEPTO_FECHA_VALOR_HORAS");  // it holds HORAS
   Sql("ALTER TABLE ACU DROP COLUMN HORAS");
   CommandResult r = Run();
   EXPECT_EQ(r.exit_code, 2);
