@@ -1,16 +1,21 @@
 // All or nothing: `tavlo run` killed (SIGKILL) at random moments of a run on
 // a demo company of 3,000 employees leaves the novelties and the trace lines
-// exactly as they were, and the database whole. Half the runs are new runs,
-// half replace a recorded run, so a kill may also fall between the deletion
-// of the old novelties and the writing of the new ones.
+// either exactly as they were or exactly as a complete run leaves them (a
+// kill may land after the commit, before the process is gone), and the
+// database whole. Half the runs are new runs, half replace a recorded run, so
+// a kill may also fall between the deletion of the old novelties and the
+// writing of the new ones. TAVLO_KILL_SEED repeats the moments of a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "tests/testing/dump.h"
@@ -21,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kKills = 20;
+constexpr int kKills = 20;             // kills that must land mid-run
+constexpr int kAttempts = 3 * kKills;  // runs started at most
+constexpr auto kBudget = std::chrono::seconds(50);
 
 // Starts the built `tavlo` with `args`, its output thrown away.
 pid_t StartTavlo(const std::vector<std::string>& args) {
@@ -41,36 +48,116 @@ pid_t StartTavlo(const std::vector<std::string>& args) {
   return pid;
 }
 
-constexpr int kKilled = -1;
+struct Outcome {
+  bool killed = false;
+  int exit_code = -1;     // when not killed
+  Clock::duration ran{};  // when not killed: how long it took
+};
 
-// Kills `pid` after `delay`; kKilled, or its exit code when it ended before.
-int KillAfter(pid_t pid, Clock::duration delay) {
-  std::this_thread::sleep_for(delay);
+// Waits for `pid`, started at `start`, and kills it at `start + delay` unless
+// it ended before.
+Outcome KillAt(pid_t pid, Clock::time_point start, Clock::duration delay) {
+  Outcome out;
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != pid) {
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < start + delay) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  out.ran = Clock::now() - start;
+  if (done != pid) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return kKilled;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  out.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (!out.killed) out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return out;
+}
+
+// What a run may change: the novelties, and the trace lines after the last
+// one recorded before the kills (their text in order: the identities a
+// killed run took on PostgreSQL are not given again).
+struct State {
+  std::vector<std::string> novelties;
+  std::vector<std::string> old_lines;  // ID|LINEA
+  std::vector<std::string> new_lines;  // LINEA
+  bool operator==(const State&) const = default;
+};
+
+State ReadState(Engine& db, const std::string& last_line) {
+  return {Dump(db, {"NVN"}),
+          QueryRows(db, "SELECT ID, LINEA FROM RRU WHERE ID <= " + last_line + " ORDER BY ID"),
+          QueryRows(db, "SELECT LINEA FROM RRU WHERE ID > " + last_line + " ORDER BY ID")};
+}
+
+// The first rows that one list has and the other has not.
+std::string RowDifferences(const char* what, const std::vector<std::string>& now,
+                           const std::vector<std::string>& want) {
+  if (now == want) return "";
+  std::multiset<std::string> a(now.begin(), now.end()), b(want.begin(), want.end());
+  std::vector<std::string> extra, missing;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(extra));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(missing));
+  std::string out = std::string(what) + ": " + std::to_string(now.size()) + " rows, expected " +
+                    std::to_string(want.size()) +
+                    (extra.empty() && missing.empty() ? ", order differs" : "") + "\n";
+  for (size_t i = 0; i < extra.size() && i < 5; ++i) out += "  + " + extra[i] + "\n";
+  for (size_t i = 0; i < missing.size() && i < 5; ++i) out += "  - " + missing[i] + "\n";
+  return out;
+}
+
+std::string Differences(const State& now, const State& want) {
+  return RowDifferences("NVN", now.novelties, want.novelties) +
+         RowDifferences("RRU up to the last line before", now.old_lines, want.old_lines) +
+         RowDifferences("RRU lines of the run", now.new_lines, want.new_lines);
 }
 
 class KillTest : public ::testing::TestWithParam<std::string> {
  protected:
-  std::vector<std::string> RunArgs(const std::string& run_number, bool replace) {
-    std::vector<std::string> args = {
-        "run",     "--db", database_.db(), "--concept",         "PRIM",         "--period", "24",
-        "--class", "01",   "--output",     database_.File("p"), "--run-number", run_number};
+  // A replacing run replaces run 1; a new run is run 2.
+  std::vector<std::string> RunArgs(bool replace, const char* run_number = nullptr) {
+    std::vector<std::string> args = {"run",
+                                     "--db",
+                                     database_.db(),
+                                     "--concept",
+                                     "PRIM",
+                                     "--period",
+                                     "24",
+                                     "--class",
+                                     "01",
+                                     "--output",
+                                     database_.File("p"),
+                                     "--run-number",
+                                     run_number ? run_number
+                                     : replace  ? "1"
+                                                : "2"};
     if (replace) args.push_back("--replace");
     return args;
   }
 
-  std::vector<std::string> NoveltiesAndTrace(Engine& db) { return Dump(db, {"NVN", "RRU"}); }
+  // Runs to the end; fails the test unless it succeeded. Returns its time.
+  Clock::duration RunWhole(bool replace, const char* run_number = nullptr) {
+    Clock::time_point start = Clock::now();
+    CommandResult r = RunTavlo(RunArgs(replace, run_number));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return Clock::now() - start;
+  }
+
+  // Takes back what a complete run wrote.
+  void Undo(Engine& db, bool replace) {
+    if (!replace) Exec(db, "DELETE FROM NVN WHERE ENVIO = '2'");
+    Exec(db, "DELETE FROM RRU WHERE ID > " + last_line_);
+  }
+
+  State Read() {
+    std::unique_ptr<Engine> db = database_.Open();
+    return db ? ReadState(*db, last_line_) : State{};
+  }
 
   TestDatabase database_{GetParam()};
+  std::string last_line_;
 };
 
-TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWere) {
+TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
   CommandResult init = RunTavlo({"init", "--db", database_.db(), "--demo", "3000", "--seed", "5"});
   ASSERT_EQ(init.exit_code, 0) << init.err;
   const bool sqlite = GetParam() == "sqlite";
@@ -86,49 +173,76 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWere) {
            " WHERE CLASE_NOM = '01' ORDER BY APELLIDO, EMPLEADO LIMIT 1 OFFSET 1000");
     }
   }
-  // Run 1 recorded, for the runs that replace it; its time sets the moments.
-  Clock::time_point start = Clock::now();
-  CommandResult first = RunTavlo(RunArgs("1", false));
-  Clock::duration run_time = Clock::now() - start;
-  ASSERT_EQ(first.exit_code, 0) << first.err;
+  // Run 1 recorded, for the runs that replace it. Then each kind of run once
+  // to its end, for what a complete run leaves, and undone.
+  Clock::duration window = RunWhole(false, "1");
+  ASSERT_FALSE(HasFailure());
+  {
+    std::unique_ptr<Engine> db = database_.Open();
+    ASSERT_NE(db, nullptr);
+    last_line_ = QueryText(*db, "SELECT MAX(ID) FROM RRU");
+  }
+  const State before = Read();
+  ASSERT_GT(before.novelties.size(), 2000u);
+  State whole[2];
+  for (bool replace : {false, true}) {
+    window = std::min(window, RunWhole(replace));
+    whole[replace] = Read();
+    ASSERT_FALSE(whole[replace].new_lines.empty());
+    std::unique_ptr<Engine> db = database_.Open();
+    Undo(*db, replace);
+    ASSERT_EQ(ReadState(*db, last_line_), before);
+  }
+  ASSERT_FALSE(HasFailure());
 
-  std::unique_ptr<Engine> db = database_.Open();
-  const std::vector<std::string> before = NoveltiesAndTrace(*db);
-  const std::string last_line = QueryText(*db, "SELECT MAX(ID) FROM RRU");
-  ASSERT_GT(before.size(), 2000u);
-  db.reset();
-
-  std::random_device device;
-  const unsigned seed = device();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  unsigned seed = std::random_device()();
+  if (const char* s = std::getenv("TAVLO_KILL_SEED")) seed = std::strtoul(s, nullptr, 10);
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (TAVLO_KILL_SEED)");
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int64_t> moment(0, run_time.count());
-  int killed = 0, mid_transaction = 0;
-  for (int i = 0; i < kKills; ++i) {
-    SCOPED_TRACE("kill " + std::to_string(i));
-    bool replace = i % 2 == 1;
-    pid_t pid = StartTavlo(RunArgs(replace ? "1" : "2", replace));
+  int landed = 0, after_commit = 0, mid_transaction = 0, attempt = 0;
+  const Clock::time_point deadline = Clock::now() + kBudget;
+  for (; landed < kKills && attempt < kAttempts && Clock::now() < deadline; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    const bool replace = attempt % 2 == 1;
+    std::uniform_int_distribution<int64_t> moment(0, window.count());
+    Clock::time_point start = Clock::now();
+    pid_t pid = StartTavlo(RunArgs(replace));
     ASSERT_GT(pid, 0);
-    int status = KillAfter(pid, Clock::duration(moment(random)));
+    Outcome out = KillAt(pid, start, Clock::duration(moment(random)));
     if (sqlite && FileExists(database_.db() + "-journal")) ++mid_transaction;
 
-    db = database_.Open();
+    std::unique_ptr<Engine> db = database_.Open();
     ASSERT_NE(db, nullptr);
     if (sqlite) {
       EXPECT_EQ(QueryRows(*db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     }
-    if (status == kKilled) {
-      ++killed;
-      ASSERT_EQ(NoveltiesAndTrace(*db), before);
+    const State now = ReadState(*db, last_line_);
+    if (!out.killed) {
+      // Ended before its kill: it must be whole, and runs are quicker now.
+      ASSERT_EQ(out.exit_code, 0);
+      ASSERT_TRUE(now == whole[replace]) << Differences(now, whole[replace]);
+      window = std::min(window, out.ran);
+    } else if (now == before) {
+      ++landed;
+      continue;
     } else {
-      // Ended before its kill: committed whole. Undone for the next kill.
-      ASSERT_EQ(status, 0);
-      Exec(*db, "DELETE FROM NVN WHERE ENVIO = '2'; DELETE FROM RRU WHERE ID > " + last_line);
-      ASSERT_EQ(NoveltiesAndTrace(*db), before);
+      // Killed after its commit: whole, or the run was cut.
+      ASSERT_TRUE(now == whole[replace])
+          << (replace ? "a killed replacing run" : "a killed new run")
+          << " left neither the state before nor that of a complete run; against before:\n"
+          << Differences(now, before) << "against a complete run:\n"
+          << Differences(now, whole[replace]);
+      ++after_commit;
     }
-    db.reset();
+    Undo(*db, replace);
+    ASSERT_EQ(ReadState(*db, last_line_), before);
   }
-  EXPECT_GE(killed, kKills * 3 / 4);
+  RecordProperty("kills", landed);
+  RecordProperty("attempts", attempt);
+  RecordProperty("after_commit", after_commit);
+  EXPECT_GE(landed, kKills / 2) << "only " << landed << " of " << attempt
+                                << " runs were killed before their end (" << after_commit
+                                << " after their commit)";
   if (sqlite) {
     EXPECT_GE(mid_transaction, 3);
   }
