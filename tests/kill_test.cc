@@ -26,7 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kKills = 20;             // kills that must land mid-run
+constexpr int kKills = 20;             // kills to land mid-run
 constexpr int kAttempts = 3 * kKills;  // runs started at most
 constexpr auto kBudget = std::chrono::seconds(50);
 
@@ -109,6 +109,20 @@ std::string Differences(const State& now, const State& want) {
   return RowDifferences("NVN", now.novelties, want.novelties) +
          RowDifferences("RRU up to the last line before", now.old_lines, want.old_lines) +
          RowDifferences("RRU lines of the run", now.new_lines, want.new_lines);
+}
+
+// Whether the server has ended the sessions of killed runs (waiting up to 20
+// s): a session may yet run what it had read, a COMMIT among it.
+bool Settled(Engine& db) {
+  for (int i = 0; i < 2000; ++i) {
+    if (QueryText(db,
+                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                  " AND backend_type = 'client backend' AND pid <> pg_backend_pid()") == "0") {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 class KillTest : public ::testing::TestWithParam<std::string> {
@@ -215,6 +229,8 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
     ASSERT_NE(db, nullptr);
     if (sqlite) {
       EXPECT_EQ(QueryRows(*db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    } else {
+      ASSERT_TRUE(Settled(*db)) << "the killed run's session lingers on the server";
     }
     const State now = ReadState(*db, last_line_);
     if (!out.killed) {
@@ -240,9 +256,12 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
   RecordProperty("kills", landed);
   RecordProperty("attempts", attempt);
   RecordProperty("after_commit", after_commit);
-  EXPECT_GE(landed, kKills / 2) << "only " << landed << " of " << attempt
-                                << " runs were killed before their end (" << after_commit
-                                << " after their commit)";
+  // The moments aim within a run whatever the machine's load; a slow machine
+  // may make fewer attempts in the time given.
+  EXPECT_GE(landed, 5);
+  EXPECT_GE(landed, attempt * 3 / 4)
+      << landed << " of " << attempt << " runs were killed before their end (" << after_commit
+      << " after their commit)";
   if (sqlite) {
     EXPECT_GE(mid_transaction, 3);
   }
