@@ -32,6 +32,9 @@
 namespace tavlo {
 namespace {
 
+// The trace lines of the employees go to RRU this many to one insert.
+constexpr size_t kTraceBatch = 100;
+
 void Prepare(Frame& f) {
   f.sql1 = std::make_unique<char[]>(kSqlBufferSize);
   f.sql2 = std::make_unique<char[]>(kSqlBufferSize);
@@ -68,6 +71,7 @@ void OpenProgress(Frame& f) {
 // broke off, a routine that read nothing) stops the run before its report is
 // finished: what it computed cannot be trusted, and the host rolls it back.
 void StopOnFault(Host& h) {
+  h.rru.Flush();
   if (!h.run.fault.empty()) Stop(h.run.fault);
 }
 
@@ -104,6 +108,8 @@ bool RunSteps(Frame& f) {
   f.TO_PRIM = 0.0;
   LoadParameters(f);
   f.SEC_NOV = 1;
+  h.rru.BatchAppends(kTraceBatch);
+  h.ctb.CacheFetches(true);
   EmployeeLoop(f);
   StopOnFault(h);
   EndReport(f);
@@ -169,6 +175,8 @@ void RunProcedure() {
       AbandonOutput(f, printer_before);
       RecordFailure(h, "error interno");
     }
+    h.rru.BatchAppends(1);
+    h.ctb.CacheFetches(false);
     Release(f);
   } catch (const std::exception& e) {
     RecordFailure(h, std::string("error interno: ") + e.what());

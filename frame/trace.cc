@@ -23,11 +23,12 @@ void Put(std::string& line, TraceDate date) {
 
 bool AppendTraceLine(Frame& f, std::string_view line) {
   f.h.RRU.LINEA.Set(line);
-  return f.h.rru.Append();
+  return f.h.rru.AppendBatched();
 }
 
 void AppendTestedTraceLine(Frame& f, std::string_view line) {
-  if (AppendTraceLine(f, line)) return;
+  f.h.RRU.LINEA.Set(line);
+  if (f.h.rru.Append()) return;
   Stop("ERROR ADD RRU " + std::string(f.h.rru.ErrorText()) + " " +
        std::to_string(f.h.rru.ErrorCode()));
 }

@@ -50,6 +50,9 @@ Table::Table(const TableDesc& desc, void* record) : desc_(desc), record_(record)
 
 void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
+  DropPending();
+  batch_rows_ = 1;
+  CacheFetches(false);
   engine_ = engine;
   fault_ = fault;
 }
@@ -205,6 +208,8 @@ void Table::FieldValue(const FieldDesc& f, Value* v) const {
 }
 
 bool Table::Send(std::string_view sql) {
+  Flush();
+  fetched_.clear();
   ClearError();
   rows_.reset();
   if (engine_ == nullptr) {
@@ -233,6 +238,7 @@ bool Table::Next() {
 }
 
 bool Table::Fetch() {
+  Flush();
   ClearError();
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
@@ -256,6 +262,26 @@ bool Table::Fetch() {
     params_.emplace_back();
     FieldValue(desc_.fields[i], &params_.back());
   }
+  std::string key;
+  if (cache_fetches_) {
+    for (const Value& v : params_) {
+      std::string text = v.kind == Value::Kind::kText ? v.s : std::to_string(v.i);
+      key += std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(text.size()) + ":";
+      key += text;
+    }
+    auto hit = fetched_.find(key);
+    if (hit != fetched_.end()) {
+      if (!hit->second.found) return false;
+      char* base = static_cast<char*>(record_);
+      size_t at = 0;
+      for (int i : hit->second.fields) {
+        const FieldDesc& f = desc_.fields[i];
+        std::memcpy(base + f.offset, hit->second.bytes.data() + at, f.size);
+        at += f.size;
+      }
+      return true;
+    }
+  }
   std::unique_ptr<ResultSet> rows;
   Status s = engine_->Query(fetch_sql_, params_, &rows);
   if (!s.ok) {
@@ -263,48 +289,113 @@ bool Table::Fetch() {
     return false;
   }
   if (!rows->Next()) {
-    if (!rows->status().ok) SetError(rows->status());
+    if (!rows->status().ok) {
+      SetError(rows->status());
+    } else if (cache_fetches_) {
+      fetched_[key] = Fetched();
+    }
     return false;
   }
   Load(*rows);
+  if (cache_fetches_) {
+    Fetched& kept = fetched_[key];
+    kept.found = true;
+    const char* base = static_cast<const char*>(record_);
+    for (int i : scratch_map_) {
+      if (i < 0) continue;
+      kept.fields.push_back(i);
+      kept.bytes.append(base + desc_.fields[i].offset, desc_.fields[i].size);
+    }
+  }
   return true;
+}
+
+void Table::CacheFetches(bool on) {
+  cache_fetches_ = on;
+  fetched_.clear();
+}
+
+void Table::DropPending() {
+  pending_rows_ = 0;
+  pending_.clear();
 }
 
 void Table::Clear() { ClearRecord(desc_, record_); }
 
+void Table::InsertText() {
+  if (!insert_sql_.empty()) return;
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (desc_.fields[i].assigned) continue;
+    if (!insert_columns_.empty()) {
+      insert_columns_ += ", ";
+      insert_marks_ += ", ";
+    }
+    insert_columns_ += desc_.fields[i].column;
+    insert_marks_ += "?";
+  }
+  insert_marks_ = "(" + insert_marks_ + ")";
+  insert_sql_ = std::string("INSERT INTO ") + desc_.name + " (" + insert_columns_ + ") VALUES " +
+                insert_marks_;
+}
+
+void Table::RowValues(std::vector<Value>* out, size_t from) const {
+  size_t n = from;
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (desc_.fields[i].assigned) continue;
+    if (n == out->size()) out->emplace_back();
+    FieldValue(desc_.fields[i], &(*out)[n++]);
+  }
+  out->resize(n);
+}
+
 bool Table::Append() {
+  Flush();
+  fetched_.clear();
   ClearError();
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
     return false;
   }
-  if (insert_sql_.empty()) {
-    std::string columns, marks;
-    for (size_t i = 0; i < desc_.field_count; ++i) {
-      if (desc_.fields[i].assigned) continue;
-      if (!columns.empty()) {
-        columns += ", ";
-        marks += ", ";
-      }
-      columns += desc_.fields[i].column;
-      marks += "?";
-    }
-    insert_sql_ =
-        std::string("INSERT INTO ") + desc_.name + " (" + columns + ") VALUES (" + marks + ")";
-  }
-  size_t n = 0;
-  for (size_t i = 0; i < desc_.field_count; ++i) {
-    if (desc_.fields[i].assigned) continue;
-    if (n == params_.size()) params_.emplace_back();
-    FieldValue(desc_.fields[i], &params_[n++]);
-  }
-  params_.resize(n);
+  InsertText();
+  RowValues(&params_, 0);
   Status s = engine_->Exec(insert_sql_, params_, nullptr);
   if (!s.ok) SetError(s);
   return s.ok;
 }
 
+bool Table::AppendBatched() {
+  if (batch_rows_ <= 1 || engine_ == nullptr) return Append();
+  fetched_.clear();
+  ClearError();
+  InsertText();
+  RowValues(&pending_, pending_.size());
+  ++pending_rows_;
+  return pending_rows_ < batch_rows_ || Flush();
+}
+
+void Table::BatchAppends(size_t rows) {
+  if (rows <= 1) Flush();
+  batch_rows_ = rows;
+}
+
+bool Table::Flush() {
+  if (pending_rows_ == 0) return true;
+  std::string sql = insert_sql_;
+  for (size_t i = 1; i < pending_rows_; ++i) {
+    sql += ", ";
+    sql += insert_marks_;
+  }
+  pending_rows_ = 0;
+  std::vector<Value> values = std::move(pending_);
+  pending_.clear();
+  ClearError();
+  Status s = engine_->Exec(sql, values, nullptr);
+  if (!s.ok) SetError(s);
+  return s.ok;
+}
+
 Long Table::Records() {
+  Flush();
   ClearError();
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
@@ -327,6 +418,7 @@ void Table::Open() { open_ = true; }
 
 void Table::Close() {
   rows_.reset();
+  DropPending();
   open_ = false;
 }
 

@@ -145,6 +145,29 @@ TEST_F(TableTest, FetchByKey) {
   EXPECT_FALSE(hsl_.Fetch());
 }
 
+TEST_F(TableTest, CachedFetchesAnswerAKeyAsItsFirstFetchDid) {
+  testing::Exec(*db_, "INSERT INTO CTB VALUES ('FIJ', 'Fijo', 'S'), ('IND', 'Indefinido', '');");
+  FaultyEngine counting(db_.get(), 0, false);
+  ctb_.Attach(&counting);
+  ctb_.CacheFetches(true);
+  for (const char* key : {"FIJ", "NONE", "IND", "FIJ", "NONE", "IND"}) {
+    ctb_.Clear();
+    CTB.CTBLLAVE.Set(key);
+    EXPECT_EQ(ctb_.Fetch(), std::string_view(key) != "NONE") << key;
+    EXPECT_EQ(CTB.FIJO.View(), std::string_view(key) == "FIJ" ? "S" : "") << key;
+    EXPECT_EQ(CTB.CTBLLAVE.View().substr(0, 3), std::string_view(key).substr(0, 3)) << key;
+  }
+  EXPECT_EQ(counting.operations(), 6);  // three statements and their first rows
+
+  // Turned off and on again, the cache holds nothing from before.
+  testing::Exec(*db_, "UPDATE CTB SET FIJO = 'N' WHERE CTBLLAVE = 'FIJ'");
+  ctb_.CacheFetches(false);
+  ctb_.CacheFetches(true);
+  CTB.CTBLLAVE.Set("FIJ");
+  ASSERT_TRUE(ctb_.Fetch());
+  EXPECT_EQ(CTB.FIJO.View(), "N");
+}
+
 TEST_F(TableTest, TwoWalksAndOtherStatementsAtOnce) {
   testing::Exec(*db_,
                 "INSERT INTO EMP (EMPLEADO, APELLIDO, TP_CONTR) VALUES ('E1', 'B', 'FIJ'), "
@@ -190,6 +213,42 @@ TEST_F(TableTest, EngineErrorIsReadableUntilTheNextCall) {
   Table detached(DescOf<EmpRecord>(), &EMP);
   EXPECT_FALSE(detached.Fetch());
   EXPECT_FALSE(detached.ErrorText().empty());
+}
+
+TEST_F(TableTest, BatchedAppendsGoInOrderAtTheBatchOrAtFlush) {
+  auto lines = [&] { return QueryRows(*db_, "SELECT LINEA FROM RRU ORDER BY ID"); };
+  rru_.BatchAppends(3);
+  for (const char* line : {"a", "b", "c", "d"}) {
+    RRU.LINEA.Set(line);
+    ASSERT_TRUE(rru_.AppendBatched());
+  }
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c"}));
+  RRU.LINEA.Set("e");
+  ASSERT_TRUE(rru_.Append());  // the kept row goes first
+  RRU.LINEA.Set("f");
+  ASSERT_TRUE(rru_.AppendBatched());
+  EXPECT_EQ(rru_.Records(), 6);
+  RRU.LINEA.Set("g");
+  ASSERT_TRUE(rru_.AppendBatched());
+  rru_.Close();  // a stopped run drops what it kept
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+
+  // A failed insert of the kept rows says so and loses them all.
+  FaultyEngine faulty(db_.get(), 1, false);
+  rru_.Attach(&faulty);
+  rru_.BatchAppends(2);
+  RRU.LINEA.Set("h");
+  ASSERT_TRUE(rru_.AppendBatched());
+  RRU.LINEA.Set("i");
+  EXPECT_FALSE(rru_.AppendBatched());
+  EXPECT_EQ(rru_.ErrorText(), "injected fault");
+  RRU.LINEA.Set("j");
+  ASSERT_TRUE(rru_.AppendBatched());
+  EXPECT_TRUE(rru_.Flush());
+  rru_.BatchAppends(1);
+  RRU.LINEA.Set("k");
+  ASSERT_TRUE(rru_.AppendBatched());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "j", "k"}));
 }
 
 // Every text column takes at most its field's width in bytes, and a date

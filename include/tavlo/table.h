@@ -7,6 +7,13 @@
 //   Clear()     blank every text field, zero every number and date.
 //   Append()    insert the buffer as a new row.
 //   Records()   the number of rows in the table (-1 when the engine fails).
+//   AppendBatched()  Append(), or, while BatchAppends(n) with n > 1 is in
+//               force, the buffer kept to be inserted with the rows kept
+//               before it, n rows to one statement; the kept rows go when
+//               there are n of them, at Flush(), and before any other call
+//               that reaches the table (Append, Send, Fetch, Records).
+//               Close() and Attach() drop them. Only a call that sends the
+//               rows can fail, and then all the rows it sends are lost.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
 // zero-terminated text made only of blanks goes in as one blank (an active
@@ -22,6 +29,12 @@
 // and the error as they were (no error).
 //   Open(), Close(): open and close the table with its relations.
 //
+// While CacheFetches(true) is in force, Fetch() answers a key it has fetched
+// before (found or not) from what it read then, without the engine. Append(),
+// Send(), Attach() and CacheFetches(false) drop what it holds. For a table
+// that nothing else writes meanwhile, in one transaction: the caller turns the
+// cache off before anything may change the table.
+//
 // After a failed call ErrorText() and ErrorCode() give the engine's own error
 // text and code, until the next call.
 //
@@ -34,6 +47,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -60,6 +74,10 @@ class Table {
   bool Fetch();
   void Clear();
   bool Append();
+  bool AppendBatched();
+  void BatchAppends(size_t rows);
+  bool Flush();
+  void CacheFetches(bool on);
   Long Records();
   void Open();
   void Close();
@@ -82,6 +100,10 @@ class Table {
   void ClearError();
   void MapColumns(const ResultSet& rows, ColumnMap* map) const;
   void LoadMapped(const ResultSet& rows, const ColumnMap& map);
+  void InsertText();
+  // The buffer's appended fields as parameters, into (*out)[from...].
+  void RowValues(std::vector<Value>* out, size_t from) const;
+  void DropPending();
   // The buffer's field `f` as a statement parameter.
   void FieldValue(const FieldDesc& f, Value* v) const;
 
@@ -93,6 +115,19 @@ class Table {
   ColumnMap rows_map_;
   ColumnMap scratch_map_;
   std::string insert_sql_;
+  std::string insert_columns_;
+  std::string insert_marks_;
+  size_t batch_rows_ = 1;
+  size_t pending_rows_ = 0;
+  std::vector<Value> pending_;
+  // A fetched row: its mapped fields' bytes, or no row.
+  struct Fetched {
+    bool found = false;
+    std::vector<int> fields;
+    std::string bytes;
+  };
+  bool cache_fetches_ = false;
+  std::unordered_map<std::string, Fetched> fetched_;
   std::string fetch_sql_;
   std::vector<Value> params_;
   bool open_ = false;
