@@ -27,9 +27,9 @@ class Rng {
 Value T(const std::string& s) { return Value::TextValue(s); }
 Value R(double d) { return Value::RealNumber(d); }
 
-const char* const kSurnames[] = {"Gomez", "Rodriguez", "Lopez", "Martinez", "Garcia",
-                                 "Perez", "Sanchez", "Ramirez", "Torres", "Diaz"};
-const char* const kNames[] = {"Ana", "Luis", "Maria", "Jorge", "Carmen",
+const char* const kSurnames[] = {"Gomez", "Rodriguez", "Lopez",   "Martinez", "Garcia",
+                                 "Perez", "Sanchez",   "Ramirez", "Torres",   "Diaz"};
+const char* const kNames[] = {"Ana",   "Luis",  "Maria",  "Jorge", "Carmen",
                               "Pedro", "Lucia", "Andres", "Sofia", "Diego"};
 
 Status Fixed(Engine& db) {
@@ -93,16 +93,16 @@ Status GeneratePayroll(Engine& db, int64_t employees, uint64_t seed) {
     Long changed = year_start + rng.Uniform(0, 330);
     if (changed < hired) changed = hired;
     bool union_member = rng.Uniform(0, 9) < 2;
-    st = db.Exec(emp_sql,
-                 {T(code), T(kSurnames[rng.Next() % 10]), T(kNames[rng.Next() % 10]),
-                  T(IsoDate(hired)), T(IsoDate(changed)), T(union_member ? "1" : "2"),
-                  T("CC" + std::to_string(rng.Uniform(1, 40))),
-                  T(rng.Uniform(0, 4) == 0 ? "FIJ" : "IND"), T(std::string("X") + std::to_string(i % 7)),
-                  T(std::string("Y") + std::to_string(i % 5))});
+    st = db.Exec(
+        emp_sql,
+        {T(code), T(kSurnames[rng.Next() % 10]), T(kNames[rng.Next() % 10]), T(IsoDate(hired)),
+         T(IsoDate(changed)), T(union_member ? "1" : "2"),
+         T("CC" + std::to_string(rng.Uniform(1, 40))), T(rng.Uniform(0, 4) == 0 ? "FIJ" : "IND"),
+         T(std::string("X") + std::to_string(i % 7)), T(std::string("Y") + std::to_string(i % 5))});
     if (!st.ok) return st;
     double salary = 1300000 + 50000.0 * rng.Uniform(0, 100);
-    st = db.Exec(hsl_sql, {T(code), T(IsoDate(std::min(hired, year_start - 400))),
-                           R(salary * 0.9)});
+    st =
+        db.Exec(hsl_sql, {T(code), T(IsoDate(std::min(hired, year_start - 400))), R(salary * 0.9)});
     if (!st.ok) return st;
     st = db.Exec(hsl_sql, {T(code), T(IsoDate(changed)), R(salary)});
     if (!st.ok) return st;

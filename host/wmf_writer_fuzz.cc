@@ -132,8 +132,7 @@ void CheckRecords(const std::string& file, const std::vector<Drawn>& drawn) {
       case kExtTextOut: {
         Check(params >= 4 && selected && next < drawn.size());
         const Drawn& d = drawn[next];
-        const std::string want =
-            tavlo::Utf8ToLatin1(d.text).substr(0, tavlo::kWmfMaxTextBytes);
+        const std::string want = tavlo::Utf8ToLatin1(d.text).substr(0, tavlo::kWmfMaxTextBytes);
         const size_t n = b.Word(p + 4);
         Check(n == want.size() && params == 4 + (n + 1) / 2 && b.Word(p + 6) == 0);
         Check(b.Word(p) == W(d.y) && b.Word(p + 2) == W(d.x));
