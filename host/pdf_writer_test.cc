@@ -1,23 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "tavlo/pdf.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
 namespace {
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 PageImage Page(const std::string& text) {
   PageImage p;
@@ -36,14 +23,15 @@ TEST(WritePdf, PagesSizeAndText) {
   std::string path = dir.File("r.pdf");
   ASSERT_EQ(WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500),
             "");
-  std::string info = Capture("pdfinfo '" + path + "'");
+  std::string info = testing::CaptureCommand("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
-  std::string text = Capture("pdftotext '" + path + "' -");
+  std::string text = testing::CaptureCommand("pdftotext '" + path + "' -");
   EXPECT_NE(text.find("Página uno"), std::string::npos);
   EXPECT_NE(text.find("Página dos"), std::string::npos);
   EXPECT_NE(text.find("1234.50"), std::string::npos);
-  EXPECT_NE(Capture("pdffonts '" + path + "'").find("LiberationSans"), std::string::npos);
+  EXPECT_NE(testing::CaptureCommand("pdffonts '" + path + "'").find("LiberationSans"),
+            std::string::npos);
 }
 
 TEST(WritePdf, UnwritablePathIsNamed) {

@@ -21,29 +21,6 @@ constexpr const char* kHeading =
     "#REPORT,AT(344,1833,13521,8667),PAPER(256,14000,11000)#DETAIL,AT(,,13333,188)";
 constexpr int kLinesPerPage = 46;  // 8667 / 188
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 // A run's output steps in their order, with the employees' lines between
 // ShowReport and EndReport.
 class DestinationsTest : public ::testing::Test {
@@ -104,7 +81,7 @@ TEST_F(DestinationsTest, MetaFileSkipsEmptyPagesAndNumbersWithoutGaps) {
   EXPECT_EQ(testing::ReadFile(Base() + "001.wmf"), first);
   EXPECT_EQ(testing::ReadFile(Base() + "002.wmf"), third);
   EXPECT_FALSE(testing::FileExists(Base() + "003.wmf"));
-  EXPECT_EQ(Lines(testing::ReadFile(Base() + ".wsy")),
+  EXPECT_EQ(testing::SplitLines(testing::ReadFile(Base() + ".wsy")),
             (std::vector<std::string>{kHeading, Base() + "001.wmf", Base() + "002.wmf"}));
   EXPECT_TRUE(f.h.run.failures.empty());
   EXPECT_EQ(f.h.run.outputs,
@@ -139,7 +116,7 @@ TEST_F(DestinationsTest, MetaFileInOtherCasesAndTheIndexReplacesAnOldOne) {
     Start(f, destination);
     PrintLines(f, 2);
     Finish(f);
-    EXPECT_EQ(Lines(testing::ReadFile(Base() + ".wsy")),
+    EXPECT_EQ(testing::SplitLines(testing::ReadFile(Base() + ".wsy")),
               (std::vector<std::string>{kHeading, Base() + "001.wmf"}))
         << destination;
   }
@@ -151,7 +128,7 @@ TEST_F(DestinationsTest, ArchivoEmptiesAnOldTextFile) {
   Start(f, "ARCHIVO");
   PrintLines(f, 2);
   Finish(f);
-  std::vector<std::string> lines = Lines(testing::ReadFile(Base() + ".syt"));
+  std::vector<std::string> lines = testing::SplitLines(testing::ReadFile(Base() + ".syt"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 17), "E1002,EMPLEADO 2,");
   EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 13);
@@ -223,8 +200,9 @@ TEST_F(DestinationsTest, DiscoWithPrintWritesOnePdfOfAllPages) {
   PrintLines(f, kLinesPerPage + 5);
   Finish(f);
   ASSERT_TRUE(testing::FileExists(Base()));
-  EXPECT_NE(Capture("pdfinfo '" + Base() + "'").find("Pages:           2\n"), std::string::npos);
-  std::string text = Capture("pdftotext -layout '" + Base() + "' -");
+  EXPECT_NE(testing::CaptureCommand("pdfinfo '" + Base() + "'").find("Pages:           2\n"),
+            std::string::npos);
+  std::string text = testing::CaptureCommand("pdftotext -layout '" + Base() + "' -");
   for (int i = 1; i <= kLinesPerPage + 5; ++i) {
     EXPECT_NE(text.find(std::string("E") + std::to_string(1000 + i)), std::string::npos) << i;
   }

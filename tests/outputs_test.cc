@@ -51,7 +51,7 @@ TEST_P(OutputsTest, MetaFileCopiesEveryPageAndIndexesThemInOrder) {
   int pages = CountCopies(base);
   ASSERT_GE(pages, 2) << "the demo company should fill more than one page";
 
-  std::vector<std::string> index = Lines(ReadFile(base + ".wsy"));
+  std::vector<std::string> index = SplitLines(ReadFile(base + ".wsy"));
   ASSERT_EQ(index.size(), static_cast<size_t>(pages) + 1);
   EXPECT_EQ(index[0], kIndexHeading);
   for (int page = 1; page <= pages; ++page) {
@@ -93,7 +93,7 @@ TEST_P(OutputsTest, TextFileAndPrintedPdfHoldEveryDetailLine) {
   CommandResult archivo = Run("Archivo", base);
   ASSERT_EQ(archivo.exit_code, 0) << archivo.err;
   EXPECT_NE(archivo.out.find("written: " + base + ".syt\n"), std::string::npos) << archivo.out;
-  std::vector<std::string> syt = Lines(ReadFile(base + ".syt"));
+  std::vector<std::string> syt = SplitLines(ReadFile(base + ".syt"));
   ASSERT_GT(syt.size(), 100u);
 
   // Zero-filled widths of the numeric values, by position.
@@ -145,7 +145,7 @@ TEST_P(OutputsTest, TextFileAndPrintedPdfHoldEveryDetailLine) {
   std::set<std::string> detail_codes;
   for (const std::string& line : syt) detail_codes.insert(line.substr(0, line.find(',')));
   size_t detail_lines = 0;
-  for (const std::string& line : Lines(text.out)) {
+  for (const std::string& line : SplitLines(text.out)) {
     if (detail_codes.count(line.substr(0, line.find(' '))) > 0) ++detail_lines;
   }
   EXPECT_EQ(detail_lines, syt.size());
@@ -182,7 +182,7 @@ TEST_P(OutputsTest, AnUnwritableBaseNamesEachOutputAndKeepsTheNovelties) {
   for (const Case& c : cases) {
     CommandResult r = Run(c.destination, base, c.extra);
     EXPECT_EQ(r.exit_code, 4) << c.destination << ": " << r.err;
-    std::vector<std::string> err = Lines(r.err);
+    std::vector<std::string> err = SplitLines(r.err);
     ASSERT_EQ(err.size(), c.failures.size()) << c.destination << ": " << r.err;
     for (size_t i = 0; i < err.size(); ++i) {
       EXPECT_EQ(err[i].rfind("tavlo: not written: " + c.failures[i] + ": ", 0), 0u) << err[i];

@@ -84,6 +84,13 @@ CommandResult RunTavlo(const std::vector<std::string>& args);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// What `command`, run with /bin/sh, writes to standard output ("" when it
+// cannot be started).
+std::string CaptureCommand(const std::string& command);
+// The lines of `text`, without their line ends; a last line without one
+// counts too.
+std::vector<std::string> SplitLines(const std::string& text);
+
 }  // namespace tavlo::testing
 
 #endif  // TAVLO_TESTS_TESTING_TESTING_H_
