@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/run_testing.h"
 #include "report/output.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
@@ -45,20 +46,8 @@ class BonusTest : public ::testing::Test {
     h.GLO = Glo();
     h.EMP = EmpRecord();
     h.VSY = VsyRecord();
-    h.TNM.TIPO_NOM.Set("QUIN");
-    h.TNM.HRS_DIA = 8;
-    h.TNM.DIAS_P = 15;
-    h.CPT.CODIGO.Set("PRIM");
-    h.CPR.CODIGO.Set("02");
-    h.CPR.F_INICIAL = TableDateOf(Day(2024, 6, 16));
-    h.CPR.F_FINAL = TableDateOf(Day(2024, 6, 30));
+    PositionOnPeriod(h);
     Glo& g = h.GLO;
-    g.TIPO_NOM.Set("QUIN");
-    g.CLASE_NOM.Set("01");
-    g.ANO.Set("2024");
-    g.MES.Set("06");
-    g.PRD.Set("02");
-    g.ENVIO.Set("1");
     g.F_INICIAL = h.CPR.F_INICIAL;
     g.F_FINAL = h.CPR.F_FINAL;
     g.TAB_C[0].CODIGO.Set("PRIM");

@@ -71,6 +71,26 @@ struct Outcome {
   int64_t operations = 0;
 };
 
+// Sets on `h` the payroll type QUIN (8 hours a day, 15 days a period), the
+// concept PRIM and the period 02 of June 2024 (16th to 30th), class 01, first
+// sending; other fields are left as they are.
+inline void PositionOnPeriod(Host& h) {
+  h.TNM.TIPO_NOM.Set("QUIN");
+  h.TNM.HRS_DIA = 8;
+  h.TNM.DIAS_P = 15;
+  h.CPT.CODIGO.Set("PRIM");
+  h.CPR.CODIGO.Set("02");
+  h.CPR.F_INICIAL = TableDateOf(DayNumber(2024, 6, 16));
+  h.CPR.F_FINAL = TableDateOf(DayNumber(2024, 6, 30));
+  Glo& g = h.GLO;
+  g.TIPO_NOM.Set("QUIN");
+  g.CLASE_NOM.Set("01");
+  g.ANO.Set("2024");
+  g.MES.Set("06");
+  g.PRD.Set("02");
+  g.ENVIO.Set("1");
+}
+
 // The host positioned for the run of kCompany (concept PRIM, period 02,
 // class 01), as the command leaves it, with the text file `output`.syt.
 inline void PositionForRun(Host& h, const std::string& output) {
@@ -82,24 +102,11 @@ inline void PositionForRun(Host& h, const std::string& output) {
   h.EMP = EmpRecord();
   h.VSY = VsyRecord();
   h.TNM = TnmRecord();
-  h.TNM.TIPO_NOM.Set("QUIN");
-  h.TNM.HRS_DIA = 8;
-  h.TNM.DIAS_P = 15;
   h.CPT = CptRecord();
-  h.CPT.CODIGO.Set("PRIM");
   h.CPR = CprRecord();
-  h.CPR.CODIGO.Set("02");
-  h.CPR.F_INICIAL = TableDateOf(DayNumber(2024, 6, 16));
-  h.CPR.F_FINAL = TableDateOf(DayNumber(2024, 6, 30));
-  Glo& g = h.GLO;
-  g.TIPO_NOM.Set("QUIN");
-  g.CLASE_NOM.Set("01");
-  g.ANO.Set("2024");
-  g.MES.Set("06");
-  g.PRD.Set("02");
-  g.ENVIO.Set("1");
-  g.EMPRESA.Set("Acme");
-  g.USUARIO.Set("nomina");
+  PositionOnPeriod(h);
+  h.GLO.EMPRESA.Set("Acme");
+  h.GLO.USUARIO.Set("nomina");
 }
 
 // One run on `db` in one transaction: begin, run, then commit, or roll back
