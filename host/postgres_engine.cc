@@ -473,25 +473,17 @@ class PgEngine : public Engine {
 
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
-    std::string word = pg::LeadingWord(sql);
-    std::string text;
-    std::vector<Value> lifted;
-    if (params.empty() && !IsTransactionControl(word) && LiftStringLiterals(sql, &text, &lifted)) {
-      Status s = QueryText(text, lifted, word, rows);
-      if (s.ok || !MayDependOnTheText(s)) return s;
-    }
-    return QueryText(sql, params, word, rows);
+    return WithLiteralsLifted(
+        sql, params, [&](std::string_view text, const auto& values, const std::string& word) {
+          return QueryText(text, values, word, rows);
+        });
   }
 
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
-    std::string word = pg::LeadingWord(sql);
-    std::string text;
-    std::vector<Value> lifted;
-    if (params.empty() && !IsTransactionControl(word) && LiftStringLiterals(sql, &text, &lifted)) {
-      Status s = ExecText(text, lifted, word, changed);
-      if (s.ok || !MayDependOnTheText(s)) return s;
-    }
-    return ExecText(sql, params, word, changed);
+    return WithLiteralsLifted(
+        sql, params, [&](std::string_view text, const auto& values, const std::string& word) {
+          return ExecText(text, values, word, changed);
+        });
   }
 
   Status ExecScript(std::string_view script) override {
@@ -548,6 +540,20 @@ class PgEngine : public Engine {
   }
 
  private:
+  // Runs `run` on the statement with its string literals bound as parameters,
+  // so that statements differing only in them share one prepared statement;
+  // on an error that may come from the rewriting, runs it again as written.
+  template <class Run>
+  Status WithLiteralsLifted(std::string_view sql, const std::vector<Value>& params, Run run) {
+    std::string word = pg::LeadingWord(sql);
+    std::string text;
+    std::vector<Value> lifted;
+    if (params.empty() && !IsTransactionControl(word) && LiftStringLiterals(sql, &text, &lifted)) {
+      Status s = run(text, lifted, word);
+      if (s.ok || !MayDependOnTheText(s)) return s;
+    }
+    return run(sql, params, word);
+  }
   Status QueryText(std::string_view sql, const std::vector<Value>& params, std::string_view word,
                    std::unique_ptr<ResultSet>* rows) {
     rows->reset();
