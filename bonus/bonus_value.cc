@@ -11,6 +11,15 @@
 #include "tavlo/runtime.h"
 
 namespace tavlo {
+namespace {
+
+// The buffer holds the refused row.
+[[noreturn]] void StopOnRefusedNovelty(Host& h) {
+  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " +
+       std::string(h.nvn.ErrorText()) + " " + std::to_string(h.nvn.ErrorCode()));
+}
+
+}  // namespace
 
 void ComputeBonusValue(Frame& f) {
   WorkArea& w = *f.work;
@@ -54,6 +63,10 @@ void ComputeBonusValue(Frame& f) {
   if (g.W_VLR_LIQ > 0) WriteNovelty(f);
 }
 
+void FlushNovelties(Frame& f) {
+  if (!f.h.nvn.Flush()) StopOnRefusedNovelty(f.h);
+}
+
 void WriteNovelty(Frame& f) {
   Host& h = f.h;
   const Glo& g = h.GLO;
@@ -77,10 +90,7 @@ void WriteNovelty(Frame& f) {
   n.COD_PRD.Set(h.CPR.CODIGO.View());
   n.F_GRABACION = TableDateOf(Today());
   n.COD_3.Set(e.COD_3.View());
-  if (!h.nvn.Append()) {
-    Stop("ERROR ADD NVN " + std::string(e.EMPLEADO.Trimmed()) + " " +
-         std::string(h.nvn.ErrorText()) + " " + std::to_string(h.nvn.ErrorCode()));
-  }
+  if (!h.nvn.AppendBatched()) StopOnRefusedNovelty(h);
   f.SEC_NOV = f.SEC_NOV + 1;
   h.GLO.NUMERO = h.GLO.NUMERO + 1;
   h.GLO.VALORES = h.GLO.VALORES + n.VALOR;

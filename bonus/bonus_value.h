@@ -6,10 +6,14 @@
 //                      base (zero divisor, a value that is not a number) gets
 //                      0 and the observation "Sin Base de Liquidacion".
 //   WriteNovelty       one NVN row numbered SEC_NOV; grows the host counters.
+//                      While the run batches NVN appends the row may go to
+//                      the database with the rows after it.
+//   FlushNovelties     sends the rows WriteNovelty kept.
 //
 // Thread safety: works on the frame of the calling thread's run.
 // Failure contract: an NVN row that the engine refuses stops the run
-// (Stop()) naming the employee and the engine's error.
+// (Stop()) naming the row's employee and the engine's error; with batched
+// appends the stop comes when the batch is sent.
 // REQUIRES: the frame's work area and statement buffers exist; the host has
 // an engine attached and its current EMP, TNM, CPT and CPR records set.
 #ifndef TAVLO_BONUS_BONUS_VALUE_H_
@@ -21,6 +25,7 @@ namespace tavlo {
 
 void ComputeBonusValue(Frame& f);
 void WriteNovelty(Frame& f);
+void FlushNovelties(Frame& f);
 
 }  // namespace tavlo
 

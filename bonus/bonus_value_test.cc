@@ -144,5 +144,26 @@ TEST_F(BonusValueTest, RefusedNoveltyStopsTheRunNamingTheEmployee) {
   EXPECT_EQ(f().SEC_NOV, 1);
 }
 
+// Sent in a batch, the refused novelty is named by its own employee when the
+// batch goes, though the run has moved on to the next.
+TEST_F(BonusValueTest, RefusedNoveltyOfABatchNamesItsEmployee) {
+  Sql("INSERT INTO NVN (TIPO_NOM, CLASE_NOM, SECUENCIA, ENVIO, ANO, MES, PRD, EMPLEADO, "
+      "CONCEPTO) VALUES ('QUIN', '01', 2, '1', '2024', '06', '02', 'X', 'PRIM');");
+  h().nvn.BatchAppends(10);
+  Value("V1", 180, 0, 40000);
+  Value("V2", 180, 0, 40000);  // numbered 2
+  Value("V3", 180, 0, 40000);
+  EXPECT_EQ(Rows("SELECT EMPLEADO FROM NVN"), std::vector<std::string>{"X"});
+  try {
+    FlushNovelties(f());
+    FAIL() << "the run went on";
+  } catch (const RunStopped& stop) {
+    EXPECT_EQ(stop.message, "ERROR ADD NVN V2 " + std::string(h().nvn.ErrorText()) + " " +
+                                std::to_string(h().nvn.ErrorCode()));
+    EXPECT_NE(h().nvn.ErrorText(), "");
+  }
+  h().nvn.BatchAppends(1);
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -18,6 +18,7 @@
 #include <exception>
 #include <string>
 
+#include "bonus/bonus_value.h"
 #include "bonus/employee_loop.h"
 #include "frame/frame.h"
 #include "frame/parameters.h"
@@ -32,8 +33,13 @@
 namespace tavlo {
 namespace {
 
-// The trace lines of the employees go to RRU this many to one insert.
+// The trace lines of the employees go to RRU this many to one insert, and
+// the novelties to NVN.
 constexpr size_t kTraceBatch = 100;
+constexpr size_t kNoveltyBatch = 100;
+// The employees are read this many at a time, so that the host routines can
+// read the salaries and amounts of each block of employees at once.
+constexpr size_t kEmployeeBlock = 500;
 
 void Prepare(Frame& f) {
   f.sql1 = std::make_unique<char[]>(kSqlBufferSize);
@@ -109,8 +115,11 @@ bool RunSteps(Frame& f) {
   LoadParameters(f);
   f.SEC_NOV = 1;
   h.rru.BatchAppends(kTraceBatch);
+  h.nvn.BatchAppends(kNoveltyBatch);
   h.ctb.CacheFetches(true);
+  h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);
+  FlushNovelties(f);
   StopOnFault(h);
   EndReport(f);
   CloseReport(f);
@@ -176,7 +185,9 @@ void RunProcedure() {
       RecordFailure(h, "error interno");
     }
     h.rru.BatchAppends(1);
+    h.nvn.BatchAppends(1);
     h.ctb.CacheFetches(false);
+    h.emp.ReadAhead(1);
     Release(f);
   } catch (const std::exception& e) {
     RecordFailure(h, std::string("error interno: ") + e.what());

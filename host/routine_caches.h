@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tavlo/engine.h"
+#include "tavlo/host.h"
+#include "tavlo/records.h"
 #include "tavlo/types.h"
 
 namespace tavlo {
@@ -38,6 +40,12 @@ struct GroupedAmount {
   double hours;
 };
 
+// The amounts of one employee, read with those of a block of employees.
+struct EmployeeAmounts {
+  std::vector<GroupedAmount> amounts;
+  std::string unfit;  // an ACU.FECHA that is not a date, noted when held
+};
+
 struct GroupingCache {
   Engine* engine = nullptr;  // null: not loaded
   // Grouping name (trimmed) to its index; concept (as stored) to the
@@ -45,14 +53,42 @@ struct GroupingCache {
   std::unordered_map<std::string, int> grouping_ids;
   std::unordered_map<std::string, std::vector<int>> concept_groupings;
   std::unordered_map<std::string, double> factors;
-  // The amounts of one employee, read at the first O_SALPRO for them.
-  bool has_employee = false;
-  std::string employee;
-  std::vector<GroupedAmount> amounts;
+  // The amounts of a block of employees, read at the first O_SALPRO for one
+  // of them; `held` is the one whose amounts O_SALPRO sums.
+  std::unordered_map<std::string, EmployeeAmounts> block;
+  const EmployeeAmounts* held = nullptr;
+  std::string held_employee;
+};
+
+// The salary row O_CNSHSL positions HSL on, as HSL's buffer held it after
+// loading the row.
+struct HeldSalary {
+  bool found = false;
+  HslRecord record;
+  std::string unfit;  // what loading the row noted
+};
+
+// The salaries of a block of employees, read at once for the first employee
+// of a batch of EMP rows read ahead; it serves O_CNSHSL for that batch and
+// end date only.
+struct SalaryBlock {
+  Engine* engine = nullptr;  // null: nothing held
+  uint64_t batch = 0;        // Table::batch() of EMP when read
+  Long end = 0;              // the end date it was read for
+  std::unordered_map<std::string, HeldSalary> by_employee;
 };
 
 VariableCache& ThreadVariableCache();
 GroupingCache& ThreadGroupingCache();
+SalaryBlock& ThreadSalaryBlock();
+
+// The employees whose rows are read together with `employee`'s: the employee
+// itself and, when it is the current EMP row, the employees EMP has read
+// ahead of it (trimmed, each once).
+std::vector<std::string> BlockEmployees(Host& h, std::string_view employee);
+
+// "?, ?, ?" for `n` parameters.
+std::string ParameterMarks(size_t n);
 
 // ASCII upper case, for names matched without regard to case.
 std::string UpperAscii(std::string_view s);

@@ -198,6 +198,46 @@ TEST_F(RoutinesTest, CurrentSalaryOnOrBeforeThePeriodEnd) {
   }
 }
 
+// The employees that EMP has read ahead get their salary and amounts from
+// the statement read for the first of them: with HSL and ACU gone after the
+// first employee, the others still get what they get one at a time.
+TEST_F(RoutinesTest, EmployeesReadAheadShareOneStatementForSalariesAndAmounts) {
+  testing::Exec(*db_,
+                "INSERT INTO EMP (EMPLEADO, APELLIDO) VALUES ('E1', 'A'), ('E2', 'B'),"
+                " ('E3', 'C');");
+  const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
+  Host& h = ThisHost();
+  h.GLO.F_FINAL = TableDateOf(DayNumber(2024, 12, 31));
+  auto walk = [&](size_t ahead, bool tables_go) {
+    std::vector<std::string> seen;
+    O_CARGARCAD();
+    h.emp.ReadAhead(ahead);
+    EXPECT_TRUE(h.emp.Send("SELECT * FROM EMP ORDER BY APELLIDO"));
+    while (h.emp.Next()) {
+      Byte none = O_CNSHSL();
+      seen.push_back(
+          std::string(h.EMP.EMPLEADO.View()) + " " + std::to_string(none) + " " +
+          std::to_string(h.HSL.SALARIO) + " " +
+          std::to_string(O_SALPRO("A", "B", "E1", "AC", jan1, jan31, 0)) + " " +
+          std::to_string(O_SALPRO("A", "B", h.EMP.EMPLEADO.View(), "AC", jan1, jan31, 0)) + " " +
+          std::to_string(O_SALPRO("A", "B", h.EMP.EMPLEADO.View(), "BA", jan1, jan31, 1)));
+      if (tables_go && seen.size() == 1) {
+        testing::Exec(*db_,
+                      "ALTER TABLE HSL RENAME TO HSL_AWAY; ALTER TABLE ACU RENAME TO ACU_AWAY");
+      }
+    }
+    h.emp.ReadAhead(1);
+    return seen;
+  };
+  std::vector<std::string> one = walk(1, false);
+  EXPECT_EQ(one, (std::vector<std::string>{"E1 0 3000.000000 150.000000 150.000000 8.000000",
+                                           "E2 0 5.000000 150.000000 9.000000 1.000000",
+                                           "E3 1 0.000000 150.000000 0.000000 0.000000"}));
+  EXPECT_EQ(walk(10, true), one);
+  EXPECT_TRUE(h.run.fault.empty()) << h.run.fault;
+  testing::Exec(*db_, "ALTER TABLE HSL_AWAY RENAME TO HSL; ALTER TABLE ACU_AWAY RENAME TO ACU");
+}
+
 TEST_F(RoutinesTest, DeviceSettingsFromTheRequest) {
   Host& h = ThisHost();
   h.printer.current = "oficina";

@@ -69,46 +69,76 @@ class DateDays {
   size_t next_ = 0;
 };
 
-// Reads the employee's amounts in every grouping once; false on an engine
-// error (nothing is then held).
-bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
-  if (cache.has_employee && cache.employee == employee) return true;
-  cache.has_employee = false;
-  cache.amounts.clear();
+// Reads the amounts of `codes` in every grouping into the cache's block;
+// false on an engine error (nothing is then held).
+bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes) {
+  cache.block.clear();
+  cache.held = nullptr;
+  std::vector<Value> params;
+  for (const std::string& code : codes) {
+    params.push_back(Value::TextValue(code));
+    cache.block[code];
+  }
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(
-      "SELECT CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO = ? AND FECHA IS NOT NULL "
-      "ORDER BY CONCEPTO, FECHA",
-      {Value::TextValue(std::string(employee))}, &rows);
+      "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
+          ParameterMarks(codes.size()) +
+          ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
+      params, &rows);
   if (!s.ok) return false;
+  EmployeeAmounts* into = nullptr;
+  std::string employee;
   const std::vector<int>* groups = nullptr;
   std::string concept_code;
   DateDays days;
   while (rows->Next()) {
-    std::string_view code = rows->TextView(0);
+    if (into == nullptr || rows->TextView(0) != employee) {
+      employee.assign(rows->TextView(0));
+      auto it = cache.block.find(employee);
+      into = it == cache.block.end() ? nullptr : &it->second;
+      groups = nullptr;
+    }
+    if (into == nullptr) continue;
+    std::string_view code = rows->TextView(1);
     if (groups == nullptr || code != concept_code) {
       concept_code.assign(code);
       auto it = cache.concept_groupings.find(concept_code);
       groups = it == cache.concept_groupings.end() ? &kNoGroupings : &it->second;
     }
     if (groups->empty()) continue;
-    std::optional<Long> day = days.Of(rows->TextView(1).substr(0, 10));
+    std::optional<Long> day = days.Of(rows->TextView(2).substr(0, 10));
     if (!day) {
-      if (h.run.fault.empty()) {
-        h.run.fault = "ACU.FECHA of EMPLEADO '" + std::string(employee) + "' is '" +
-                      std::string(rows->TextView(1)) + "', not a date";
+      if (into->unfit.empty()) {
+        into->unfit = "ACU.FECHA of EMPLEADO '" + employee + "' is '" +
+                      std::string(rows->TextView(2)) + "', not a date";
       }
       continue;
     }
-    double value = rows->Real(2), hours = rows->Real(3);
-    for (int g : *groups) cache.amounts.push_back(GroupedAmount{g, *day, value, hours});
+    double value = rows->Real(3), hours = rows->Real(4);
+    for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
   }
   if (!rows->status().ok) {
-    cache.amounts.clear();
+    cache.block.clear();
     return false;
   }
-  cache.employee.assign(employee);
-  cache.has_employee = true;
+  return true;
+}
+
+// Makes the employee's amounts the held ones, reading them with those of the
+// employees after it when they are not in the block; false on an engine
+// error (nothing is then held).
+bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
+  if (cache.held != nullptr && cache.held_employee == employee) return true;
+  cache.held = nullptr;
+  std::string code(employee);
+  auto it = cache.block.find(code);
+  if (it == cache.block.end()) {
+    if (!ReadAmounts(h, cache, BlockEmployees(h, employee))) return false;
+    it = cache.block.find(code);
+  }
+  if (!it->second.unfit.empty() && h.run.fault.empty()) h.run.fault = it->second.unfit;
+  cache.held = &it->second;
+  cache.held_employee = std::move(code);
   return true;
 }
 
@@ -116,7 +146,7 @@ Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int gro
                Long end, Byte kind) {
   if (!HoldEmployee(h, cache, employee)) return 0;
   Real sum = 0;
-  for (const GroupedAmount& a : cache.amounts) {
+  for (const GroupedAmount& a : cache.held->amounts) {
     if (a.day < start || a.day > end || a.grouping != group) continue;
     sum += kind == 1 ? a.hours : a.value;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "held_rows.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo {
@@ -44,12 +45,22 @@ TableDate DateOfText(std::string_view s) {
   return day ? TableDateOf(*day) : TableDate();
 }
 
+// A statement that fails for one of these would fail again for each row.
+bool FailsForEveryRow(const Status& s) {
+  int primary = s.code & 0xff;
+  return primary == 5 || primary == 6 || primary == 10;
+}
+
 }  // namespace
 
-Table::Table(const TableDesc& desc, void* record) : desc_(desc), record_(record) {}
+Table::Table(const TableDesc& desc, void* record)
+    : desc_(desc), record_(record), ahead_(std::make_unique<HeldRows>()) {}
+
+Table::~Table() = default;
 
 void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
+  ahead_->Clear();
   DropPending();
   batch_rows_ = 1;
   CacheFetches(false);
@@ -169,6 +180,13 @@ void Table::Load(const ResultSet& rows) {
   LoadMapped(rows, scratch_map_);
 }
 
+void Table::Load(const ResultSet& rows, std::string* unfit) {
+  std::string* attached = fault_;
+  fault_ = unfit;
+  Load(rows);
+  fault_ = attached;
+}
+
 void Table::FieldValue(const FieldDesc& f, Value* v) const {
   const char* p = static_cast<const char*>(record_) + f.offset;
   switch (f.kind) {
@@ -212,6 +230,9 @@ bool Table::Send(std::string_view sql) {
   fetched_.clear();
   ClearError();
   rows_.reset();
+  ahead_->Clear();
+  ahead_status_ = Status::Ok();
+  ++batch_;
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
     return false;
@@ -227,14 +248,84 @@ bool Table::Send(std::string_view sql) {
 
 bool Table::Next() {
   ClearError();
+  if (read_ahead_ > 1) return NextAhead();
   if (rows_ == nullptr) return false;
   if (rows_->Next()) {
+    ++batch_;
     LoadMapped(*rows_, rows_map_);
     return true;
   }
   if (!rows_->status().ok) SetError(rows_->status());
   rows_.reset();
   return false;
+}
+
+bool Table::NextAhead() {
+  if (!ahead_->Next() && rows_ != nullptr) {
+    std::vector<std::string> names;
+    std::vector<Value::Kind> kinds;
+    for (size_t i = 0; i < rows_map_.size(); ++i) {
+      names.push_back(rows_->ColumnName(static_cast<int>(i)));
+      Value::Kind kind = Value::Kind::kNull;
+      if (rows_map_[i] >= 0) {
+        switch (desc_.fields[rows_map_[i]].kind) {
+          case FieldKind::kReal:
+            kind = Value::Kind::kReal;
+            break;
+          case FieldKind::kLong:
+          case FieldKind::kInt64:
+            kind = Value::Kind::kInteger;
+            break;
+          case FieldKind::kText:
+          case FieldKind::kFixed:
+          case FieldKind::kDate:
+            kind = Value::Kind::kText;
+            break;
+        }
+      }
+      kinds.push_back(kind);
+    }
+    ahead_->Reset(std::move(names));
+    while (ahead_->rows() < read_ahead_) {
+      if (!rows_->Next()) {
+        ahead_status_ = rows_->status();
+        rows_.reset();
+        break;
+      }
+      ahead_->AddRow(*rows_, kinds);
+    }
+    ++batch_;
+    ahead_->Next();
+  }
+  if (ahead_->position() < ahead_->rows()) {
+    LoadMapped(*ahead_, rows_map_);
+    return true;
+  }
+  if (!ahead_status_.ok) SetError(ahead_status_);
+  ahead_status_ = Status::Ok();
+  return false;
+}
+
+void Table::ReadAhead(size_t rows) {
+  read_ahead_ = rows;
+  ahead_->Clear();
+}
+
+std::vector<std::string> Table::Ahead(std::string_view column) const {
+  std::vector<std::string> out;
+  size_t from = ahead_->position() + 1;
+  if (from >= ahead_->rows() || from == 0) return out;
+  for (size_t i = 0; i < rows_map_.size(); ++i) {
+    if (rows_map_[i] < 0 || !SameName(desc_.fields[rows_map_[i]].column, column)) continue;
+    const FieldDesc& f = desc_.fields[rows_map_[i]];
+    size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+    for (size_t r = from; r < ahead_->rows(); ++r) {
+      const Value& v = ahead_->Cell(r, static_cast<int>(i));
+      out.emplace_back(v.s.substr(0, Utf8CutLength(v.s, room)));
+    }
+    break;
+  }
+  return out;
 }
 
 bool Table::Fetch() {
@@ -385,13 +476,45 @@ bool Table::Flush() {
     sql += ", ";
     sql += insert_marks_;
   }
+  size_t rows = pending_rows_;
   pending_rows_ = 0;
   std::vector<Value> values = std::move(pending_);
   pending_.clear();
   ClearError();
   Status s = engine_->Exec(sql, values, nullptr);
-  if (!s.ok) SetError(s);
-  return s.ok;
+  if (s.ok) return true;
+  if (rows == 1 || FailsForEveryRow(s)) {
+    SetError(s);
+    return false;
+  }
+  return SendOneByOne(values, rows);
+}
+
+bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows) {
+  size_t width = values.size() / rows;
+  std::vector<Value> row;
+  for (size_t k = 0; k < rows; ++k) {
+    row.assign(values.begin() + k * width, values.begin() + (k + 1) * width);
+    Status s = engine_->Exec(insert_sql_, row, nullptr);
+    if (!s.ok) {
+      PutBack(row);
+      SetError(s);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Table::PutBack(const std::vector<Value>& row) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (!desc_.fields[i].assigned) names.emplace_back(desc_.fields[i].column);
+  }
+  HeldRows held(std::move(names));
+  held.AddRow(row);
+  held.Next();
+  std::string unfit;
+  Load(held, &unfit);
 }
 
 Long Table::Records() {
@@ -418,6 +541,8 @@ void Table::Open() { open_ = true; }
 
 void Table::Close() {
   rows_.reset();
+  ahead_->Clear();
+  ahead_status_ = Status::Ok();
   DropPending();
   open_ = false;
 }

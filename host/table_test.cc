@@ -233,22 +233,117 @@ TEST_F(TableTest, BatchedAppendsGoInOrderAtTheBatchOrAtFlush) {
   rru_.Close();  // a stopped run drops what it kept
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 
-  // A failed insert of the kept rows says so and loses them all.
+  // A fault of the statement of the kept rows sends them again one by one.
   FaultyEngine faulty(db_.get(), 1, false);
   rru_.Attach(&faulty);
   rru_.BatchAppends(2);
   RRU.LINEA.Set("h");
   ASSERT_TRUE(rru_.AppendBatched());
   RRU.LINEA.Set("i");
-  EXPECT_FALSE(rru_.AppendBatched());
-  EXPECT_EQ(rru_.ErrorText(), "injected fault");
+  EXPECT_TRUE(rru_.AppendBatched());
+  EXPECT_TRUE(faulty.fired());
   RRU.LINEA.Set("j");
   ASSERT_TRUE(rru_.AppendBatched());
   EXPECT_TRUE(rru_.Flush());
   rru_.BatchAppends(1);
   RRU.LINEA.Set("k");
   ASSERT_TRUE(rru_.AppendBatched());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "j", "k"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "h", "i", "j", "k"}));
+}
+
+// A row that the table refuses, sent with others, comes back into the buffer
+// with its own error; the rows before it are in, the rows after it are not.
+TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
+  auto novelty = [&](const char* employee, Long sequence) {
+    nvn_.Clear();
+    NVN.TIPO_NOM.Set("QUIN");
+    NVN.CLASE_NOM.Set("01");
+    NVN.CONCEPTO.Set("PRIM");
+    NVN.SECUENCIA = sequence;
+    NVN.EMPLEADO.Set(employee);
+    NVN.VALOR = sequence * 1.5;
+  };
+  novelty("OLD", 3);
+  ASSERT_TRUE(nvn_.Append());
+  nvn_.BatchAppends(10);
+  for (const char* e : {"A", "B", "C", "D"}) {
+    novelty(e, static_cast<Long>(e[0] - 'A' + 1));  // C is numbered 3 again
+    ASSERT_TRUE(nvn_.AppendBatched());
+  }
+  novelty("E", 5);
+  EXPECT_FALSE(nvn_.Flush());
+  EXPECT_EQ(NVN.EMPLEADO.View(), "C");
+  EXPECT_EQ(NVN.SECUENCIA, 3);
+  EXPECT_EQ(NVN.VALOR, 4.5);
+  EXPECT_NE(nvn_.ErrorText().find("UNIQUE"), std::string::npos) << nvn_.ErrorText();
+  EXPECT_EQ(nvn_.ErrorCode(), 2067);  // the unique key
+  EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
+            (std::vector<std::string>{"A", "B", "OLD"}));
+  EXPECT_TRUE(nvn_.Flush());  // nothing is kept after a failure
+}
+
+// Reading ahead hands out the same rows, values and errors as reading one
+// row at a time, and tells which rows come next.
+TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
+  testing::Exec(*db_,
+                "INSERT INTO HSL VALUES ('E1', '2024-01-01', 0.1), ('E2', '2024-02-01', "
+                "1e300), ('E3', '2024-03-01', 2.0000000000000004), ('E4', '2024-04-01', 3), "
+                "('E5', '2024-05-01', -0.0)");
+  const std::string all = "SELECT * FROM HSL ORDER BY EMPLEADO";
+  struct Row {
+    std::string employee;
+    Long day;
+    Real salary;
+    bool operator==(const Row&) const = default;
+  };
+  auto walk = [&](size_t ahead, std::vector<std::vector<std::string>>* coming) {
+    std::vector<Row> rows;
+    hsl_.ReadAhead(ahead);
+    EXPECT_TRUE(hsl_.Send(all));
+    uint64_t batch = hsl_.batch();
+    std::vector<uint64_t> batches;
+    while (hsl_.Next()) {
+      rows.push_back({std::string(HSL.EMPLEADO.View()), DayNumberOf(HSL.F_AUMENTO), HSL.SALARIO});
+      if (coming != nullptr) coming->push_back(hsl_.Ahead("empleado"));
+      batches.push_back(hsl_.batch() - batch);
+    }
+    EXPECT_TRUE(hsl_.ErrorText().empty());
+    // One batch for each `ahead` rows.
+    for (size_t i = 0; i < batches.size(); ++i) EXPECT_EQ(batches[i], i / ahead + 1) << i;
+    return rows;
+  };
+  std::vector<std::vector<std::string>> coming;
+  std::vector<Row> one = walk(1, nullptr);
+  ASSERT_EQ(one.size(), 5u);
+  EXPECT_EQ(walk(2, &coming), one);
+  EXPECT_EQ(coming, (std::vector<std::vector<std::string>>{{"E2"}, {}, {"E4"}, {}, {}}));
+  coming.clear();
+  EXPECT_EQ(walk(10, &coming), one);
+  EXPECT_EQ(coming.front(), (std::vector<std::string>{"E2", "E3", "E4", "E5"}));
+  EXPECT_EQ(coming.back(), (std::vector<std::string>{}));
+
+  // A failure while reading ahead comes after the rows read before it.
+  for (int64_t fail_at = 2; fail_at <= 4; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    FaultyEngine faulty(db_.get(), fail_at, false);  // operation 1 is the query
+    hsl_.Attach(&faulty);
+    hsl_.ReadAhead(10);
+    ASSERT_TRUE(hsl_.Send(all));
+    int rows = 0;
+    while (hsl_.Next()) ++rows;
+    EXPECT_EQ(rows, fail_at - 2);
+    EXPECT_EQ(hsl_.ErrorText(), "injected fault");
+    EXPECT_FALSE(hsl_.Next());
+    EXPECT_TRUE(hsl_.ErrorText().empty());
+  }
+  hsl_.Attach(db_.get());
+
+  // A code too wide for its field comes ahead cut as the field holds it.
+  std::string wide = "\xc3\xb1" + std::string(19, 'x');  // 21 bytes
+  emp_.ReadAhead(5);
+  ASSERT_TRUE(emp_.Send("SELECT 'A' AS EMPLEADO UNION ALL SELECT '" + wide + "'"));
+  ASSERT_TRUE(emp_.Next());
+  EXPECT_EQ(emp_.Ahead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
 }
 
 // Every text column takes at most its field's width in bytes, and a date

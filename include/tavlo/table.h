@@ -13,7 +13,15 @@
 //               there are n of them, at Flush(), and before any other call
 //               that reaches the table (Append, Send, Fetch, Records).
 //               Close() and Attach() drop them. Only a call that sends the
-//               rows can fail, and then all the rows it sends are lost.
+//               rows can fail. When the statement of the kept rows fails for
+//               anything but a busy database or a lost connection, they are
+//               sent again one at a time: the rows before the first that fails
+//               on its own are then in the table, and that row is put back
+//               into the buffer, with its own error as the table's.
+//   ReadAhead(n)  with n > 1, Next() reads the rows of a Send() n at a time
+//               and hands them out one by one, so that Ahead() can tell what
+//               comes; an error met while reading ahead comes after the rows
+//               read before it, as it would without.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
 // zero-terminated text made only of blanks goes in as one blank (an active
@@ -55,9 +63,12 @@
 
 namespace tavlo {
 
+class HeldRows;
+
 class Table {
  public:
   Table(const TableDesc& desc, void* record);
+  ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
@@ -78,6 +89,13 @@ class Table {
   void BatchAppends(size_t rows);
   bool Flush();
   void CacheFetches(bool on);
+  void ReadAhead(size_t rows);
+  // The texts of `column` in the rows read ahead and not yet handed out by
+  // Next(), in their order, each cut as its field would hold it.
+  std::vector<std::string> Ahead(std::string_view column) const;
+  // A number that changes with each batch of rows read ahead (with each row
+  // when none is read ahead) and with each Send().
+  uint64_t batch() const { return batch_; }
   Long Records();
   void Open();
   void Close();
@@ -89,6 +107,8 @@ class Table {
   // Fills the buffer from the current row of `rows`, by column name. Texts
   // too wide for their field are cut; a date that is not a date is zero.
   void Load(const ResultSet& rows);
+  // The same, noting an unfit value into *unfit (when empty) instead.
+  void Load(const ResultSet& rows, std::string* unfit);
 
  private:
   void NoteUnfit(const FieldDesc& f, std::string_view value, bool date);
@@ -104,6 +124,10 @@ class Table {
   // The buffer's appended fields as parameters, into (*out)[from...].
   void RowValues(std::vector<Value>* out, size_t from) const;
   void DropPending();
+  bool NextAhead();
+  bool SendOneByOne(const std::vector<Value>& values, size_t rows);
+  // Puts a row of RowValues() back into the buffer.
+  void PutBack(const std::vector<Value>& row);
   // The buffer's field `f` as a statement parameter.
   void FieldValue(const FieldDesc& f, Value* v) const;
 
@@ -126,6 +150,10 @@ class Table {
     std::vector<int> fields;
     std::string bytes;
   };
+  size_t read_ahead_ = 1;
+  std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
+  Status ahead_status_;              // how reading ahead ended
+  uint64_t batch_ = 0;
   bool cache_fetches_ = false;
   std::unordered_map<std::string, Fetched> fetched_;
   std::string fetch_sql_;
