@@ -168,7 +168,12 @@ int Main(int argc, char** argv) {
     auto engine = Open(db, false);
     Prepare(*engine);
     if (engine->Kind() == "sqlite") Check(engine->ExecScript("VACUUM;"), "vacuum");
-    if (engine->Kind() == "postgresql") Check(engine->ExecScript("VACUUM ANALYZE"), "vacuum");
+    if (engine->Kind() == "postgresql") {
+      // The generated rows are written out before the timing starts, so that
+      // no checkpoint of theirs falls into a timed run.
+      Check(engine->ExecScript("VACUUM ANALYZE"), "vacuum");
+      Check(engine->ExecScript("CHECKPOINT"), "checkpoint");
+    }
     std::string base = dir + "/prima-" + std::to_string(n);
     std::vector<std::string> args{"run",      "--db",     db,        "--concept",  "PRIM",
                                   "--period", "24",       "--class", "01",         "--destination",

@@ -36,11 +36,9 @@ class HeldRows : public ResultSet {
   void AddRow(const std::vector<Value>& row);
 
   size_t rows() const { return names_.empty() ? 0 : cells_.size() / names_.size(); }
-  // The row Next() made current; rows() before the first Next() after Seek().
+  // The current row: kBeforeFirst until the first Next(), rows() after the
+  // last.
   size_t position() const { return row_; }
-  // Makes row `k` the current one (as if Next() had just moved there);
-  // Seek(-1) goes back before the first row.
-  void Seek(size_t k) { row_ = k; }
   // REQUIRES: row < rows(), 0 <= column < ColumnCount().
   const Value& Cell(size_t row, int column) const { return cells_[row * names_.size() + column]; }
 

@@ -272,9 +272,11 @@ TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
   }
   novelty("E", 5);
   EXPECT_FALSE(nvn_.Flush());
+  const Long sequence = NVN.SECUENCIA;  // the record's fields are packed
+  const Real value = NVN.VALOR;
   EXPECT_EQ(NVN.EMPLEADO.View(), "C");
-  EXPECT_EQ(NVN.SECUENCIA, 3);
-  EXPECT_EQ(NVN.VALOR, 4.5);
+  EXPECT_EQ(sequence, 3);
+  EXPECT_EQ(value, 4.5);
   EXPECT_NE(nvn_.ErrorText().find("UNIQUE"), std::string::npos) << nvn_.ErrorText();
   EXPECT_EQ(nvn_.ErrorCode(), 2067);  // the unique key
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),

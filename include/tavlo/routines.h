@@ -22,6 +22,13 @@
 // later calls for them from memory: rows written into CVR, AGR, FAC or ACU
 // after a load are seen only after the next load or ResetRoutineCaches().
 //
+// Blocks of employees: when the employee asked for is the current EMP row and
+// EMP reads ahead (Table::ReadAhead), O_SALPRO reads the amounts of the
+// employees read ahead with it, and O_CNSHSL their salaries, one statement
+// each; the salaries serve until EMP reads its next batch, the amounts until
+// an employee outside the block is asked for. Without reading ahead O_CNSHSL
+// reads at every call.
+//
 // Thread safety: each works on the calling thread's Host and caches.
 // Failure contract: none fails; an engine error gives the empty or zero result
 // (the procedure tests no routine's result).
