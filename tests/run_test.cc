@@ -135,6 +135,33 @@ TEST_P(RunTest, AStoppedRunWritesNothing) {
   EXPECT_EQ(DumpTables(db_), before);
 }
 
+// A novelty that the database refuses stops the run naming its employee,
+// though the novelties go to the database a hundred at a time: the refused
+// one here is in the middle of the second hundred.
+TEST_P(RunTest, ARefusedNoveltyStopsTheRunNamingItsEmployee) {
+  ASSERT_EQ(Run().exit_code, 0);
+  ASSERT_GE(std::stoi(Count("SELECT COUNT(*) FROM NVN")), 160);
+  std::string refused = Count("SELECT EMPLEADO FROM NVN WHERE SECUENCIA = 150");
+  Change("DELETE FROM NVN; DELETE FROM RRU");
+  std::vector<std::string> before = DumpTables(db_);
+  if (IsPostgres()) {
+    Change("ALTER TABLE NVN ADD CONSTRAINT NO_NOVELTY CHECK (EMPLEADO <> '" + refused + "')");
+  } else {
+    Change("CREATE TRIGGER NO_NOVELTY BEFORE INSERT ON NVN WHEN NEW.EMPLEADO = '" + refused +
+           "' BEGIN SELECT RAISE(ABORT, 'no novelty here'); END");
+  }
+  CommandResult r = Run();
+  EXPECT_EQ(r.exit_code, 1);
+  std::string stop = IsPostgres() ? "ERROR ADD NVN " + refused +
+                                        " new row for relation \"nvn\" violates check "
+                                        "constraint \"no_novelty\""
+                                  : "ERROR ADD NVN " + refused + " no novelty here 1811\n";
+  EXPECT_NE(r.err.find(stop), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavlo: the run was stopped; nothing was written\n"), std::string::npos);
+  Change(IsPostgres() ? "ALTER TABLE NVN DROP CONSTRAINT NO_NOVELTY" : "DROP TRIGGER NO_NOVELTY");
+  EXPECT_EQ(DumpTables(db_), before);
+}
+
 TEST_P(RunTest, DestinationIsTakenInAnyLetterCase) {
   CommandResult r = Run({"--destination", "aRCHIVO", "--copies", "2", "--landscape"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
