@@ -248,56 +248,20 @@ bool Table::Send(std::string_view sql) {
 
 bool Table::Next() {
   ClearError();
-  if (read_ahead_ > 1) return NextAhead();
-  if (rows_ == nullptr) return false;
-  if (rows_->Next()) {
-    ++batch_;
-    LoadMapped(*rows_, rows_map_);
-    return true;
-  }
-  if (!rows_->status().ok) SetError(rows_->status());
-  rows_.reset();
-  return false;
-}
-
-bool Table::NextAhead() {
-  if (!ahead_->Next() && rows_ != nullptr) {
-    std::vector<std::string> names;
-    std::vector<Value::Kind> kinds;
-    for (size_t i = 0; i < rows_map_.size(); ++i) {
-      names.push_back(rows_->ColumnName(static_cast<int>(i)));
-      Value::Kind kind = Value::Kind::kNull;
-      if (rows_map_[i] >= 0) {
-        switch (desc_.fields[rows_map_[i]].kind) {
-          case FieldKind::kReal:
-            kind = Value::Kind::kReal;
-            break;
-          case FieldKind::kLong:
-          case FieldKind::kInt64:
-            kind = Value::Kind::kInteger;
-            break;
-          case FieldKind::kText:
-          case FieldKind::kFixed:
-          case FieldKind::kDate:
-            kind = Value::Kind::kText;
-            break;
-        }
-      }
-      kinds.push_back(kind);
+  bool row = ahead_->Next();
+  if (!row && rows_ != nullptr) {
+    if (read_ahead_ > 1) {
+      row = ReadRowsAhead();
+    } else if (rows_->Next()) {
+      ++batch_;
+      LoadMapped(*rows_, rows_map_);
+      return true;
+    } else {
+      ahead_status_ = rows_->status();
+      rows_.reset();
     }
-    ahead_->Reset(std::move(names));
-    while (ahead_->rows() < read_ahead_) {
-      if (!rows_->Next()) {
-        ahead_status_ = rows_->status();
-        rows_.reset();
-        break;
-      }
-      ahead_->AddRow(*rows_, kinds);
-    }
-    ++batch_;
-    ahead_->Next();
   }
-  if (ahead_->position() < ahead_->rows()) {
+  if (row) {
     LoadMapped(*ahead_, rows_map_);
     return true;
   }
@@ -306,10 +270,44 @@ bool Table::NextAhead() {
   return false;
 }
 
-void Table::ReadAhead(size_t rows) {
-  read_ahead_ = rows;
-  ahead_->Clear();
+bool Table::ReadRowsAhead() {
+  std::vector<std::string> names;
+  std::vector<Value::Kind> kinds;
+  for (size_t i = 0; i < rows_map_.size(); ++i) {
+    names.push_back(rows_->ColumnName(static_cast<int>(i)));
+    Value::Kind kind = Value::Kind::kNull;
+    if (rows_map_[i] >= 0) {
+      switch (desc_.fields[rows_map_[i]].kind) {
+        case FieldKind::kReal:
+          kind = Value::Kind::kReal;
+          break;
+        case FieldKind::kLong:
+        case FieldKind::kInt64:
+          kind = Value::Kind::kInteger;
+          break;
+        case FieldKind::kText:
+        case FieldKind::kFixed:
+        case FieldKind::kDate:
+          kind = Value::Kind::kText;
+          break;
+      }
+    }
+    kinds.push_back(kind);
+  }
+  ahead_->Reset(std::move(names));
+  while (ahead_->rows() < read_ahead_) {
+    if (!rows_->Next()) {
+      ahead_status_ = rows_->status();
+      rows_.reset();
+      break;
+    }
+    ahead_->AddRow(*rows_, kinds);
+  }
+  ++batch_;
+  return ahead_->Next();
 }
+
+void Table::ReadAhead(size_t rows) { read_ahead_ = rows; }
 
 std::vector<std::string> Table::Ahead(std::string_view column) const {
   std::vector<std::string> out;

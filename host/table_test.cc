@@ -324,6 +324,15 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   EXPECT_EQ(coming.front(), (std::vector<std::string>{"E2", "E3", "E4", "E5"}));
   EXPECT_EQ(coming.back(), (std::vector<std::string>{}));
 
+  // Turned off mid-walk, reading ahead still hands out what it has read.
+  hsl_.ReadAhead(3);
+  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Next());
+  hsl_.ReadAhead(1);
+  std::vector<std::string> rest;
+  while (hsl_.Next()) rest.emplace_back(HSL.EMPLEADO.View());
+  EXPECT_EQ(rest, (std::vector<std::string>{"E2", "E3", "E4", "E5"}));
+
   // A failure while reading ahead comes after the rows read before it.
   for (int64_t fail_at = 2; fail_at <= 4; ++fail_at) {
     SCOPED_TRACE(fail_at);

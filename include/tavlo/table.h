@@ -21,7 +21,8 @@
 //   ReadAhead(n)  with n > 1, Next() reads the rows of a Send() n at a time
 //               and hands them out one by one, so that Ahead() can tell what
 //               comes; an error met while reading ahead comes after the rows
-//               read before it, as it would without.
+//               read before it, as it would without. Rows read ahead already
+//               are handed out whatever ReadAhead() says later.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
 // zero-terminated text made only of blanks goes in as one blank (an active
@@ -124,7 +125,8 @@ class Table {
   // The buffer's appended fields as parameters, into (*out)[from...].
   void RowValues(std::vector<Value>* out, size_t from) const;
   void DropPending();
-  bool NextAhead();
+  // Reads up to read_ahead_ rows of rows_ into ahead_ and moves to the first.
+  bool ReadRowsAhead();
   bool SendOneByOne(const std::vector<Value>& values, size_t rows);
   // Puts a row of RowValues() back into the buffer.
   void PutBack(const std::vector<Value>& row);
