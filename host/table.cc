@@ -231,7 +231,7 @@ bool Table::Send(std::string_view sql) {
   ClearError();
   rows_.reset();
   ahead_->Clear();
-  ahead_status_ = Status::Ok();
+  end_status_ = Status::Ok();
   ++batch_;
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
@@ -257,7 +257,7 @@ bool Table::Next() {
       LoadMapped(*rows_, rows_map_);
       return true;
     } else {
-      ahead_status_ = rows_->status();
+      end_status_ = rows_->status();
       rows_.reset();
     }
   }
@@ -265,8 +265,8 @@ bool Table::Next() {
     LoadMapped(*ahead_, rows_map_);
     return true;
   }
-  if (!ahead_status_.ok) SetError(ahead_status_);
-  ahead_status_ = Status::Ok();
+  if (!end_status_.ok) SetError(end_status_);
+  end_status_ = Status::Ok();
   return false;
 }
 
@@ -297,7 +297,7 @@ bool Table::ReadRowsAhead() {
   ahead_->Reset(std::move(names));
   while (ahead_->rows() < read_ahead_) {
     if (!rows_->Next()) {
-      ahead_status_ = rows_->status();
+      end_status_ = rows_->status();
       rows_.reset();
       break;
     }
@@ -540,7 +540,7 @@ void Table::Open() { open_ = true; }
 void Table::Close() {
   rows_.reset();
   ahead_->Clear();
-  ahead_status_ = Status::Ok();
+  end_status_ = Status::Ok();
   DropPending();
   open_ = false;
 }

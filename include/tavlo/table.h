@@ -154,7 +154,7 @@ class Table {
   };
   size_t read_ahead_ = 1;
   std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
-  Status ahead_status_;              // how reading ahead ended
+  Status end_status_;                // how the rows of the last Send() ended
   uint64_t batch_ = 0;
   bool cache_fetches_ = false;
   std::unordered_map<std::string, Fetched> fetched_;
