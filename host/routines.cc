@@ -43,7 +43,10 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
   }
   sql += ")";
   std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query(sql, params, &rows).ok) return false;
+  if (!h.engine()->Query(sql, params, &rows).ok) {
+    block->by_employee.clear();
+    return false;
+  }
   int employee = -1;
   for (int i = 0; i < rows->ColumnCount(); ++i) {
     if (UpperAscii(rows->ColumnName(i)) == "EMPLEADO") employee = i;

@@ -238,6 +238,24 @@ TEST_F(RoutinesTest, EmployeesReadAheadShareOneStatementForSalariesAndAmounts) {
   testing::Exec(*db_, "ALTER TABLE HSL_AWAY RENAME TO HSL; ALTER TABLE ACU_AWAY RENAME TO ACU");
 }
 
+// A block that could not be read holds nothing: the next call reads again.
+TEST_F(RoutinesTest, AFailedBlockReadIsReadAgain) {
+  Host& h = ThisHost();
+  const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
+  O_CARGARCAD();
+  SetEmployee("E1");
+  h.GLO.F_FINAL = TableDateOf(DayNumber(2024, 12, 31));
+  testing::Exec(*db_, "ALTER TABLE HSL RENAME TO HSL_AWAY; ALTER TABLE ACU RENAME TO ACU_AWAY");
+  EXPECT_EQ(O_SALPRO("A", "B", "E1", "AC", jan1, jan31, 0), 0);
+  EXPECT_EQ(O_CNSHSL(), 1);
+  EXPECT_NE(h.run.fault, "");
+  testing::Exec(*db_, "ALTER TABLE HSL_AWAY RENAME TO HSL; ALTER TABLE ACU_AWAY RENAME TO ACU");
+  EXPECT_EQ(O_SALPRO("A", "B", "E1", "AC", jan1, jan31, 0), 150);
+  EXPECT_EQ(O_CNSHSL(), 0);
+  EXPECT_EQ(h.HSL.SALARIO, 3000);
+  h.run.fault.clear();
+}
+
 TEST_F(RoutinesTest, DeviceSettingsFromTheRequest) {
   Host& h = ThisHost();
   h.printer.current = "oficina";

@@ -85,7 +85,10 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
           ParameterMarks(codes.size()) +
           ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
       params, &rows);
-  if (!s.ok) return false;
+  if (!s.ok) {
+    cache.block.clear();
+    return false;
+  }
   EmployeeAmounts* into = nullptr;
   std::string employee;
   const std::vector<int>* groups = nullptr;

@@ -61,6 +61,7 @@ Table::~Table() = default;
 void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
   ahead_->Clear();
+  end_status_ = Status::Ok();
   DropPending();
   batch_rows_ = 1;
   CacheFetches(false);
@@ -226,7 +227,7 @@ void Table::FieldValue(const FieldDesc& f, Value* v) const {
 }
 
 bool Table::Send(std::string_view sql) {
-  Flush();
+  SendKept(false);
   fetched_.clear();
   ClearError();
   rows_.reset();
@@ -327,7 +328,7 @@ std::vector<std::string> Table::Ahead(std::string_view column) const {
 }
 
 bool Table::Fetch() {
-  Flush();
+  SendKept(false);
   ClearError();
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));
@@ -438,7 +439,7 @@ void Table::RowValues(std::vector<Value>* out, size_t from) const {
 }
 
 bool Table::Append() {
-  Flush();
+  SendKept(false);
   fetched_.clear();
   ClearError();
   if (engine_ == nullptr) {
@@ -459,15 +460,17 @@ bool Table::AppendBatched() {
   InsertText();
   RowValues(&pending_, pending_.size());
   ++pending_rows_;
-  return pending_rows_ < batch_rows_ || Flush();
+  return pending_rows_ < batch_rows_ || SendKept(true);
 }
 
 void Table::BatchAppends(size_t rows) {
-  if (rows <= 1) Flush();
+  if (rows <= 1) SendKept(false);
   batch_rows_ = rows;
 }
 
-bool Table::Flush() {
+bool Table::Flush() { return SendKept(true); }
+
+bool Table::SendKept(bool put_back) {
   if (pending_rows_ == 0) return true;
   std::string sql = insert_sql_;
   for (size_t i = 1; i < pending_rows_; ++i) {
@@ -485,17 +488,17 @@ bool Table::Flush() {
     SetError(s);
     return false;
   }
-  return SendOneByOne(values, rows);
+  return SendOneByOne(values, rows, put_back);
 }
 
-bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows) {
+bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back) {
   size_t width = values.size() / rows;
   std::vector<Value> row;
   for (size_t k = 0; k < rows; ++k) {
     row.assign(values.begin() + k * width, values.begin() + (k + 1) * width);
     Status s = engine_->Exec(insert_sql_, row, nullptr);
     if (!s.ok) {
-      PutBack(row);
+      if (put_back) PutBack(row);
       SetError(s);
       return false;
     }
@@ -516,7 +519,7 @@ void Table::PutBack(const std::vector<Value>& row) {
 }
 
 Long Table::Records() {
-  Flush();
+  SendKept(false);
   ClearError();
   if (engine_ == nullptr) {
     SetError(Status::Error("no database attached"));

@@ -282,6 +282,17 @@ TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
             (std::vector<std::string>{"A", "B", "OLD"}));
   EXPECT_TRUE(nvn_.Flush());  // nothing is kept after a failure
+
+  // A call that sends the kept rows before its own leaves its row alone.
+  novelty("F", 6);
+  ASSERT_TRUE(nvn_.AppendBatched());
+  novelty("G", 3);  // refused
+  ASSERT_TRUE(nvn_.AppendBatched());
+  novelty("H", 8);
+  EXPECT_TRUE(nvn_.Append());
+  EXPECT_EQ(NVN.EMPLEADO.View(), "H");
+  EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
+            (std::vector<std::string>{"A", "B", "OLD", "F", "H"}));
 }
 
 // Reading ahead hands out the same rows, values and errors as reading one
@@ -347,7 +358,14 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
     EXPECT_FALSE(hsl_.Next());
     EXPECT_TRUE(hsl_.ErrorText().empty());
   }
+  // An error met ahead does not outlive the engine it came from.
+  FaultyEngine faulty(db_.get(), 4, false);
+  hsl_.Attach(&faulty);
+  ASSERT_TRUE(hsl_.Send(all));
+  EXPECT_TRUE(hsl_.Next());  // two rows read, then the fault
   hsl_.Attach(db_.get());
+  EXPECT_FALSE(hsl_.Next());
+  EXPECT_TRUE(hsl_.ErrorText().empty());
 
   // A code too wide for its field comes ahead cut as the field holds it.
   std::string wide = "\xc3\xb1" + std::string(19, 'x');  // 21 bytes

@@ -16,8 +16,9 @@
 //               rows can fail. When the statement of the kept rows fails for
 //               anything but a busy database or a lost connection, they are
 //               sent again one at a time: the rows before the first that fails
-//               on its own are then in the table, and that row is put back
-//               into the buffer, with its own error as the table's.
+//               on its own are then in the table, and AppendBatched() or
+//               Flush() put that row back into the buffer, with its own error
+//               as the table's (the other calls leave the buffer as it is).
 //   ReadAhead(n)  with n > 1, Next() reads the rows of a Send() n at a time
 //               and hands them out one by one, so that Ahead() can tell what
 //               comes; an error met while reading ahead comes after the rows
@@ -127,7 +128,10 @@ class Table {
   void DropPending();
   // Reads up to read_ahead_ rows of rows_ into ahead_ and moves to the first.
   bool ReadRowsAhead();
-  bool SendOneByOne(const std::vector<Value>& values, size_t rows);
+  // Sends the kept rows; `put_back`: a refused row goes back into the
+  // buffer (not when the buffer holds a row of the caller's own).
+  bool SendKept(bool put_back);
+  bool SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back);
   // Puts a row of RowValues() back into the buffer.
   void PutBack(const std::vector<Value>& row);
   // The buffer's field `f` as a statement parameter.
