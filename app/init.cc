@@ -6,7 +6,7 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/schema_check.h"
-#include "host/postgres_text.h"
+#include "host/db/postgres_text.h"
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 

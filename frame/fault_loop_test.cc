@@ -13,6 +13,7 @@
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
 #include "tests/testing/dump.h"
+#include "tests/testing/faulty_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

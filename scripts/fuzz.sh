@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (host/*_fuzz.cc) with libFuzzer, AddressSanitizer
+# Builds every fuzz target (host/*/*_fuzz.cc) with libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/, then runs each one for a
 # bounded time on a copy of its seed inputs (fuzz/corpus/<target>/). Prints one
 # line per target and exits 1 when any target fails.
@@ -28,7 +28,7 @@ ensure_packages fuzz "${packages[@]}" || exit 1
 # host sources keep their warnings as warnings here: the compiler differs from
 # the main build's.
 targets=()
-for f in host/*_fuzz.cc; do
+for f in host/*/*_fuzz.cc; do
   name="$(basename "$f" _fuzz.cc)"
   if [[ -n "${FUZZ_TARGETS:-}" && " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   targets+=("$name")
@@ -54,16 +54,16 @@ cflags="$(pkg-config --cflags sqlite3 libpq cairo)"
   echo "rule link"
   echo "  command = clang++ \$sanitize -fsanitize=fuzzer \$in -o \$out $libs"
   objs=()
-  for f in host/*.cc; do
+  for f in host/*/*.cc; do
     [[ "$f" == *_test.cc || "$f" == *_fuzz.cc ]] && continue
-    obj="host/$(basename "$f" .cc).o"
+    obj="${f%.cc}.o"
     objs+=("$obj")
     echo "build $obj: cxx $root/$f"
     echo "  extra = -fsanitize=fuzzer-no-link"
   done
   echo "build libhost.a: ar ${objs[*]}"
   for t in "${targets[@]}"; do
-    echo "build fuzz/${t}_fuzz.o: cxx $root/host/${t}_fuzz.cc"
+    echo "build fuzz/${t}_fuzz.o: cxx $root/$(ls host/*/"${t}"_fuzz.cc)"
     echo "  extra = -fsanitize=fuzzer -Werror"
     echo "build ${t}_fuzz: link fuzz/${t}_fuzz.o libhost.a"
   done

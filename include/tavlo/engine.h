@@ -121,36 +121,6 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
                                    int busy_timeout_ms = kSqliteBusyTimeoutMs);
 std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status);
 
-// An engine that fails on purpose: every call of Query, Exec, ExecScript,
-// Begin, Commit and Next counts as one operation; operation number `fail_at`
-// (1-based) fails with the text "injected fault", and with `persistent` every
-// one after it too. Used by tests to prove that nothing half-done remains.
-class FaultyEngine : public Engine {
- public:
-  FaultyEngine(Engine* inner, int64_t fail_at, bool persistent);
-  std::string_view Kind() const override;
-  Status Query(std::string_view sql, const std::vector<Value>& params,
-               std::unique_ptr<ResultSet>* rows) override;
-  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
-  Status ExecScript(std::string_view script) override;
-  Status Begin() override;
-  Status Commit() override;
-  Status Rollback() override;
-  std::vector<std::string> Columns(std::string_view table) override;
-  // Operations counted so far, and whether a fault was injected.
-  int64_t operations() const { return operations_; }
-  bool fired() const { return fired_; }
-  // Counts one operation; true when it must fail. Used by result sets.
-  bool Tick();
-
- private:
-  Engine* inner_;
-  int64_t fail_at_;
-  bool persistent_;
-  int64_t operations_ = 0;
-  bool fired_ = false;
-};
-
 }  // namespace tavlo
 
 #endif  // TAVLO_ENGINE_H_

@@ -1,0 +1,69 @@
+// Rows copied out of a result set, to be read again later as a result set:
+// the rows a table reads ahead of the procedure, the rows read for a block of
+// employees at once, a row put back into a record buffer.
+//
+// Each cell keeps one form: the text of a text or date column, the number of
+// a numeric one, as the reader of the rows would have asked for it. Asked for
+// in another form, a cell is converted (a number's decimal text, a text's
+// leading number).
+//
+// Thread safety: as a result set, one thread.
+// Failure contract: none; status() is always ok.
+#ifndef TAVLO_HOST_DB_HELD_ROWS_H_
+#define TAVLO_HOST_DB_HELD_ROWS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavlo/engine.h"
+
+namespace tavlo {
+
+class HeldRows : public ResultSet {
+ public:
+  HeldRows() = default;
+  explicit HeldRows(std::vector<std::string> names) { Reset(std::move(names)); }
+
+  // Drops every row and takes new column names.
+  void Reset(std::vector<std::string> names);
+  // Drops every row, keeping the names.
+  void Clear();
+  // Appends the current row of `src`: column i as kinds[i] (kNull: not kept).
+  // REQUIRES: src has the columns of these rows; kinds has one entry each.
+  void AddRow(const ResultSet& src, const std::vector<Value::Kind>& kinds);
+  // Appends a row of values, one per column.
+  void AddRow(const std::vector<Value>& row);
+
+  size_t rows() const { return names_.empty() ? 0 : cells_.size() / names_.size(); }
+  // The current row: kBeforeFirst until the first Next(), rows() after the
+  // last.
+  size_t position() const { return row_; }
+  // REQUIRES: row < rows(), 0 <= column < ColumnCount().
+  const Value& Cell(size_t row, int column) const { return cells_[row * names_.size() + column]; }
+
+  int ColumnCount() const override { return static_cast<int>(names_.size()); }
+  std::string ColumnName(int i) const override { return names_[i]; }
+  bool Next() override;
+  bool IsNull(int i) const override { return Current(i).kind == Value::Kind::kNull; }
+  std::string Text(int i) const override { return std::string(TextView(i)); }
+  std::string_view TextView(int i) const override;
+  double Real(int i) const override;
+  int64_t Integer(int i) const override;
+  const Status& status() const override { return status_; }
+
+  static constexpr size_t kBeforeFirst = static_cast<size_t>(-1);
+
+ private:
+  const Value& Current(int i) const { return Cell(row_, i); }
+
+  std::vector<std::string> names_;
+  std::vector<Value> cells_;
+  size_t row_ = kBeforeFirst;
+  mutable std::string scratch_;
+  Status status_;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_DB_HELD_ROWS_H_

@@ -1,0 +1,477 @@
+// Tests of the PostgreSQL engine against the real server named by
+// TAVLO_PG_URL (scripts/pg_server.sh starts one). Each test works in a schema
+// of its own, dropped at the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/db/postgres_text.h"
+#include "tavlo/calendar.h"
+#include "tavlo/engine.h"
+#include "tavlo/schema.h"
+#include "tavlo/table.h"
+
+namespace tavlo {
+namespace {
+
+std::string Rows(Engine& db, const std::string& sql, const std::vector<Value>& params = {}) {
+  std::unique_ptr<ResultSet> rows;
+  Status s = db.Query(sql, params, &rows);
+  if (!s.ok) return "error: " + s.message;
+  std::string out;
+  while (rows->Next()) {
+    if (!out.empty()) out += ";";
+    for (int i = 0; i < rows->ColumnCount(); ++i) {
+      if (i > 0) out += "|";
+      out += rows->IsNull(i) ? "NULL" : rows->Text(i);
+    }
+  }
+  if (!rows->status().ok) out += "error: " + rows->status().message;
+  return out;
+}
+
+std::string WithParam(std::string url, const std::string& param) {
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + param;
+}
+
+class PgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* url = std::getenv("TAVLO_PG_URL");
+    if (url == nullptr || *url == '\0') {
+      GTEST_SKIP() << "TAVLO_PG_URL is not set: no PostgreSQL server to test against";
+    }
+    url_ = url;
+    schema_ = "tavlo_test_" + std::to_string(getpid());
+    Status s;
+    admin_ = OpenPostgres(url_, &s);
+    ASSERT_NE(admin_, nullptr) << s.message;
+    ASSERT_TRUE(
+        admin_
+            ->ExecScript("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_)
+            .ok);
+    db_ = Open();
+    ASSERT_NE(db_, nullptr);
+    s = db_->ExecScript(SchemaScript("postgresql"));
+    ASSERT_TRUE(s.ok) << s.message;
+    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
+  }
+
+  void TearDown() override {
+    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(nullptr);
+    db_.reset();
+    if (admin_ != nullptr) admin_->ExecScript("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+  }
+
+  // A connection that works in this test's schema.
+  std::unique_ptr<Engine> Open() {
+    Status s;
+    auto db = OpenPostgres(WithParam(url_, "options=-csearch_path%3D" + schema_), &s);
+    EXPECT_NE(db, nullptr) << s.message;
+    return db;
+  }
+
+  void Exec(const std::string& sql, const std::vector<Value>& params = {}) {
+    Status s = db_->Exec(sql, params, nullptr);
+    ASSERT_TRUE(s.ok) << sql << ": " << s.message;
+  }
+
+  std::string url_, schema_;
+  std::unique_ptr<Engine> admin_, db_;
+  EmpRecord EMP;
+  HslRecord HSL;
+  CtbRecord CTB;
+  NvnRecord NVN;
+  RruRecord RRU;
+  Table emp_{DescOf<EmpRecord>(), &EMP};
+  Table hsl_{DescOf<HslRecord>(), &HSL};
+  Table ctb_{DescOf<CtbRecord>(), &CTB};
+  Table nvn_{DescOf<NvnRecord>(), &NVN};
+  Table rru_{DescOf<RruRecord>(), &RRU};
+};
+
+TEST(PgTextTest, ParameterMarksAreRenumberedOutsideQuotesAndComments) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int count;
+  } cases[] = {
+      {"SELECT * FROM EMP WHERE A = ? AND B = ?", "SELECT * FROM EMP WHERE A = $1 AND B = $2", 2},
+      {"SELECT '?', 'it''s ?', ?", "SELECT '?', 'it''s ?', $1", 1},
+      {"SELECT \"a?\" FROM T WHERE x=?", "SELECT \"a?\" FROM T WHERE x=$1", 1},
+      {"SELECT ? -- why?\n, ? /* a /* nested? */ ? */ , ?",
+       "SELECT $1 -- why?\n, $2 /* a /* nested? */ ? */ , $3", 3},
+      {"SELECT E'\\'?', ?", "SELECT E'\\'?', $1", 1},
+      {"SELECT $$ ? $$, $t$ ?$ $t$, ?", "SELECT $$ ? $$, $t$ ?$ $t$, $1", 1},
+      {"SELECT 'unclosed ?", "SELECT 'unclosed ?", 0},
+  };
+  for (const Case& c : cases) {
+    int count = -1;
+    EXPECT_EQ(pg::RenumberParams(c.in, &count), c.out) << c.in;
+    EXPECT_EQ(count, c.count) << c.in;
+  }
+  EXPECT_EQ(pg::LeadingWord(" /* x */ (select 1)"), "SELECT");
+  EXPECT_EQ(pg::LeadingWord("-- c\n insert into t"), "INSERT");
+}
+
+TEST(PgTextTest, PasswordsLeaveUrlsAndMessages) {
+  EXPECT_EQ(pg::RedactUrl("postgresql://clerk:p%40ss@db.example:5433/pay?sslmode=require&"
+                          "password=x&connect_timeout=3"),
+            "postgresql://clerk@db.example:5433/pay?sslmode=require&connect_timeout=3");
+  EXPECT_EQ(pg::RedactUrl("postgres:///pay?host=/run/pg"), "postgres:///pay?host=/run/pg");
+  std::vector<std::string> secrets = pg::PasswordsOf("postgresql://u:p%40ss@h/d?password=zz9");
+  EXPECT_EQ(pg::CleanMessage("bad p%40ss p@ss\n\tzz9 ", secrets), "bad *** *** ***");
+}
+
+TEST_F(PgTest, SchemaAndSession) {
+  EXPECT_EQ(db_->Kind(), "postgresql");
+  // Applying the schema again changes nothing and says nothing.
+  Status s = db_->ExecScript(SchemaScript("postgresql"));
+  EXPECT_TRUE(s.ok) << s.message;
+  size_t count = 0;
+  const TableDesc* const* all = AllTables(&count);
+  for (size_t t = 0; t < count; ++t) {
+    std::vector<std::string> fields;
+    for (size_t f = 0; f < all[t]->field_count; ++f) fields.push_back(all[t]->fields[f].column);
+    EXPECT_EQ(db_->Columns(all[t]->name), fields) << all[t]->name;
+  }
+  EXPECT_TRUE(db_->Columns("NOPE").empty());
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT current_setting('DateStyle'), current_setting('lock_timeout'), "
+                 "current_setting('standard_conforming_strings'), "
+                 "current_setting('client_encoding')"),
+            "ISO, MDY|10s|on|UTF8");
+  EXPECT_EQ(
+      Rows(*db_,
+           "SELECT indexdef LIKE '%(empleado, concepto, fecha, valor, horas)' FROM pg_indexes "
+           "WHERE schemaname = current_schema() AND tablename = 'acu'"),
+      "t");
+}
+
+TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {
+  Exec("INSERT INTO CVR (CONCEPTO, VARIABLE, EMPLEADO, VALOR) VALUES (?, 'a?b', ?, ?)",
+       {Value::TextValue("PRIM"), Value::TextValue("E1"), Value::Integer(42)});
+  Exec("INSERT INTO ACU VALUES (?, ?, ?, ?, ?)",
+       {Value::TextValue("E1"), Value::TextValue("SAL"), Value::TextValue("2024-02-29"),
+        Value::RealNumber(0.1 + 0.2), Value::Integer(8)});
+  Exec("INSERT INTO ACU VALUES (?, ?, ?, ?, ?)",
+       {Value::TextValue("E1"), Value::TextValue("SAL"), Value::Null(), Value::RealNumber(-1e15),
+        Value::RealNumber(2.5)});
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query("SELECT acu.*, empleado AS \"Mixed\" FROM ACU WHERE EMPLEADO = ? "
+                         "ORDER BY FECHA NULLS LAST",
+                         {Value::TextValue("E1")}, &rows)
+                  .ok);
+  ASSERT_EQ(rows->ColumnCount(), 6);
+  EXPECT_EQ(rows->ColumnName(2), "FECHA");
+  EXPECT_EQ(rows->ColumnName(5), "MIXED");
+  ASSERT_TRUE(rows->Next());
+  EXPECT_EQ(rows->Text(2), "2024-02-29");
+  EXPECT_EQ(rows->Real(3), 0.1 + 0.2);
+  EXPECT_EQ(rows->Integer(4), 8);
+  ASSERT_TRUE(rows->Next());
+  EXPECT_TRUE(rows->IsNull(2));
+  EXPECT_EQ(rows->Real(3), -1e15);
+  EXPECT_EQ(rows->Integer(4), 2);  // a fraction is dropped, as in SQLite
+  EXPECT_FALSE(rows->Next());
+  EXPECT_TRUE(rows->status().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT VARIABLE, VALOR FROM CVR"), "a?b|42");
+
+  int64_t changed = 0;
+  ASSERT_TRUE(db_->Exec("UPDATE ACU SET HORAS = ? WHERE EMPLEADO = ?",
+                        {Value::RealNumber(1), Value::TextValue("E1")}, &changed)
+                  .ok);
+  EXPECT_EQ(changed, 2);
+  Status s = db_->Exec("UPDATE ACU SET HORAS = ?", {}, nullptr);
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "the statement takes 1 parameters, 0 given");
+}
+
+TEST_F(PgTest, RepeatedTextIsPreparedOnceAndTheCacheStaysBounded) {
+  Exec("INSERT INTO CPT VALUES ('A', 'uno', 1), ('B', 'dos', 2), ('C', 'tres', 3)");
+  const std::string sql = "SELECT NOMBRE FROM CPT WHERE CODIGO = ?";
+  for (auto [code, name] : {std::pair{"B", "dos"}, {"A", "uno"}, {"Z", ""}, {"C", "tres"}}) {
+    EXPECT_EQ(Rows(*db_, sql, {Value::TextValue(code)}), name) << code;
+  }
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'SELECT NOMBRE FROM CPT WHERE CODIGO = $1'"),
+            "1");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      std::string n = std::to_string(i);
+      ASSERT_EQ(Rows(*db_, "SELECT " + n + " + ?", {Value::Integer(round)}),
+                std::to_string(i + round));
+    }
+  }
+  std::string prepared = Rows(*db_, "SELECT count(*) FROM pg_prepared_statements");
+  EXPECT_LE(std::stoi(prepared), 256) << prepared;
+
+  // A statement prepared by a run that failed is still the one reused.
+  ASSERT_TRUE(db_->Begin().ok);
+  const std::string insert = "INSERT INTO CPT (CODIGO) VALUES (?)";
+  for (const char* code : {"A", "A", "D", "E"})
+    db_->Exec(insert, {Value::TextValue(code)}, nullptr);
+  ASSERT_TRUE(db_->Commit().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT string_agg(CODIGO, '' ORDER BY CODIGO) FROM CPT"), "ABCDE");
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'INSERT INTO CPT (CODIGO) VALUES ($1)'"),
+            "1");
+}
+
+TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
+  Exec("INSERT INTO CTB VALUES ('FIJ', 'Fijo', 'S')");
+  Exec(
+      "INSERT INTO EMP (EMPLEADO, TP_CONTR) SELECT 'E' || lpad(g::text, 5, '0'), 'FIJ' "
+      "FROM generate_series(1, 2500) g");
+  for (bool transaction : {true, false}) {
+    SCOPED_TRACE(transaction ? "in a transaction" : "without one");
+    Exec("DELETE FROM RRU");
+    if (transaction) {
+      ASSERT_TRUE(db_->Begin().ok);
+    }
+    ASSERT_TRUE(emp_.Send(transaction ? "SELECT * FROM EMP ORDER BY EMPLEADO"
+                                      : "SELECT * FROM EMP ORDER BY EMPLEADO DESC"))
+        << emp_.ErrorText();
+    int n = 0;
+    std::string last;
+    while (emp_.Next()) {
+      ++n;
+      ASSERT_TRUE(transaction ? EMP.EMPLEADO.Str() > last
+                              : last.empty() || EMP.EMPLEADO.Str() < last);
+      last = EMP.EMPLEADO.Str();
+      CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
+      ASSERT_TRUE(ctb_.Fetch()) << ctb_.ErrorText();
+      if (n == 1500) {
+        // A rejected statement mid-walk fails alone; the walk goes on.
+        EXPECT_FALSE(db_->Exec("INSERT INTO CTB VALUES ('FIJ', 'again', '')", {}, nullptr).ok);
+      }
+      RRU.LINEA.Set("Empleado " + last);
+      ASSERT_TRUE(rru_.Append()) << rru_.ErrorText();
+    }
+    EXPECT_TRUE(emp_.ErrorText().empty()) << emp_.ErrorText();
+    EXPECT_EQ(n, 2500);
+    EXPECT_EQ(rru_.Records(), 2500);
+    if (transaction) {
+      // The cursor closed with its last batch; an abandoned one closes too.
+      const char* open_cursors =
+          "SELECT count(*) FROM pg_cursors WHERE name <> '' AND statement NOT LIKE '%pg_cursors%'";
+      EXPECT_EQ(Rows(*db_, open_cursors), "0");
+      ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE EMPLEADO > 'E0'"));
+      ASSERT_TRUE(emp_.Next());
+      emp_.Close();
+      EXPECT_EQ(Rows(*db_, open_cursors), "0");
+      ASSERT_TRUE(db_->Commit().ok);
+    }
+  }
+  // Rows cut short by the end of their transaction say so.
+  ASSERT_TRUE(db_->Begin().ok);
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP WHERE EMPLEADO <> ''", {}, &rows).ok);
+  ASSERT_TRUE(db_->Commit().ok);
+  int n = 0;
+  while (rows->Next()) ++n;
+  EXPECT_EQ(n, 1000);
+  EXPECT_NE(rows->status().message.find("ended with their transaction"), std::string::npos);
+}
+
+TEST_F(PgTest, RejectedStatementFailsAloneWithTheServersText) {
+  struct Case {
+    std::string sql;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"SELECT * FROM NOPE", 1, "relation \"nope\" does not exist"},
+      {"SELEC 1", 1, "syntax error at or near \"SELEC\""},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + std::string(21, 'x') + "')", 19,
+       "violates check constraint \"emp_empleado_check\""},
+      {"INSERT INTO HSL VALUES ('E1', '2023-02-29', 1)", 20, "date/time field value out of range"},
+      {"INSERT INTO CTB VALUES ('A', 'first', '')", 19, "duplicate key value"},
+  };
+  Exec("INSERT INTO CTB VALUES ('A', 'first', '')");
+  ASSERT_TRUE(db_->Begin().ok);
+  int i = 0;
+  for (const Case& c : cases) {
+    std::unique_ptr<ResultSet> rows;
+    Status s = db_->Query(c.sql, {}, &rows);
+    EXPECT_FALSE(s.ok) << c.sql;
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_EQ(s.code, c.code) << c.sql;
+    EXPECT_NE(s.message.find(c.text), std::string::npos) << s.message;
+    EXPECT_EQ(s.message.find('\n'), std::string::npos) << s.message;
+    Exec("INSERT INTO CTB VALUES (?, 'after', '')", {Value::TextValue("B" + std::to_string(i++))});
+  }
+  Status s = db_->Commit();
+  ASSERT_TRUE(s.ok) << s.message;
+  EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "6");
+}
+
+TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
+  Exec("INSERT INTO CPT VALUES ('A', 'uno', 1), ('B', 'it''s', 2)");
+  ASSERT_TRUE(db_->Begin().ok);
+  int written = 0;
+  for (auto [code, name] : {std::pair{"A", "uno"}, {"B", "it's"}, {"Z", ""}, {"A", "uno"}}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Rows(*db_, std::string("SELECT NOMBRE FROM CPT WHERE CODIGO = '") + code + "'"),
+              name);
+    // A write, reads that fail and succeed after it: the write stays.
+    Exec("INSERT INTO CTB VALUES ('" + std::to_string(++written) + "', 'x', '')");
+    std::unique_ptr<ResultSet> rows;
+    for (int i = 0; i < 2; ++i) {
+      Status s = db_->Query("SELECT NOPE FROM CPT WHERE CODIGO = 'A'", {}, &rows);
+      EXPECT_FALSE(s.ok);
+      EXPECT_NE(s.message.find("column \"nope\" does not exist"), std::string::npos) << s.message;
+      EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB WHERE NOMBRE = 'x'"), std::to_string(written));
+    }
+  }
+  ASSERT_TRUE(db_->Commit().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "4");
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'SELECT NOMBRE FROM CPT WHERE CODIGO = $1'"),
+            "1");
+}
+
+TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
+  ASSERT_TRUE(db_->Begin().ok);
+  EXPECT_FALSE(db_->Begin().ok);
+  RRU.LINEA.Set("x");
+  ASSERT_TRUE(rru_.Append());
+  Exec("INSERT INTO CTB VALUES ('A', 'a', '')");
+  ASSERT_TRUE(db_->Rollback().ok);
+  EXPECT_EQ(Rows(*db_, "SELECT (SELECT count(*) FROM RRU) + (SELECT count(*) FROM CTB)"), "0");
+  EXPECT_TRUE(db_->Rollback().ok);
+  EXPECT_FALSE(db_->Commit().ok);
+
+  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(db_->Commit().ok);
+  auto other = Open();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Rows(*other, "SELECT count(*) FROM RRU"), "1");
+}
+
+TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
+  std::string enie16;
+  for (int i = 0; i < 16; ++i) enie16 += "\xc3\x91";  // 32 bytes of two-byte letters
+  ASSERT_TRUE(db_->Begin().ok);
+  emp_.Clear();
+  EMP.EMPLEADO.Set("E1");
+  EMP.APELLIDO.Set(enie16);  // cut to 30 bytes on the way in
+  EMP.NOMBRE.Set("Jos\xc3\xa9  ");
+  EMP.ESTADO.Set(" ");
+  EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2024, 2, 29));
+  ASSERT_TRUE(emp_.Append()) << emp_.ErrorText();
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT octet_length(APELLIDO), NOMBRE, '[' || ESTADO || ']', F_ANTIGUEDAD, "
+                 "F_ULT_SALAR FROM EMP"),
+            "30|Jos\xc3\xa9|[ ]|2024-02-29|NULL");
+  EmpRecord written = EMP;
+  written.NOMBRE.Set("Jos\xc3\xa9");
+  emp_.Clear();
+  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE ESTADO = ' '"));
+  ASSERT_TRUE(emp_.Next());
+  EXPECT_EQ(std::memcmp(&EMP, &written, sizeof EMP), 0);
+  EXPECT_FALSE(emp_.Next());
+  // A wider value is cut to its field without splitting a letter.
+  ASSERT_TRUE(emp_.Send("SELECT 'a' || APELLIDO AS APELLIDO FROM EMP"));
+  ASSERT_TRUE(emp_.Next());
+  EXPECT_EQ(EMP.APELLIDO.View(), "a" + enie16.substr(0, 28));
+
+  HSL.EMPLEADO.Set("E1");
+  HSL.F_AUMENTO = TableDateOf(1);  // 0001-01-01
+  HSL.SALARIO = 1234567.89;
+  ASSERT_TRUE(hsl_.Append()) << hsl_.ErrorText();
+  HSL.SALARIO = 0;
+  ASSERT_TRUE(hsl_.Fetch()) << hsl_.ErrorText();
+  EXPECT_EQ(HSL.SALARIO, 1234567.89);
+  EXPECT_EQ(DayNumberOf(HSL.F_AUMENTO), 1);
+
+  nvn_.Clear();
+  NVN.TIPO_NOM.Set("QUI");
+  NVN.CLASE_NOM.Set("NOR");
+  NVN.SECUENCIA = 3;
+  NVN.ENVIO.Set("1");
+  NVN.ANO.Set("2024");
+  NVN.MES.Set("06");
+  NVN.PRD.Set("2");
+  NVN.EMPLEADO.Set("E1");
+  NVN.CONCEPTO.Set("PRIM");
+  NVN.HORAS = 1.25;
+  NVN.VALOR = 0.1 + 0.7;
+  NVN.FECHA = TableDateOf(DayNumber(2024, 6, 30));
+  NVN.COD_1.Set("CC\xc3\xb1");
+  NVN.COD_2.Set("C2");
+  NVN.COD_PRD.Set("12");
+  NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
+  NVN.COD_3.Set("C3");
+  NvnRecord novelty = NVN;
+  ASSERT_TRUE(nvn_.Append()) << nvn_.ErrorText();
+  EXPECT_FALSE(nvn_.Append());
+  EXPECT_NE(nvn_.ErrorText().find("duplicate key value"), std::string::npos);
+  EXPECT_EQ(nvn_.ErrorCode(), 19);
+  NVN.EMPLEADO.Clear();
+  NVN.VALOR = 0;
+  NVN.FECHA = TableDate();
+  ASSERT_TRUE(nvn_.Fetch()) << nvn_.ErrorText();
+  EXPECT_EQ(std::memcmp(&NVN, &novelty, sizeof NVN), 0);
+
+  RRU.LINEA.Set("una linea");
+  ASSERT_TRUE(rru_.Append());
+  RRU.LINEA.Clear();
+  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(rru_.Send("SELECT * FROM RRU ORDER BY ID"));
+  ASSERT_TRUE(rru_.Next());
+  EXPECT_EQ(RRU.ID, 1);
+  EXPECT_EQ(RRU.LINEA.View(), "una linea" + std::string(1491, ' '));
+  ASSERT_TRUE(rru_.Next());
+  EXPECT_EQ(RRU.ID, 2);
+  EXPECT_EQ(RRU.LINEA.View(), std::string(1500, ' '));
+  EXPECT_EQ(rru_.Records(), 2);
+  EXPECT_EQ(nvn_.Records(), 1);
+}
+
+TEST_F(PgTest, ServerDownOrWrongPasswordNamesTheServerNotThePassword) {
+  const std::string role = "tavlo_clerk_" + std::to_string(getpid());
+  Status s = admin_->ExecScript("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
+                                " LOGIN PASSWORD 'right-Pa55'");
+  ASSERT_TRUE(s.ok) << s.message;
+  struct Case {
+    std::string url;
+    std::vector<std::string> named;
+    std::vector<std::string> secrets;
+  } cases[] = {
+      {"postgresql://clerk:s3cr3t-Down@/tavlo_test?host=/tmp/tavlo-no-server-here",
+       {"\"tavlo_test\"", "socket /tmp/tavlo-no-server-here", "port 5432"},
+       {"s3cr3t-Down"}},
+      {"postgres://clerk:p%40ss%3Aw0rd@127.0.0.1:1/payroll?connect_timeout=5",
+       {"\"payroll\"", "host 127.0.0.1", "port 1"},
+       {"p%40ss%3Aw0rd", "p@ss:w0rd"}},
+      {WithParam(WithParam(url_, "user=" + role), "password=wr0ng-Pa55"),
+       {"password authentication failed", "\"tavlo_test\"", role},
+       {"wr0ng-Pa55"}},
+  };
+  for (const Case& c : cases) {
+    auto db = OpenPostgres(c.url, &s);
+    if (db != nullptr && c.named[0] == "password authentication failed") {
+      admin_->ExecScript("DROP ROLE " + role);
+      GTEST_SKIP() << "this server does not check passwords";
+    }
+    EXPECT_EQ(db, nullptr) << pg::RedactUrl(c.url);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.code, pg::kCodeCannotConnect);
+    for (const std::string& n : c.named)
+      EXPECT_NE(s.message.find(n), std::string::npos) << s.message;
+    for (const std::string& p : c.secrets)
+      EXPECT_EQ(s.message.find(p), std::string::npos) << s.message;
+    EXPECT_EQ(s.message.find('\n'), std::string::npos) << s.message;
+  }
+  admin_->ExecScript("DROP ROLE IF EXISTS " + role);
+}
+
+}  // namespace
+}  // namespace tavlo

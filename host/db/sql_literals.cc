@@ -1,0 +1,100 @@
+#include "host/db/sql_literals.h"
+
+namespace tavlo {
+namespace {
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool IsOperatorChar(char c) { return c == '=' || c == '<' || c == '>' || c == '!'; }
+
+// The end of the quoted run that opens at `i` with `quote` (a doubled quote
+// stays inside), or npos when it never closes.
+size_t QuotedEnd(std::string_view sql, size_t i, char quote) {
+  for (size_t j = i + 1; j < sql.size(); ++j) {
+    if (sql[j] != quote) continue;
+    if (j + 1 < sql.size() && sql[j + 1] == quote) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The comparison operator that the text before `end` ends with (blanks
+// skipped), or empty.
+std::string_view OperatorBefore(std::string_view out) {
+  size_t e = out.size();
+  while (e > 0 && IsSpace(out[e - 1])) --e;
+  size_t b = e;
+  while (b > 0 && IsOperatorChar(out[b - 1])) --b;
+  std::string_view op = out.substr(b, e - b);
+  if (op == "=" || op == "==" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" ||
+      op == ">=") {
+    return op;
+  }
+  return {};
+}
+
+char NextSignificant(std::string_view sql, size_t i) {
+  while (i < sql.size() && IsSpace(sql[i])) ++i;
+  return i < sql.size() ? sql[i] : '\0';
+}
+
+}  // namespace
+
+bool LiftStringLiterals(std::string_view sql, std::string* text, std::vector<Value>* params) {
+  text->clear();
+  params->clear();
+  text->reserve(sql.size());
+  size_t i = 0;
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == '?' || c == '$' || c == ':' || c == '@' || c == '\0') break;
+    size_t end = i + 1;
+    if (c == '"' || c == '`') {
+      end = QuotedEnd(sql, i, c);
+    } else if (c == '[') {
+      end = sql.find(']', i);
+      if (end != std::string_view::npos) ++end;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      end = sql.find('\n', i);
+      if (end == std::string_view::npos) end = sql.size();
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      end = sql.find("*/", i + 2);
+      if (end != std::string_view::npos) end += 2;
+    } else if (c == '\'') {
+      end = QuotedEnd(sql, i, '\'');
+      if (end == std::string_view::npos) break;
+      if (i > 0 && (IsWordChar(sql[i - 1]) || sql[i - 1] == '&')) break;
+      if (NextSignificant(sql, end) != '\'' && !OperatorBefore(*text).empty()) {
+        std::string value;
+        value.reserve(end - i - 2);
+        for (size_t j = i + 1; j + 1 < end; ++j) {
+          value += sql[j];
+          if (sql[j] == '\'') ++j;
+        }
+        params->push_back(Value::TextValue(std::move(value)));
+        *text += '?';
+        i = end;
+        continue;
+      }
+    }
+    if (end == std::string_view::npos) break;
+    text->append(sql.substr(i, end - i));
+    i = end;
+  }
+  if (i < sql.size() || params->empty()) {
+    text->clear();
+    params->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavlo

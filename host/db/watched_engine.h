@@ -1,0 +1,49 @@
+// An engine that passes every call on to another and notes the first failure
+// of a statement, or of the rows it gives, as the statement, one blank and the
+// engine's own error text. The host watches its engine so that a failure the
+// procedure does not look at still keeps the run from being committed.
+//
+// Thread safety: as the engine it watches.
+// Failure contract: every call returns what the watched engine returns.
+// REQUIRES: Watch() was given an engine before any other call.
+#ifndef TAVLO_HOST_DB_WATCHED_ENGINE_H_
+#define TAVLO_HOST_DB_WATCHED_ENGINE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavlo/engine.h"
+
+namespace tavlo {
+
+class WatchedEngine : public Engine {
+ public:
+  // The first failure goes into `*fault` when it is empty.
+  explicit WatchedEngine(std::string* fault) : fault_(fault) {}
+
+  void Watch(Engine* inner) { inner_ = inner; }
+  // Notes a failure of `sql`, unless one is noted already.
+  void Note(std::string_view sql, const Status& status);
+
+  std::string_view Kind() const override { return inner_->Kind(); }
+  Status Query(std::string_view sql, const std::vector<Value>& params,
+               std::unique_ptr<ResultSet>* rows) override;
+  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
+  Status ExecScript(std::string_view script) override;
+  Status Begin() override;
+  Status Commit() override;
+  Status Rollback() override { return inner_->Rollback(); }
+  std::vector<std::string> Columns(std::string_view table) override {
+    return inner_->Columns(table);
+  }
+
+ private:
+  std::string* fault_;
+  Engine* inner_ = nullptr;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_DB_WATCHED_ENGINE_H_

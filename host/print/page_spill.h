@@ -1,0 +1,39 @@
+// The finished pages of a report kept in a file instead of in memory, so that
+// a run of any length holds one page at a time; they are read back only to be
+// printed (or looked at).
+//
+// Thread safety: a spill belongs to the thread of its report.
+// Failure contract: Append() and ReadAll() return false when the file cannot
+// be written or read back; the caller then keeps its pages in memory.
+#ifndef TAVLO_HOST_PRINT_PAGE_SPILL_H_
+#define TAVLO_HOST_PRINT_PAGE_SPILL_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tavlo/report_engine.h"
+
+namespace tavlo {
+
+class PageSpill {
+ public:
+  // Creates (truncates) the file at `path`; ok() tells whether it worked.
+  explicit PageSpill(std::string path);
+  ~PageSpill();  // closes and removes the file
+  PageSpill(const PageSpill&) = delete;
+  PageSpill& operator=(const PageSpill&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  bool Append(const PageImage& page);
+  // Every page appended, in order.
+  bool ReadAll(std::vector<PageImage>* pages);
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_PRINT_PAGE_SPILL_H_

@@ -1,0 +1,73 @@
+#include "host/print/page_spill.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <tuple>
+
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+PageText Text(int x, std::string text, ControlAlign align, ReportFont font) {
+  PageText t;
+  t.x = x, t.y = -x * 3, t.width = 2500, t.height = 188;
+  t.text = std::move(text);
+  t.align = align;
+  t.font = std::move(font);
+  return t;
+}
+
+void ExpectSame(const std::vector<PageImage>& got, const std::vector<PageImage>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t p = 0; p < want.size(); ++p) {
+    ASSERT_EQ(got[p].texts.size(), want[p].texts.size()) << "page " << p;
+    for (size_t i = 0; i < want[p].texts.size(); ++i) {
+      const PageText& a = got[p].texts[i];
+      const PageText& b = want[p].texts[i];
+      EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.text, a.align),
+                std::tie(b.x, b.y, b.width, b.height, b.text, b.align));
+      EXPECT_EQ(std::tie(a.font.typeface, a.font.size, a.font.color, a.font.style),
+                std::tie(b.font.typeface, b.font.size, b.font.color, b.font.style));
+    }
+  }
+}
+
+// Every field of every text comes back as it went in, pages in order, also
+// after more pages were appended to pages already read back.
+TEST(PageSpillTest, ReadsBackEveryPageAsAppended) {
+  testing::TempDir dir;
+  std::string path = dir.File("pages.spill");
+  ReportFont bold{"Courier New", 12, 0x00FF8040, 700 | ReportFont::kItalic};
+  std::vector<PageImage> pages(3);
+  pages[0].texts = {Text(344, "Pagina    1", ControlAlign::kRight, ReportFont()),
+                    Text(0, "", ControlAlign::kLeft, bold)};
+  pages[2].texts = {Text(7, "Mu\xc3\xb1oz 'A'\n", ControlAlign::kCenter, bold)};
+  {
+    PageSpill spill(path);
+    ASSERT_TRUE(spill.ok());
+    std::vector<PageImage> got;
+    ASSERT_TRUE(spill.ReadAll(&got));
+    EXPECT_TRUE(got.empty());
+    ASSERT_TRUE(spill.Append(pages[0]));
+    ASSERT_TRUE(spill.ReadAll(&got));
+    ExpectSame(got, {pages[0]});
+    ASSERT_TRUE(spill.Append(pages[1]));
+    ASSERT_TRUE(spill.Append(pages[2]));
+    ASSERT_TRUE(spill.ReadAll(&got));
+    ExpectSame(got, pages);
+  }
+  EXPECT_NE(access(path.c_str(), F_OK), 0);  // removed with the spill
+}
+
+TEST(PageSpillTest, AFileThatCannotBeMadeIsReported) {
+  PageSpill spill("/nonexistent/pages.spill");
+  EXPECT_FALSE(spill.ok());
+  EXPECT_FALSE(spill.Append(PageImage()));
+  std::vector<PageImage> got;
+  EXPECT_FALSE(spill.ReadAll(&got));
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "host/print/pdf.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+PageImage Page(const std::string& text) {
+  PageImage p;
+  PageText t;
+  t.x = 1000, t.y = 1000, t.width = 3000, t.height = 200;
+  t.text = text;
+  p.texts.push_back(t);
+  t.y = 2000, t.align = ControlAlign::kRight, t.text = "1234.50";
+  t.font.style = 700 | ReportFont::kUnderline;
+  p.texts.push_back(t);
+  return p;
+}
+
+TEST(WritePdf, PagesSizeAndText) {
+  testing::TempDir dir;
+  std::string path = dir.File("r.pdf");
+  ASSERT_EQ(WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500),
+            "");
+  std::string info = testing::CaptureCommand("pdfinfo '" + path + "'");
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
+  std::string text = testing::CaptureCommand("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("Página uno"), std::string::npos);
+  EXPECT_NE(text.find("Página dos"), std::string::npos);
+  EXPECT_NE(text.find("1234.50"), std::string::npos);
+  EXPECT_NE(testing::CaptureCommand("pdffonts '" + path + "'").find("LiberationSans"),
+            std::string::npos);
+}
+
+TEST(WritePdf, UnwritablePathIsNamed) {
+  testing::TempDir dir;
+  std::string path = dir.File("no/r.pdf");
+  std::string error = WritePdf(path, {Page("x")}, 14000, 11000);
+  EXPECT_EQ(error.find(path + ": cannot be written"), 0u) << error;
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,298 @@
+#include "tavlo/report_engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "host/print/page_spill.h"
+#include "tavlo/pictures.h"
+#include "host/print/printer.h"
+#include "host/print/wmf.h"
+
+namespace tavlo {
+namespace {
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string TrimLeft(std::string s) {
+  size_t n = s.find_first_not_of(' ');
+  return n == std::string::npos ? std::string() : s.substr(n);
+}
+
+WmfFont WmfFontOf(const ReportFont& f) {
+  WmfFont w;
+  w.face = f.typeface;
+  w.height = std::max(1, f.size * 1000 / 72);
+  int weight = f.style & 0x0FFF;
+  w.weight = weight == 0 ? 400 : weight;
+  w.italic = (f.style & ReportFont::kItalic) != 0;
+  w.underline = (f.style & ReportFont::kUnderline) != 0;
+  w.strike_out = (f.style & ReportFont::kStrikeOut) != 0;
+  return w;
+}
+
+Real NumberOf(const ReportValue& v) {
+  if (const Real* r = std::get_if<Real>(&v)) return *r;
+  return DeformatNumber(std::get<std::string>(v));
+}
+
+}  // namespace
+
+std::string FormatValue(std::string_view picture, const ReportValue& value) {
+  if (picture.empty()) {
+    if (const Real* r = std::get_if<Real>(&value)) return PlainReal(*r);
+    return std::get<std::string>(value);
+  }
+  if (picture[0] == 's' || picture[0] == 'S') {
+    if (const Real* r = std::get_if<Real>(&value)) return FormatText(picture, PlainReal(*r));
+    return FormatText(picture, std::get<std::string>(value));
+  }
+  if (const Real* r = std::get_if<Real>(&value)) return FormatNumber(picture, *r);
+  const std::string& text = std::get<std::string>(value);
+  if (IsBlank(text)) return std::string();
+  if (picture[0] == 'd' || picture[0] == 'D') return FormatNumber(picture, DeformatDate(text));
+  return FormatNumber(picture, DeformatNumber(text));
+}
+
+ReportControl TextControl(int x, int y, int w, int h, std::string text, ControlAlign align) {
+  ReportControl c;
+  c.kind = ControlKind::kText;
+  c.x = x, c.y = y, c.width = w, c.height = h;
+  c.text = std::move(text);
+  c.align = align;
+  return c;
+}
+
+ReportControl StringControl(int x, int y, int w, int h, std::string picture, ValueSource value,
+                            ControlAlign align) {
+  ReportControl c = TextControl(x, y, w, h, std::string(), align);
+  c.kind = ControlKind::kString;
+  c.picture = std::move(picture);
+  c.value = std::move(value);
+  return c;
+}
+
+ReportControl PageNumberControl(int x, int y, int w, int h, std::string picture) {
+  ReportControl c = TextControl(x, y, w, h, std::string());
+  c.kind = ControlKind::kPageNumber;
+  c.picture = std::move(picture);
+  return c;
+}
+
+ReportControl TotalControl(int x, int y, int w, int h, std::string picture, int of,
+                           ControlAlign align) {
+  ReportControl c = TextControl(x, y, w, h, std::string(), align);
+  c.kind = ControlKind::kTotal;
+  c.picture = std::move(picture);
+  c.total_of = of;
+  return c;
+}
+
+void PageList::Add(std::string_view path) {
+  PageEntry e;
+  e.FILENAME.Set(path);
+  entries_.push_back(e);
+}
+
+Report::Report(ReportLayout layout) : layout_(std::move(layout)) {
+  totals_.assign(layout_.detail.controls.size(), 0.0);
+  summed_.assign(layout_.detail.controls.size(), false);
+  for (const ReportBand* band : {&layout_.header, &layout_.detail, &layout_.total}) {
+    for (const ReportControl& c : band->controls) {
+      if (c.kind == ControlKind::kTotal && c.total_of >= 0 &&
+          static_cast<size_t>(c.total_of) < summed_.size()) {
+        summed_[static_cast<size_t>(c.total_of)] = true;
+      }
+    }
+  }
+}
+
+Report::~Report() {
+  spill_.reset();
+  std::error_code ec;
+  for (const std::string& file : files_) std::filesystem::remove(file, ec);
+  if (!folder_.empty()) std::filesystem::remove(folder_, ec);
+}
+
+int Report::ControlCount() const {
+  return static_cast<int>(layout_.header.controls.size() + layout_.detail.controls.size() +
+                          layout_.total.controls.size());
+}
+
+ReportControl& Report::Control(int i) {
+  size_t k = static_cast<size_t>(i);
+  for (ReportBand* band : {&layout_.header, &layout_.detail, &layout_.total}) {
+    if (k < band->controls.size()) return band->controls[k];
+    k -= band->controls.size();
+  }
+  std::abort();
+}
+
+void Report::SetControlFont(int i, const ReportFont& font) {
+  ReportFont& f = Control(i).font;
+  if (!font.typeface.empty()) f.typeface = font.typeface;
+  if (font.size > 0) f.size = font.size;
+  f.color = font.color;
+  f.style = font.style;
+}
+
+int Report::PageWidth() const {
+  return landscape_ ? std::max(layout_.paper_width, layout_.paper_height) : layout_.paper_width;
+}
+
+int Report::PageHeight() const {
+  return landscape_ ? std::min(layout_.paper_width, layout_.paper_height) : layout_.paper_height;
+}
+
+void Report::Open() {
+  if (open_) return;
+  open_ = true;
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (base.empty()) base = "/tmp";
+  std::string pattern = base + "/tavlo-pages-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) {
+    folder_ = pattern;
+    spill_ = std::make_unique<PageSpill>(folder_ + "/pages.spill");
+    if (!spill_->ok()) spill_.reset();
+  } else {
+    errors_.push_back("page images: cannot make a folder under " + base);
+  }
+}
+
+void Report::StartPage() {
+  if (!open_) Open();
+  page_ = PageImage();
+  page_open_ = true;
+  cursor_ = layout_.area_y;
+  PrintBand(layout_.header, layout_.header.x, layout_.header.y);
+}
+
+void Report::PrintBand(const ReportBand& band, int x, int y) {
+  int page_number = PageCount() + 1;
+  for (const ReportControl& c : band.controls) {
+    PageText t;
+    t.x = x + c.x;
+    t.y = y + c.y;
+    t.width = c.width;
+    t.height = c.height;
+    t.align = c.align;
+    t.font = c.font;
+    switch (c.kind) {
+      case ControlKind::kText:
+        t.text = c.text;
+        break;
+      case ControlKind::kString:
+        t.text = c.value ? FormatValue(c.picture, c.value()) : std::string();
+        break;
+      case ControlKind::kPageNumber:
+        t.text = FormatNumber(c.picture, page_number);
+        break;
+      case ControlKind::kTotal:
+        t.text = FormatNumber(c.picture, TotalOf(c.total_of));
+        break;
+    }
+    if (c.kind != ControlKind::kText) t.text = std::string(TrimRight(t.text));
+    if (c.align != ControlAlign::kLeft) t.text = TrimLeft(t.text);
+    if (IsBlank(t.text)) continue;
+    page_.texts.push_back(std::move(t));
+  }
+}
+
+void Report::PrintDetail() {
+  const ReportBand& band = layout_.detail;
+  if (!page_open_) StartPage();
+  if (cursor_ + band.height > layout_.area_y + layout_.area_height && cursor_ > layout_.area_y) {
+    FinishPage();
+    StartPage();
+  }
+  PrintBand(band, layout_.area_x + band.x, cursor_);
+  cursor_ += band.height;
+  for (size_t i = 0; i < band.controls.size(); ++i) {
+    const ReportControl& c = band.controls[i];
+    if (summed_[i] && c.kind == ControlKind::kString && c.value) totals_[i] += NumberOf(c.value());
+  }
+}
+
+void Report::EndPage() {
+  if (ended_) return;
+  ended_ = true;
+  const ReportBand& band = layout_.total;
+  if (!page_open_) StartPage();
+  if (cursor_ + band.height > layout_.area_y + layout_.area_height && cursor_ > layout_.area_y) {
+    FinishPage();
+    StartPage();
+  }
+  PrintBand(band, layout_.area_x + band.x, cursor_);
+  cursor_ += band.height;
+  FinishPage();
+}
+
+void Report::FinishPage() {
+  page_open_ = false;
+  WmfWriter wmf(PageWidth(), PageHeight());
+  for (const PageText& t : page_.texts) {
+    int x = t.x;
+    WmfAlign align = WmfAlign::kLeft;
+    if (t.align == ControlAlign::kRight) {
+      x = t.x + t.width;
+      align = WmfAlign::kRight;
+    } else if (t.align == ControlAlign::kCenter) {
+      x = t.x + t.width / 2;
+      align = WmfAlign::kCenter;
+    }
+    wmf.Text(x, t.y, t.text, WmfFontOf(t.font), t.font.color, align);
+  }
+  ++page_count_;
+  if (spill_ != nullptr && !spill_->Append(page_)) {
+    // Keep the pages in memory from here on.
+    if (!spill_->ReadAll(&pages_)) errors_.push_back("pages: cannot be read back to be printed");
+    spill_.reset();
+  }
+  if (spill_ == nullptr) pages_.push_back(std::move(page_));
+  page_ = PageImage();
+
+  char name[32];
+  std::snprintf(name, sizeof(name), "/page%04d.wmf", PageCount());
+  std::string path = (folder_.empty() ? std::string("/nonexistent") : folder_) + name;
+  if (!folder_.empty()) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << wmf.Finish();
+    out.close();
+    if (out) {
+      files_.push_back(path);
+    } else {
+      errors_.push_back("page image " + path + ": cannot be written");
+    }
+  }
+  if (list_ != nullptr) list_->Add(path);
+}
+
+const std::vector<PageImage>& Report::Pages() const {
+  if (spill_ != nullptr && static_cast<int>(pages_.size()) != page_count_) {
+    std::vector<PageImage> all;
+    if (spill_->ReadAll(&all)) pages_ = std::move(all);
+  }
+  return pages_;
+}
+
+Real Report::TotalOf(int i) const {
+  if (i < 0 || static_cast<size_t>(i) >= totals_.size()) return 0;
+  return totals_[static_cast<size_t>(i)];
+}
+
+void Report::Close(const PrinterState& printer, RunState& run) {
+  if (!open_) return;
+  open_ = false;
+  if (!print_on_close_) return;
+  std::string written;
+  std::string error = PrintPages(Pages(), PageWidth(), PageHeight(), printer, &written);
+  if (!written.empty()) run.outputs.push_back(written);
+  if (!error.empty()) run.failures.push_back(error);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,214 @@
+#include <optional>
+#include <utility>
+
+#include "host/routines/routine_caches.h"
+#include "tavlo/calendar.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+
+GroupingCache& ThreadGroupingCache() {
+  thread_local GroupingCache cache;
+  return cache;
+}
+
+void O_CARGARCAD() {
+  Host& h = ThisHost();
+  GroupingCache& cache = ThreadGroupingCache();
+  cache = GroupingCache();
+  if (h.engine() == nullptr) return;
+  std::unique_ptr<ResultSet> rows;
+  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok) return;
+  while (rows->Next()) {
+    std::string name(TrimRight(rows->TextView(0)));
+    auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
+    cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
+  }
+  if (!rows->status().ok) {
+    cache = GroupingCache();
+    return;
+  }
+  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok) {
+    cache = GroupingCache();
+    return;
+  }
+  while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
+  if (!rows->status().ok) {
+    cache = GroupingCache();
+    return;
+  }
+  cache.engine = h.engine();
+}
+
+namespace {
+
+const std::vector<int> kNoGroupings;
+
+// The day numbers of the few dates an employee's amounts have: each concept
+// comes with the same dates in the same order, so the date sought is mostly
+// the one after the last found.
+class DateDays {
+ public:
+  std::optional<Long> Of(std::string_view date) {
+    for (size_t k = 0; k < seen_.size(); ++k) {
+      size_t i = (next_ + k) % seen_.size();
+      if (seen_[i].first != date) continue;
+      next_ = i + 1;
+      return seen_[i].second;
+    }
+    if (seen_.size() >= kKept) return ParseIsoDate(date);
+    seen_.emplace_back(std::string(date), ParseIsoDate(date));
+    next_ = seen_.size();
+    return seen_.back().second;
+  }
+
+ private:
+  static constexpr size_t kKept = 64;
+  std::vector<std::pair<std::string, std::optional<Long>>> seen_;
+  size_t next_ = 0;
+};
+
+// Reads the amounts of `codes` in every grouping into the cache's block;
+// false on an engine error (nothing is then held).
+bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes) {
+  cache.block.clear();
+  cache.held = nullptr;
+  std::vector<Value> params;
+  for (const std::string& code : codes) {
+    params.push_back(Value::TextValue(code));
+    cache.block[code];
+  }
+  std::unique_ptr<ResultSet> rows;
+  Status s = h.engine()->Query(
+      "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
+          ParameterMarks(codes.size()) +
+          ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
+      params, &rows);
+  if (!s.ok) {
+    cache.block.clear();
+    return false;
+  }
+  EmployeeAmounts* into = nullptr;
+  std::string employee;
+  const std::vector<int>* groups = nullptr;
+  std::string concept_code;
+  DateDays days;
+  while (rows->Next()) {
+    if (into == nullptr || rows->TextView(0) != employee) {
+      employee.assign(rows->TextView(0));
+      auto it = cache.block.find(employee);
+      into = it == cache.block.end() ? nullptr : &it->second;
+      groups = nullptr;
+    }
+    if (into == nullptr) continue;
+    std::string_view code = rows->TextView(1);
+    if (groups == nullptr || code != concept_code) {
+      concept_code.assign(code);
+      auto it = cache.concept_groupings.find(concept_code);
+      groups = it == cache.concept_groupings.end() ? &kNoGroupings : &it->second;
+    }
+    if (groups->empty()) continue;
+    std::optional<Long> day = days.Of(rows->TextView(2).substr(0, 10));
+    if (!day) {
+      if (into->unfit.empty()) {
+        into->unfit = "ACU.FECHA of EMPLEADO '" + employee + "' is '" +
+                      std::string(rows->TextView(2)) + "', not a date";
+      }
+      continue;
+    }
+    double value = rows->Real(3), hours = rows->Real(4);
+    for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
+  }
+  if (!rows->status().ok) {
+    cache.block.clear();
+    return false;
+  }
+  return true;
+}
+
+// Makes the employee's amounts the held ones, reading them with those of the
+// employees after it when they are not in the block; false on an engine
+// error (nothing is then held).
+bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
+  if (cache.held != nullptr && cache.held_employee == employee) return true;
+  cache.held = nullptr;
+  std::string code(employee);
+  auto it = cache.block.find(code);
+  if (it == cache.block.end()) {
+    if (!ReadAmounts(h, cache, BlockEmployees(h, employee))) return false;
+    it = cache.block.find(code);
+  }
+  if (!it->second.unfit.empty() && h.run.fault.empty()) h.run.fault = it->second.unfit;
+  cache.held = &it->second;
+  cache.held_employee = std::move(code);
+  return true;
+}
+
+Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int group, Long start,
+               Long end, Byte kind) {
+  if (!HoldEmployee(h, cache, employee)) return 0;
+  Real sum = 0;
+  for (const GroupedAmount& a : cache.held->amounts) {
+    if (a.day < start || a.day > end || a.grouping != group) continue;
+    sum += kind == 1 ? a.hours : a.value;
+  }
+  return sum;
+}
+
+}  // namespace
+
+Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
+              std::string_view grouping, Long start, Long end, Byte kind, Byte flag1, Byte flag2,
+              Byte flag3) {
+  (void)code_a;
+  (void)code_b;
+  (void)flag1;
+  (void)flag2;
+  (void)flag3;
+  Host& h = ThisHost();
+  std::string group(TrimRight(grouping));
+  if (h.engine() == nullptr || group.empty()) return 0;
+  if (start < 1) start = 1;
+  if (end < start) return 0;
+  GroupingCache& cache = ThreadGroupingCache();
+  if (cache.engine == h.engine()) {
+    auto id = cache.grouping_ids.find(group);
+    if (id == cache.grouping_ids.end()) return 0;
+    return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind);
+  }
+
+  const char* sql = kind == 1
+                        ? "SELECT SUM(ACU.HORAS) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                          "ACU.FECHA <= ?"
+                        : "SELECT SUM(ACU.VALOR) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                          "ACU.FECHA <= ?";
+  std::unique_ptr<ResultSet> rows;
+  Status s = h.engine()->Query(
+      sql,
+      {Value::TextValue(group), Value::TextValue(std::string(TrimRight(employee))),
+       Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
+      &rows);
+  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 0;
+  return rows->Real(0);
+}
+
+Real O_FACTOR(std::string_view code) {
+  Host& h = ThisHost();
+  std::string key(TrimRight(code));
+  if (key.empty() || h.engine() == nullptr) return 1.0;
+  GroupingCache& cache = ThreadGroupingCache();
+  if (cache.engine == h.engine()) {
+    auto it = cache.factors.find(key);
+    return it == cache.factors.end() ? 1.0 : it->second;
+  }
+  std::unique_ptr<ResultSet> rows;
+  Status s =
+      h.engine()->Query("SELECT FACTOR FROM FAC WHERE CODIGO = ?", {Value::TextValue(key)}, &rows);
+  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 1.0;
+  return rows->Real(0);
+}
+
+}  // namespace tavlo

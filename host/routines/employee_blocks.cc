@@ -1,0 +1,31 @@
+#include <unordered_set>
+
+#include "host/routines/routine_caches.h"
+
+namespace tavlo {
+
+SalaryBlock& ThreadSalaryBlock() {
+  thread_local SalaryBlock block;
+  return block;
+}
+
+std::vector<std::string> BlockEmployees(Host& h, std::string_view employee) {
+  std::vector<std::string> out{std::string(employee)};
+  if (employee != h.EMP.EMPLEADO.Trimmed()) return out;
+  std::unordered_set<std::string_view> seen{employee};
+  std::vector<std::string> ahead = h.emp.Ahead("EMPLEADO");
+  for (std::string& code : ahead) {
+    code.resize(TrimRight(code).size());
+    if (seen.insert(code).second) out.push_back(code);
+  }
+  return out;
+}
+
+std::string ParameterMarks(size_t n) {
+  std::string out;
+  out.reserve(n * 3);
+  for (size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,98 @@
+// The per-thread caches of the payroll routines, filled by the loaders
+// (O_CARGARCVR, O_CARGARCAD) and dropped by ResetRoutineCaches().
+//
+// Thread safety: each thread has its own caches.
+// Failure contract: none; a cache made for another engine than the host's is
+// not used.
+#ifndef TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_
+#define TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tavlo/engine.h"
+#include "tavlo/host.h"
+#include "tavlo/records.h"
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+struct ConceptVariable {
+  bool has_general = false;
+  std::string general;
+  std::unordered_map<std::string, std::string> by_employee;
+};
+
+struct VariableCache {
+  Engine* engine = nullptr;  // null: not loaded
+  std::string concept_code;
+  // Keyed by the upper-case variable name.
+  std::unordered_map<std::string, ConceptVariable> variables;
+};
+
+// One recorded amount of the employee whose amounts are held, in a grouping
+// (an amount whose concept is in several groupings is held once for each).
+struct GroupedAmount {
+  int grouping;  // index into GroupingCache::grouping_ids' values
+  Long day;
+  double value;
+  double hours;
+};
+
+// The amounts of one employee, read with those of a block of employees.
+struct EmployeeAmounts {
+  std::vector<GroupedAmount> amounts;
+  std::string unfit;  // an ACU.FECHA that is not a date, noted when held
+};
+
+struct GroupingCache {
+  Engine* engine = nullptr;  // null: not loaded
+  // Grouping name (trimmed) to its index; concept (as stored) to the
+  // indexes of the groupings that list it, once for each AGR row.
+  std::unordered_map<std::string, int> grouping_ids;
+  std::unordered_map<std::string, std::vector<int>> concept_groupings;
+  std::unordered_map<std::string, double> factors;
+  // The amounts of a block of employees, read at the first O_SALPRO for one
+  // of them; `held` is the one whose amounts O_SALPRO sums.
+  std::unordered_map<std::string, EmployeeAmounts> block;
+  const EmployeeAmounts* held = nullptr;
+  std::string held_employee;
+};
+
+// The salary row O_CNSHSL positions HSL on, as HSL's buffer held it after
+// loading the row.
+struct HeldSalary {
+  bool found = false;
+  HslRecord record;
+  std::string unfit;  // what loading the row noted
+};
+
+// The salaries of a block of employees, read at once for the first employee
+// of a batch of EMP rows read ahead; it serves O_CNSHSL for that batch and
+// end date only.
+struct SalaryBlock {
+  Engine* engine = nullptr;  // null: nothing held
+  uint64_t batch = 0;        // Table::batch() of EMP when read
+  Long end = 0;              // the end date it was read for
+  std::unordered_map<std::string, HeldSalary> by_employee;
+};
+
+VariableCache& ThreadVariableCache();
+GroupingCache& ThreadGroupingCache();
+SalaryBlock& ThreadSalaryBlock();
+
+// The employees whose rows are read together with `employee`'s: the employee
+// itself and, when it is the current EMP row, the employees EMP has read
+// ahead of it (trimmed, each once).
+std::vector<std::string> BlockEmployees(Host& h, std::string_view employee);
+
+// "?, ?, ?" for `n` parameters.
+std::string ParameterMarks(size_t n);
+
+// ASCII upper case, for names matched without regard to case.
+std::string UpperAscii(std::string_view s);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_

@@ -1,0 +1,125 @@
+#include "tavlo/routines.h"
+
+#include <cstring>
+
+#include "host/routines/routine_caches.h"
+#include "tavlo/calendar.h"
+#include "tavlo/host.h"
+
+namespace tavlo {
+
+std::string FNSQLFMT(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), text.find('\0')));
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+namespace {
+
+// Reads into `block` the latest salary on or before `end` (any, when `end` is
+// 0) of each of `codes`; false on an engine error (nothing is then held).
+bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, SalaryBlock* block) {
+  block->engine = nullptr;
+  block->end = end;
+  block->by_employee.clear();
+  std::vector<Value> params;
+  for (const std::string& code : codes) {
+    params.push_back(Value::TextValue(code));
+    block->by_employee[code];
+  }
+  std::string sql = "SELECT * FROM HSL AS S WHERE S.EMPLEADO IN (" + ParameterMarks(codes.size()) +
+                    ") AND S.F_AUMENTO = (SELECT MAX(F_AUMENTO) FROM HSL WHERE EMPLEADO = "
+                    "S.EMPLEADO";
+  if (end > 0) {
+    sql += " AND F_AUMENTO <= ?";
+    params.push_back(Value::TextValue(IsoDate(end)));
+  }
+  sql += ")";
+  std::unique_ptr<ResultSet> rows;
+  if (!h.engine()->Query(sql, params, &rows).ok) {
+    block->by_employee.clear();
+    return false;
+  }
+  int employee = -1;
+  for (int i = 0; i < rows->ColumnCount(); ++i) {
+    if (UpperAscii(rows->ColumnName(i)) == "EMPLEADO") employee = i;
+  }
+  while (employee >= 0 && rows->Next()) {
+    auto it = block->by_employee.find(std::string(rows->TextView(employee)));
+    if (it == block->by_employee.end()) continue;
+    HeldSalary& held = it->second;
+    h.hsl.Clear();
+    h.hsl.Load(*rows, &held.unfit);
+    held.record = h.HSL;
+    held.found = true;
+  }
+  h.hsl.Clear();
+  if (!rows->status().ok) {
+    block->by_employee.clear();
+    return false;
+  }
+  block->engine = h.engine();
+  return true;
+}
+
+}  // namespace
+
+Byte O_CNSHSL() {
+  Host& h = ThisHost();
+  h.hsl.Clear();
+  if (h.engine() == nullptr) return 1;
+  std::string employee(h.EMP.EMPLEADO.Trimmed());
+  Long end = h.GLO.F_FINAL.IsZero() ? 0 : DayNumberOf(h.GLO.F_FINAL);
+  SalaryBlock& block = ThreadSalaryBlock();
+  bool held = block.engine == h.engine() && block.batch == h.emp.batch() && block.end == end &&
+              block.by_employee.count(employee) > 0;
+  if (!held) {
+    std::vector<std::string> codes = BlockEmployees(h, employee);
+    if (!ReadSalaries(h, codes, end, &block)) return 1;
+    // A block of one is read again at every call: the history may change.
+    block.batch = h.emp.batch();
+    if (codes.size() == 1) block.engine = nullptr;
+  }
+  const HeldSalary& salary = block.by_employee[employee];
+  if (!salary.found) return 1;
+  h.HSL = salary.record;
+  if (!salary.unfit.empty() && h.run.fault.empty()) h.run.fault = salary.unfit;
+  return 0;
+}
+
+void O_CARGARCPR() {
+  Host& h = ThisHost();
+  if (h.engine() != nullptr && !h.CPR.CODIGO.Trimmed().empty()) h.cpr.Fetch();
+}
+
+void O_GETDEV() {
+  Host& h = ThisHost();
+  const DeviceRequest& d = h.device;
+  Syf& syf = h.SYF;
+  syf.DESTINO.Set(d.destination);
+  syf.PROCESO.Set(d.cancelled ? "" : "TAVLO");
+  syf.TMPFILE.Set(d.output);
+  syf.GENPRINT.Set(d.printer.empty() ? h.printer.current : d.printer);
+  syf.NCOPIAS = static_cast<Short>(d.copies);
+  syf.SLCFONT = d.select_font ? 1 : 0;
+  syf.TYPEFACE.Set(d.typeface);
+  syf.FONTSIZE = d.font_size;
+  syf.FONTCOLOR = d.font_color;
+  syf.FONTSTYLE = d.font_style;
+  syf.LANDSCAPE = d.landscape ? 1 : 0;
+}
+
+void ResetRoutineCaches() {
+  ThreadVariableCache() = VariableCache();
+  ThreadGroupingCache() = GroupingCache();
+  ThreadSalaryBlock() = SalaryBlock();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,37 @@
+#include "tavlo/host.h"
+
+#include "tavlo/routines.h"
+#include "host/db/watched_engine.h"
+
+namespace tavlo {
+
+Host::Host()
+    : emp(DescOf<EmpRecord>(), &EMP),
+      hsl(DescOf<HslRecord>(), &HSL),
+      emr(DescOf<EmrRecord>(), &EMR),
+      tnm(DescOf<TnmRecord>(), &TNM),
+      cpt(DescOf<CptRecord>(), &CPT),
+      cpr(DescOf<CprRecord>(), &CPR),
+      ctb(DescOf<CtbRecord>(), &CTB),
+      vsy(DescOf<VsyRecord>(), &VSY),
+      nvn(DescOf<NvnRecord>(), &NVN),
+      rru(DescOf<RruRecord>(), &RRU),
+      watched_(std::make_unique<WatchedEngine>(&run.fault)) {
+  ClearRecord(DescOf<NvnRecord>(), &NVN);
+}
+
+void Host::Attach(Engine* engine) {
+  static_cast<WatchedEngine*>(watched_.get())->Watch(engine);
+  engine_ = engine != nullptr ? watched_.get() : nullptr;
+  ResetRoutineCaches();
+  for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) {
+    t->Attach(engine_, &run.fault);
+  }
+}
+
+Host& ThisHost() {
+  thread_local Host host;
+  return host;
+}
+
+}  // namespace tavlo
