@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "bonus/common.h"
+#include "bonus/shown_number.h"
 #include "frame/trace.h"
 #include "report/output.h"
 #include "tavlo/calendar.h"
@@ -50,9 +50,9 @@ void ComputeBonusValue(Frame& f) {
         " SAL_PRO_LIQ$ ", w.SAL_PRO_LIQ, " TBC:DIAS_SEM ", t.DIAS_SEM, " FORMULA ES ",
         " GLO:w_Vlr_Liq   = Dias_Porc$ * TBC:DIAS_PAG * SAL_PRO_LIQ$ / TBC:DIAS_SEM ");
   Rpt& r = f.RPT;
-  r.PRM_SEM.Set(FormatNumber("n11", Shown(w.W_VLR)));
-  r.DIA_PRM.Set(FormatNumber("n6", Shown(w.DIAS_PORC)));
-  r.DIA_AUS.Set(FormatNumber("n6.2", Shown(w.WDIAAUS)));
+  r.PRM_SEM.Set(ShownNumber("n11", w.W_VLR));
+  r.DIA_PRM.Set(ShownNumber("n6", w.DIAS_PORC));
+  r.DIA_AUS.Set(ShownNumber("n6.2", w.WDIAAUS));
   r.VLR_LEG.Set(FormatNumber("n11", g.W_VLR_LIQ));
   f.TO_PRIM = f.TO_PRIM + g.W_VLR_LIQ;
   w.HORAS_NOV = w.DIAS_PORC * hours_per_day;

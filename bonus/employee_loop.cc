@@ -3,8 +3,9 @@
 #include <string>
 
 #include "bonus/bonus_days.h"
-#include "bonus/common.h"
 #include "bonus/previous_salary.h"
+#include "bonus/shown_number.h"
+#include "bonus/statement.h"
 #include "frame/parameters.h"
 #include "frame/trace.h"
 #include "report/output.h"
@@ -27,6 +28,15 @@ std::string EmployeeStatement(const Glo& g) {
   sql += " ";
   sql += "ORDER BY EMP.APELLIDO,EMP.EMPLEADO";
   return sql;
+}
+
+// `s` without trailing blanks, ASCII letters in upper case.
+std::string UpperTrimmed(std::string_view s) {
+  std::string out(TrimRight(s));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 // The trace filter: with a DebugEmp value only that employee is traced.
@@ -86,7 +96,7 @@ void ComputeEmployee(Frame& f) {
     f.no_base = true;
   }
   Real daily = t.DIAS_P != 0 ? salary / t.DIAS_P : 0;
-  f.RPT.SLR_DIA.Set(FormatNumber("n10.2", Shown(daily)));
+  f.RPT.SLR_DIA.Set(ShownNumber("n10.2", daily));
   Trace(f, "SALARIO DIA ACTAL ", f.RPT.SLR_DIA);
   LookupPreviousSalary(f);
   g.W_VLR_LIQ = 0.0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bonus/common.h"
+#include "bonus/statement.h"
 #include "frame/trace.h"
 #include "tavlo/calendar.h"
 #include "tavlo/routines.h"

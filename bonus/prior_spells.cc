@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "bonus/common.h"
 #include "bonus/day_count.h"
+#include "bonus/payroll_sum.h"
+#include "bonus/statement.h"
 #include "frame/trace.h"
 #include "tavlo/calendar.h"
 #include "tavlo/routines.h"

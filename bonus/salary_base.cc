@@ -1,11 +1,11 @@
 #include "bonus/salary_base.h"
 
 #include "bonus/bonus_value.h"
-#include "bonus/common.h"
 #include "bonus/day_count.h"
+#include "bonus/payroll_sum.h"
+#include "bonus/shown_number.h"
 #include "frame/trace.h"
 #include "tavlo/calendar.h"
-#include "tavlo/pictures.h"
 
 namespace tavlo {
 namespace {
@@ -118,7 +118,7 @@ void ComputeSalaryBase(Frame& f) {
   if (t.F_INICIALPR < t.F_FINALPR) Project(f, seniority);
   w.W_VLR = w.W_VLR + w.W_VLR_P;
   w.W_HRS = w.DIAS_PRO * tnm.HRS_DIA * w.FACT + w.W_HRS_P;
-  f.RPT.H_SEM.Set(FormatNumber("n8.2", Shown(w.W_HRS)));
+  f.RPT.H_SEM.Set(ShownNumber("n8.2", w.W_HRS));
   Trace(f, "PRIM$ ", w.PRIM);
   if (w.PRIM <= 0) FallBack(f);
   if (w.W_HRS != 0) {
