@@ -1,8 +1,6 @@
 #include "bonus/bonus_days.h"
 
 #include "bonus/day_count.h"
-#include "bonus/prior_spells.h"
-#include "bonus/salary_base.h"
 #include "frame/parameters.h"
 #include "frame/trace.h"
 #include "tavlo/calendar.h"
@@ -31,7 +29,7 @@ void TraceDays(Frame& f) {
 
 }  // namespace
 
-void ComputeBonusDays(Frame& f) {
+DaysOutcome ComputeBonusDays(Frame& f) {
   Host& h = f.h;
   WorkArea& w = *f.work;
   Tbc& t = f.TBC;
@@ -39,7 +37,7 @@ void ComputeBonusDays(Frame& f) {
   w.FACT = O_FACTOR(e.FACTOR.View());
   f.RPT.REL_SND.Set("RS:" + std::string(e.REL_SINDICAL.View()));
   f.RPT.CDG_CCO.Set("CC:" + std::string(e.CCOSTO.View()));
-  if (Excluded(h)) return;
+  if (Excluded(h)) return DaysOutcome::kNoBonus;
   FetchContractType(h);
   t.DIAS_PAG = VariableLong(f, "Dias_Pag");
   t.DIAS_MINIMOS = VariableLong(f, "Dias_Minimos");
@@ -62,32 +60,33 @@ void ComputeBonusDays(Frame& f) {
   w.W_AUS_P = 0;
   w.DIAS_PRIMA = BonusDays(w.F_INI, w.F_FIN);
   TraceDays(f);
-  if (h.CTB.FIJO.Trimmed() == "S") {
-    ComputeSalaryBase(f);
-    return;
-  }
+  if (h.CTB.FIJO.Trimmed() == "S") return DaysOutcome::kEnough;
   TraceDays(f);
   if (w.DIAS_PRIMA > t.DIAS_MINIMOS) {
     Trace(f, "TBC:TIPO_SAL ", t.TIPO_SAL.Trimmed(), " SAL_pro_LIQ$ ", w.SAL_PRO_LIQ,
           " GLO:W_SALH_ACT ", h.GLO.W_SALH_ACT, " TNM:HRS_DIA ", h.TNM.HRS_DIA);
-    ComputeSalaryBase(f);
-    return;
+    return DaysOutcome::kEnough;
   }
   Trace(f, "EMP:REL_SINDICAL ", e.REL_SINDICAL.Trimmed());
   std::string_view relation = e.REL_SINDICAL.Trimmed();
-  if (relation != "4" && relation != "1") return;
+  if (relation != "4" && relation != "1") return DaysOutcome::kNoBonus;
 
   w.DIAS_T_T = 0;
   w.WFCHLIM = t.F_INISEM;
   w.PRMANT = 0;
   w.SINPRM = 0;
-  AddPriorSpells(f);
+  return DaysOutcome::kShortBeforeSpells;
+}
+
+DaysOutcome DaysWithPriorSpells(Frame& f) {
+  WorkArea& w = *f.work;
+  const Tbc& t = f.TBC;
   Trace(f, "SinPrm# ", w.SINPRM, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS, " Dias_Prima$ ",
         w.DIAS_PRIMA, " dias_T_T$ ", w.DIAS_T_T);
-  if (w.SINPRM != 0) return;
+  if (w.SINPRM != 0) return DaysOutcome::kNoBonus;
   w.DIAS_PRIMA = w.DIAS_PRIMA + w.DIAS_T_T;
   Trace(f, " Nuevos Dias_Prima$ ", w.DIAS_PRIMA, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS);
-  if (w.DIAS_PRIMA > t.DIAS_MINIMOS) ComputeSalaryBase(f);
+  return w.DIAS_PRIMA > t.DIAS_MINIMOS ? DaysOutcome::kEnough : DaysOutcome::kNoBonus;
 }
 
 }  // namespace tavlo

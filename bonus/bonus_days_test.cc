@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bonus/bonus_testing.h"
+#include "bonus/bonus_value.h"
+#include "bonus/salary_base.h"
 #include "frame/parameters.h"
 
 namespace tavlo {
@@ -18,13 +20,12 @@ class BonusDaysTest : public BonusTest {
     LoadParameters(f());
     h().GLO.W_SALH_ACT = 10000;  // 80,000 a day of 8 hours
   }
-  // Runs the days computation for `code`; true when it reached the value.
-  bool Computed(const std::string& code) {
+  // Runs the days computation for `code`.
+  DaysOutcome Days(const std::string& code) {
     Position(code);
-    h().GLO.W_VLR_LIQ = 0;
-    ComputeBonusDays(f());
-    return h().GLO.W_VLR_LIQ != 0;
+    return ComputeBonusDays(f());
   }
+  bool Computed(const std::string& code) { return Days(code) == DaysOutcome::kEnough; }
 };
 
 struct MinimumCase {
@@ -32,19 +33,23 @@ struct MinimumCase {
   const char* contract;
   const char* relation;
   double days;
-  bool computed;
+  DaysOutcome outcome;
 };
 
 TEST_F(BonusDaysTest, MinimumDaysRuleAndContractTypeExemption) {
+  using enum DaysOutcome;
   const MinimumCase cases[] = {
-      {"2020-01-01", "IND", "", 180, true},  // a full semester
-      {"2024-04-01", "IND", "", 90, false},  // exactly the minimum falls short
-      {"2024-03-31", "IND", "", 90, false},  // the 31st counts no day of March
-      {"2024-03-30", "IND", "", 91, true},
-      {"2024-04-01", "FIJ", "", 90, true},    // fixed contract: no minimum
-      {"2024-08-01", "FIJ", "", -30, true},   // fixed, with negative days
-      {"2024-04-01", "XXX", "", 90, false},   // no CTB row: not fixed
-      {"2024-04-01", "IND", "2", 90, false},  // short, and not a union relation for spells
+      {"2020-01-01", "IND", "", 180, kEnough},  // a full semester
+      {"2024-04-01", "IND", "", 90, kNoBonus},  // exactly the minimum falls short
+      {"2024-03-31", "IND", "", 90, kNoBonus},  // the 31st counts no day of March
+      {"2024-03-30", "IND", "", 91, kEnough},
+      {"2024-04-01", "FIJ", "", 90, kEnough},    // fixed contract: no minimum
+      {"2024-08-01", "FIJ", "", -30, kEnough},   // fixed, with negative days
+      {"2024-04-01", "XXX", "", 90, kNoBonus},   // no CTB row: not fixed
+      {"2024-04-01", "IND", "2", 90, kNoBonus},  // short, and not a union relation for spells
+      {"2024-04-01", "IND", "4", 90, kShortBeforeSpells},  // short: spells of a union relation
+      {"2024-04-01", "IND", "1", 90, kShortBeforeSpells},
+      {"2020-01-01", "IND", "4", 180, kEnough},  // enough without spells
   };
   int n = 0;
   for (const MinimumCase& c : cases) {
@@ -52,11 +57,11 @@ TEST_F(BonusDaysTest, MinimumDaysRuleAndContractTypeExemption) {
     std::string code = std::string("D") + std::to_string(++n);
     Employee(code, "Ruiz", c.seniority, ", TP_CONTR, REL_SINDICAL",
              std::string(", '") + c.contract + "', '" + c.relation + "'");
-    EXPECT_EQ(Computed(code), c.computed);
+    EXPECT_EQ(Days(code), c.outcome);
     EXPECT_EQ(w().DIAS_PRIMA, c.days);
     EXPECT_EQ(f().RPT.REL_SND.View(), std::string("RS:") + c.relation +
                                           std::string(2 - std::string(c.relation).size(), ' '));
-    EXPECT_EQ(f().RPT.CDG_CCO.View(), "CC:CC" + code + "  ");
+    EXPECT_EQ(f().RPT.CDG_CCO.View(), ("CC:CC" + code + "  ").substr(0, 9));
   }
 }
 
@@ -65,10 +70,12 @@ TEST_F(BonusDaysTest, PerEmployeeParametersAreReadAgain) {
   Var("Dias_Minimos", "60", "D1");
   Var("Dias_Pag", "30.9", "D1");
   Var("Tipo_Sal", "Fijo", "D1");
-  EXPECT_TRUE(Computed("D1"));
+  ASSERT_TRUE(Computed("D1"));
   EXPECT_EQ(f().TBC.DIAS_MINIMOS, 60);
   EXPECT_EQ(f().TBC.DIAS_PAG, 30);
   EXPECT_EQ(f().TBC.TIPO_SAL.View(), "Fi");
+  ComputeSalaryBase(f());
+  ComputeBonusValue(f());
   // 90 days x 30 paid x 80,000 a day / 180
   EXPECT_EQ(h().GLO.W_VLR_LIQ, 90.0 * 30 * 80000 / 180);
 }

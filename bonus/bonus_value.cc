@@ -1,27 +1,14 @@
 #include "bonus/bonus_value.h"
 
 #include <cmath>
-#include <string>
 
 #include "bonus/shown_number.h"
 #include "frame/trace.h"
-#include "report/output.h"
-#include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
-#include "tavlo/runtime.h"
 
 namespace tavlo {
-namespace {
 
-// The buffer holds the refused row.
-[[noreturn]] void StopOnRefusedNovelty(Host& h) {
-  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " +
-       std::string(h.nvn.ErrorText()) + " " + std::to_string(h.nvn.ErrorCode()));
-}
-
-}  // namespace
-
-void ComputeBonusValue(Frame& f) {
+bool ComputeBonusValue(Frame& f) {
   WorkArea& w = *f.work;
   Glo& g = f.h.GLO;
   const Tbc& t = f.TBC;
@@ -59,42 +46,7 @@ void ComputeBonusValue(Frame& f) {
   Trace(f, "RPT:Prm_Sem ", r.PRM_SEM, "RPT:Dia_Prm ", r.DIA_PRM, "RPT:Dia_Aus ", r.DIA_AUS,
         "RPT:Vlr_Leg ", r.VLR_LEG, "To_Prim$ ", f.TO_PRIM, "NVN:Horas ", w.HORAS_NOV,
         " GLO:w_vlr_liq ", g.W_VLR_LIQ);
-  PrintDetailLine(f);
-  if (g.W_VLR_LIQ > 0) WriteNovelty(f);
-}
-
-void FlushNovelties(Frame& f) {
-  if (!f.h.nvn.Flush()) StopOnRefusedNovelty(f.h);
-}
-
-void WriteNovelty(Frame& f) {
-  Host& h = f.h;
-  const Glo& g = h.GLO;
-  const EmpRecord& e = h.EMP;
-  NvnRecord& n = h.NVN;
-  h.nvn.Clear();
-  n.TIPO_NOM.Set(g.TIPO_NOM.View());
-  n.CLASE_NOM.Set(g.CLASE_NOM.View());
-  n.SECUENCIA = f.SEC_NOV;
-  n.ENVIO.Set(g.ENVIO.View());
-  n.ANO.Set(g.ANO.View());
-  n.MES.Set(g.MES.View());
-  n.PRD.Set(g.PRD.View());
-  n.EMPLEADO.Set(e.EMPLEADO.View());
-  n.CONCEPTO.Set(h.CPT.CODIGO.View());
-  n.HORAS = f.work->HORAS_NOV;
-  n.VALOR = g.W_VLR_LIQ;
-  n.FECHA = TableDateOf(DayNumberOf(g.F_FINAL));
-  n.COD_1.Set(e.CCOSTO.View());
-  n.COD_2.Set(e.COD_2.View());
-  n.COD_PRD.Set(h.CPR.CODIGO.View());
-  n.F_GRABACION = TableDateOf(Today());
-  n.COD_3.Set(e.COD_3.View());
-  if (!h.nvn.AppendBatched()) StopOnRefusedNovelty(h);
-  f.SEC_NOV = f.SEC_NOV + 1;
-  h.GLO.NUMERO = h.GLO.NUMERO + 1;
-  h.GLO.VALORES = h.GLO.VALORES + n.VALOR;
-  h.GLO.HORAS = h.GLO.HORAS + n.HORAS;
+  return g.W_VLR_LIQ > 0;
 }
 
 }  // namespace tavlo

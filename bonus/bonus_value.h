@@ -1,21 +1,16 @@
-// The bonus value of the current employee, its detail line and its novelty:
+// The bonus value of the current employee: absence days, days paid,
+// GLO.W_VLR_LIQ, the computed fields of the detail line and the run total
+// TO_PRIM. An employee without a base (a zero divisor, a value that is not a
+// number) gets 0 and the observation "Sin Base de Liquidacion".
 //
-//   ComputeBonusValue  absence days, days paid, GLO.W_VLR_LIQ, the report
-//                      fields, the run total; prints the line and writes the
-//                      novelty for a positive value. An employee without a
-//                      base (zero divisor, a value that is not a number) gets
-//                      0 and the observation "Sin Base de Liquidacion".
-//   WriteNovelty       one NVN row numbered SEC_NOV; grows the host counters.
-//                      While the run batches NVN appends the row may go to
-//                      the database with the rows after it.
-//   FlushNovelties     sends the rows WriteNovelty kept.
+// Returns true when the value is greater than zero: the employee then gets a
+// novelty (WriteNovelty), after its detail line is printed.
 //
 // Thread safety: works on the frame of the calling thread's run.
-// Failure contract: an NVN row that the engine refuses stops the run
-// (Stop()) naming the row's employee and the engine's error; with batched
-// appends the stop comes when the batch is sent.
-// REQUIRES: the frame's work area and statement buffers exist; the host has
-// an engine attached and its current EMP, TNM, CPT and CPR records set.
+// Failure contract: none reported; it reads and writes nothing but the frame
+// and the host's globals.
+// REQUIRES: the frame's work area exists; the salary base SAL_PRO_LIQ and
+// the bonus days DIAS_PRIMA of the employee are set.
 #ifndef TAVLO_BONUS_BONUS_VALUE_H_
 #define TAVLO_BONUS_BONUS_VALUE_H_
 
@@ -23,9 +18,7 @@
 
 namespace tavlo {
 
-void ComputeBonusValue(Frame& f);
-void WriteNovelty(Frame& f);
-void FlushNovelties(Frame& f);
+bool ComputeBonusValue(Frame& f);
 
 }  // namespace tavlo
 

@@ -3,7 +3,11 @@
 #include <string>
 
 #include "bonus/bonus_days.h"
+#include "bonus/bonus_value.h"
+#include "bonus/novelty.h"
 #include "bonus/previous_salary.h"
+#include "bonus/prior_spells.h"
+#include "bonus/salary_base.h"
 #include "bonus/shown_number.h"
 #include "bonus/statement.h"
 #include "frame/parameters.h"
@@ -83,7 +87,13 @@ void PrintWithoutSalary(Frame& f) {
   PrintDetailLine(f);
 }
 
-void ComputeEmployee(Frame& f) {
+// The current salary of the employee (O_CNSHSL); with one, the current
+// salary, hourly salary and daily salary of the detail line. Returns false
+// for an employee without salary.
+bool TakeCurrentSalary(Frame& f) {
+  f.h.hsl.Clear();
+  f.work->SIN_SALARIO = O_CNSHSL();
+  if (f.work->SIN_SALARIO != 0) return false;
   Glo& g = f.h.GLO;
   const TnmRecord& t = f.h.TNM;
   Real salary = f.h.HSL.SALARIO;
@@ -98,9 +108,7 @@ void ComputeEmployee(Frame& f) {
   Real daily = t.DIAS_P != 0 ? salary / t.DIAS_P : 0;
   f.RPT.SLR_DIA.Set(ShownNumber("n10.2", daily));
   Trace(f, "SALARIO DIA ACTAL ", f.RPT.SLR_DIA);
-  LookupPreviousSalary(f);
-  g.W_VLR_LIQ = 0.0;
-  ComputeBonusDays(f);
+  return true;
 }
 
 }  // namespace
@@ -111,6 +119,7 @@ void EmployeeLoop(Frame& f) {
   std::string_view statement = TrimRight(SqlOf(f.sql1.get()));
   TraceTested(f, "FILTRADO DEL EMP ", statement);
   SendOrStop(h.emp, statement);
+  NoveltyBatch novelties(f);
   while (h.emp.Next()) {
     ApplyTraceFilter(f);
     if (Skipped(f)) continue;
@@ -118,14 +127,24 @@ void EmployeeLoop(Frame& f) {
     ShowEmployee(f);
     FillNameFields(f);
     f.no_base = false;
-    h.hsl.Clear();
-    f.work->SIN_SALARIO = O_CNSHSL();
-    if (f.work->SIN_SALARIO != 0) {
+    if (!TakeCurrentSalary(f)) {
       PrintWithoutSalary(f);
-    } else {
-      ComputeEmployee(f);
+      continue;
     }
+    LookupPreviousSalary(f);
+    h.GLO.W_VLR_LIQ = 0.0;
+    DaysOutcome days = ComputeBonusDays(f);
+    if (days == DaysOutcome::kShortBeforeSpells) {
+      AddPriorSpells(f);
+      days = DaysWithPriorSpells(f);
+    }
+    if (days != DaysOutcome::kEnough) continue;
+    ComputeSalaryBase(f);
+    bool novelty_due = ComputeBonusValue(f);
+    PrintDetailLine(f);
+    if (novelty_due) WriteNovelty(f);
   }
+  novelties.Send();
 }
 
 void UpdateProgress(Frame& f) {

@@ -1,9 +1,23 @@
 // The employee loop: selects the employees of the run's payroll type and
-// class, walks them in surname order and hands each one to the computation.
+// class, walks them in surname order and takes each one down its road, one
+// step after the other, each step saying whether the employee goes on:
+//
+//   trace filter and NPag skip, progress, name fields of the detail line;
+//   current salary (O_CNSHSL) -- none: a line "Sin Salario Definido";
+//   previous salary (LookupPreviousSalary);
+//   bonus days and the minimum (ComputeBonusDays), with the earlier spells
+//     for an employee who falls short (AddPriorSpells, DaysWithPriorSpells);
+//   salary base (ComputeSalaryBase);
+//   value (ComputeBonusValue);
+//   detail line (PrintDetailLine);
+//   novelty for a positive value (WriteNovelty).
+//
+// The loop owns the run's novelty batch: the novelties are kept while it
+// walks and sent when the last employee is done.
 //
 // Thread safety: works on the frame of the calling thread's run.
-// Failure contract: a rejected statement or a failed first trace append stops
-// the run (Stop()); nothing else is reported.
+// Failure contract: a rejected statement, a failed first trace append or a
+// refused novelty stops the run (Stop()); nothing else is reported.
 #ifndef TAVLO_BONUS_EMPLOYEE_LOOP_H_
 #define TAVLO_BONUS_EMPLOYEE_LOOP_H_
 
@@ -12,6 +26,7 @@
 namespace tavlo {
 
 void EmployeeLoop(Frame& f);
+// Counts one employee taken and shows each new percentage of RECS_TOTAL.
 void UpdateProgress(Frame& f);
 
 }  // namespace tavlo

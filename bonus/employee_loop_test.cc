@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bonus/bonus_testing.h"
+#include "frame/entry.h"
 #include "frame/parameters.h"
 
 namespace tavlo {
@@ -173,6 +174,78 @@ TEST_F(EmployeeLoopTest, RejectedStatementStopsWithItOnTheClipboard) {
   }
   EXPECT_EQ(h().run.clipboard, kStatement);
   EXPECT_EQ(h().run.stop_message, kStatement);
+}
+
+struct RoadCase {
+  const char* code;
+  const char* steps;  // P previous salary, D days, S spells, B salary base, V value
+  bool line;
+  bool novelty;
+};
+
+// Each employee leaves the road at the step that finds no bonus, and only
+// the steps before it leave their trace lines, detail line and novelty.
+TEST_F(EmployeeLoopTest, EachEmployeeLeavesTheRoadAtItsStep) {
+  const RoadCase cases[] = {
+      {"A1", "P", false, false},    // excluded by the company's code
+      {"B1", "PD", false, false},   // short of the minimum
+      {"C1", "PDS", false, false},  // short; a bonus was paid in an earlier spell
+      {"D1", "PDSBV", true, true},  // short; the earlier spell brings it over
+      {"E1", "PDBV", true, false},  // a value of zero
+      {"F1", "", true, false},      // no salary
+      {"G1", "PDBV", true, true},   // a full semester
+  };
+  Semester("F");
+  Var("DEBUG", "1");
+  Sql("UPDATE VSY SET COD_EXCL = 'EX';");
+  Employee("A1", "Aranda", "2020-01-01", ", COD_EXCL", ", 'EX'");
+  Employee("B1", "Bravo", "2024-04-01");
+  Employee("C1", "Cano", "2024-05-01", ", REL_SINDICAL", ", '4'");
+  Employee("D1", "Diaz", "2024-05-01", ", REL_SINDICAL", ", '4'");
+  Employee("E1", "Estrada", "2020-01-01");
+  Employee("F1", "Florez", "2020-01-01");
+  Employee("G1", "Gil", "2020-01-01");
+  for (const char* code : {"A1", "B1", "C1", "D1", "G1"}) Salary(code, "2023-01-01", 1200000);
+  Salary("E1", "2023-01-01", 0);
+  Sql("INSERT INTO EMR VALUES ('C1', '2023-09-01', '2024-02-29'), "
+      "('D1', '2023-09-01', '2024-02-29');");
+  Pay("C1", "PRI", "2024-01-25", 50, 0);
+  h().device.destination = "Archivo";
+  h().device.output = dir_.File("prima");
+  RunProcedure();
+  ASSERT_FALSE(h().run.stopped) << h().run.stop_message;
+
+  // The trace of each employee begins with its current salary.
+  std::vector<std::string> steps;
+  for (const std::string& line : Trace()) {
+    if (line.starts_with("SALARIO DIA ACTAL ") || line.starts_with("Empleado ")) {
+      steps.emplace_back();
+    }
+    if (steps.empty()) continue;
+    std::string& s = steps.back();
+    if (line.starts_with("SALARIO DIA ANTERIOR ")) s += 'P';
+    if (line.starts_with(" EMPLEADO ")) s += 'D';
+    if (line.starts_with("SinPrm# ")) s += 'S';
+    if (line.starts_with("TBC:TIPO_SAL ") && line.find("SAL_pro_LIQ$") == std::string::npos) {
+      s += 'B';
+    }
+    if (line.starts_with("wDiaAus$ ")) s += 'V';
+  }
+  ASSERT_EQ(steps.size(), std::size(cases));
+  std::string text = testing::ReadFile(dir_.File("prima.syt"));
+  auto novelties = Novelties();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const RoadCase& c = cases[i];
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(steps[i], c.steps);
+    bool line = text.starts_with(std::string(c.code) + ",") ||
+                text.find(std::string("\n") + c.code + ",") != std::string::npos;
+    EXPECT_EQ(line, c.line);
+    bool novelty = false;
+    for (const Novelty& n : novelties) novelty = novelty || n.empleado == c.code;
+    EXPECT_EQ(novelty, c.novelty);
+  }
+  EXPECT_EQ(novelties.size(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "bonus/bonus_days.h"
 #include "bonus/bonus_testing.h"
+#include "bonus/bonus_value.h"
+#include "bonus/salary_base.h"
 #include "frame/parameters.h"
 
 namespace tavlo {
@@ -117,8 +119,12 @@ TEST_F(PriorSpellsTest, UnionEmployeeReachesTheMinimumWithSpells) {
   // 2024-05-01 gives 60 days, under the minimum of 90; the spell adds 59.
   Spell("2023-10-01", "2024-02-29");
   h().GLO.W_SALH_ACT = 10000;
-  ComputeBonusDays(f());
+  ASSERT_EQ(ComputeBonusDays(f()), DaysOutcome::kShortBeforeSpells);
+  AddPriorSpells(f());
+  EXPECT_EQ(DaysWithPriorSpells(f()), DaysOutcome::kEnough);
   EXPECT_EQ(w().DIAS_PRIMA, 119);
+  ComputeSalaryBase(f());
+  ComputeBonusValue(f());
   // The fixed-salary way keeps the spell's 4 absence hours: half a day.
   EXPECT_EQ(h().GLO.W_VLR_LIQ, 118.5 * 15 * 80000 / 180);
 }
@@ -126,13 +132,11 @@ TEST_F(PriorSpellsTest, UnionEmployeeReachesTheMinimumWithSpells) {
 TEST_F(PriorSpellsTest, UnionEmployeeWithAnEarlierBonusGetsNone) {
   Spell("2023-10-01", "2024-02-29");
   Pay("S1", "PRI", "2024-01-25", 50, 0);
-  h().GLO.W_SALH_ACT = 10000;
-  h().GLO.W_VLR_LIQ = 0;
-  ComputeBonusDays(f());
+  ASSERT_EQ(ComputeBonusDays(f()), DaysOutcome::kShortBeforeSpells);
+  AddPriorSpells(f());
+  EXPECT_EQ(DaysWithPriorSpells(f()), DaysOutcome::kNoBonus);
   EXPECT_EQ(w().SINPRM, 1);
   EXPECT_EQ(w().DIAS_PRIMA, 60);  // the spell days are not added
-  EXPECT_EQ(h().GLO.W_VLR_LIQ, 0);
-  EXPECT_TRUE(Novelties().empty());
 }
 
 TEST_F(PriorSpellsTest, RejectedStatementStops) {

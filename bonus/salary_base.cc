@@ -1,6 +1,5 @@
 #include "bonus/salary_base.h"
 
-#include "bonus/bonus_value.h"
 #include "bonus/day_count.h"
 #include "bonus/payroll_sum.h"
 #include "bonus/shown_number.h"
@@ -110,7 +109,6 @@ void ComputeSalaryBase(Frame& f) {
   if (t.TIPO_SAL.Trimmed() != "P") {
     w.SAL_PRO_LIQ = g.W_SALH_ACT * tnm.HRS_DIA;
     f.RPT.H_SEM.Clear();
-    ComputeBonusValue(f);
     return;
   }
   Long seniority = DayNumberOf(f.h.EMP.F_ANTIGUEDAD);
@@ -130,7 +128,6 @@ void ComputeSalaryBase(Frame& f) {
   w.SAL_PRO_LIQ = w.W_VLR * tnm.HRS_DIA;
   Trace(f, "w_vlr$ ", w.W_VLR, " W_HRS$ ", w.W_HRS, " sal_pro_LIQ$ ", w.SAL_PRO_LIQ,
         " TNM:HRS_DIA ", tnm.HRS_DIA);
-  ComputeBonusValue(f);
 }
 
 }  // namespace tavlo

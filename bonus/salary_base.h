@@ -2,7 +2,8 @@
 // hourly salary times the hours of a day (fixed-salary way), or the average
 // pay per hour of the payroll history with projection, falling back to the
 // current salary blended with the previous one after a recent change
-// (average way, TBC.TIPO_SAL "P"). Ends in ComputeBonusValue().
+// (average way, TBC.TIPO_SAL "P"). The average way also fills the hours
+// column of the detail line (RPT.H_SEM); the fixed-salary way blanks it.
 //
 // Thread safety: works on the frame of the calling thread's run.
 // Failure contract: none reported; a zero hours base gives a base of 0 and marks

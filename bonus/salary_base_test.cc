@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bonus/bonus_testing.h"
+#include "bonus/bonus_value.h"
 #include "frame/parameters.h"
 
 namespace tavlo {
@@ -178,9 +179,9 @@ TEST_F(SalaryBaseTest, ZeroHoursBaseGivesNoBase) {
   Run();
   EXPECT_TRUE(f().no_base);
   EXPECT_EQ(w().SAL_PRO_LIQ, 0);
+  EXPECT_FALSE(ComputeBonusValue(f()));  // no novelty is due
   EXPECT_EQ(h().GLO.W_VLR_LIQ, 0);
   EXPECT_EQ(f().RPT.OBS_ERR.Trimmed(), "Sin Base de Liquidacion");
-  EXPECT_TRUE(Novelties().empty());
 }
 
 }  // namespace

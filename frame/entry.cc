@@ -18,7 +18,6 @@
 #include <exception>
 #include <string>
 
-#include "bonus/bonus_value.h"
 #include "bonus/employee_loop.h"
 #include "frame/frame.h"
 #include "frame/parameters.h"
@@ -33,10 +32,8 @@
 namespace tavlo {
 namespace {
 
-// The trace lines of the employees go to RRU this many to one insert, and
-// the novelties to NVN.
+// The trace lines of the employees go to RRU this many to one insert.
 constexpr size_t kTraceBatch = 100;
-constexpr size_t kNoveltyBatch = 100;
 // The employees are read this many at a time, so that the host routines can
 // read the salaries and amounts of each block of employees at once.
 constexpr size_t kEmployeeBlock = 500;
@@ -113,13 +110,10 @@ bool RunSteps(Frame& f) {
   ShowReport(f);
   f.TO_PRIM = 0.0;
   LoadParameters(f);
-  f.SEC_NOV = 1;
   h.rru.BatchAppends(kTraceBatch);
-  h.nvn.BatchAppends(kNoveltyBatch);
   h.ctb.CacheFetches(true);
   h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);
-  FlushNovelties(f);
   StopOnFault(h);
   EndReport(f);
   CloseReport(f);
@@ -185,7 +179,6 @@ void RunProcedure() {
       RecordFailure(h, "error interno");
     }
     h.rru.BatchAppends(1);
-    h.nvn.BatchAppends(1);
     h.ctb.CacheFetches(false);
     h.emp.ReadAhead(1);
     Release(f);

@@ -1,0 +1,64 @@
+#include "bonus/novelty.h"
+
+#include <string>
+
+#include "tavlo/calendar.h"
+#include "tavlo/runtime.h"
+
+namespace tavlo {
+namespace {
+
+// The buffer holds the refused row.
+[[noreturn]] void StopOnRefusedNovelty(Host& h) {
+  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " +
+       std::string(h.nvn.ErrorText()) + " " + std::to_string(h.nvn.ErrorCode()));
+}
+
+}  // namespace
+
+NoveltyBatch::NoveltyBatch(Frame& f) : h_(f.h) {
+  f.SEC_NOV = 1;
+  h_.nvn.BatchAppends(kNoveltyBatch);
+}
+
+NoveltyBatch::~NoveltyBatch() {
+  if (!sent_) h_.nvn.Close();  // drops the kept rows
+  h_.nvn.BatchAppends(1);
+}
+
+void NoveltyBatch::Send() {
+  sent_ = true;
+  if (!h_.nvn.Flush()) StopOnRefusedNovelty(h_);
+}
+
+void WriteNovelty(Frame& f) {
+  Host& h = f.h;
+  const Glo& g = h.GLO;
+  const EmpRecord& e = h.EMP;
+  NvnRecord& n = h.NVN;
+  h.nvn.Clear();
+  n.TIPO_NOM.Set(g.TIPO_NOM.View());
+  n.CLASE_NOM.Set(g.CLASE_NOM.View());
+  n.SECUENCIA = f.SEC_NOV;
+  n.ENVIO.Set(g.ENVIO.View());
+  n.ANO.Set(g.ANO.View());
+  n.MES.Set(g.MES.View());
+  n.PRD.Set(g.PRD.View());
+  n.EMPLEADO.Set(e.EMPLEADO.View());
+  n.CONCEPTO.Set(h.CPT.CODIGO.View());
+  n.HORAS = f.work->HORAS_NOV;
+  n.VALOR = g.W_VLR_LIQ;
+  n.FECHA = TableDateOf(DayNumberOf(g.F_FINAL));
+  n.COD_1.Set(e.CCOSTO.View());
+  n.COD_2.Set(e.COD_2.View());
+  n.COD_PRD.Set(h.CPR.CODIGO.View());
+  n.F_GRABACION = TableDateOf(Today());
+  n.COD_3.Set(e.COD_3.View());
+  if (!h.nvn.AppendBatched()) StopOnRefusedNovelty(h);
+  f.SEC_NOV = f.SEC_NOV + 1;
+  h.GLO.NUMERO = h.GLO.NUMERO + 1;
+  h.GLO.VALORES = h.GLO.VALORES + n.VALOR;
+  h.GLO.HORAS = h.GLO.HORAS + n.HORAS;
+}
+
+}  // namespace tavlo
