@@ -1,9 +1,10 @@
 #include "app/options.h"
 
-#include <cctype>
 #include <charconv>
 #include <functional>
 #include <limits>
+
+#include "tavlo/ascii.h"
 
 namespace tavlo::app {
 namespace {
@@ -111,8 +112,7 @@ std::string CanonicalDestination(std::string_view name) {
     if (k.size() != name.size()) continue;
     bool same = true;
     for (size_t i = 0; i < k.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(k[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
+      same = AsciiUpper(k[i]) == AsciiUpper(name[i]);
     }
     if (same) return known;
   }

@@ -13,6 +13,7 @@
 #include "frame/parameters.h"
 #include "frame/trace.h"
 #include "report/output.h"
+#include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
 #include "tavlo/routines.h"
@@ -35,13 +36,7 @@ std::string EmployeeStatement(const Glo& g) {
 }
 
 // `s` without trailing blanks, ASCII letters in upper case.
-std::string UpperTrimmed(std::string_view s) {
-  std::string out(TrimRight(s));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+std::string UpperTrimmed(std::string_view s) { return AsciiUpper(TrimRight(s)); }
 
 // The trace filter: with a DebugEmp value only that employee is traced.
 void ApplyTraceFilter(Frame& f) {

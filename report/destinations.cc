@@ -1,11 +1,11 @@
 #include "report/destinations.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "report/detail_line.h"
 #include "report/output.h"
 #include "report/report_objects.h"
+#include "tavlo/ascii.h"
 
 namespace tavlo {
 namespace {
@@ -33,9 +33,8 @@ void AskThePreview(Frame& f) {
 
 bool DestinationIs(const Host& h, std::string_view upper) {
   std::string_view d = h.SYF.DESTINO.Trimmed();
-  return std::equal(d.begin(), d.end(), upper.begin(), upper.end(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
+  return std::equal(d.begin(), d.end(), upper.begin(), upper.end(),
+                    [](char a, char b) { return AsciiUpper(a) == b; });
 }
 
 std::string OutputBase(const Host& h) { return h.SYF.TMPFILE.Str(); }

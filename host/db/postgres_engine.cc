@@ -39,6 +39,7 @@
 
 #include "host/db/postgres_text.h"
 #include "host/db/sql_literals.h"
+#include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 
 namespace tavlo {
@@ -49,14 +50,6 @@ constexpr size_t kCachedTexts = 256;
 constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
-
-std::string Upper(const char* s) {
-  std::string out = s != nullptr ? s : "";
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 Status ErrorOf(const PGresult* r, PGconn* conn) {
   const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -80,10 +73,7 @@ Status ErrorOf(const PGresult* r, PGconn* conn) {
 bool ReadsOnly(std::string_view sql) {
   if (pg::LeadingWord(sql) != "SELECT") return false;
   if (sql.find_first_of("(;") != std::string_view::npos) return false;
-  std::string upper(sql);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string upper = AsciiUpper(sql);
   for (const char* word : {"FOR", "INTO"}) {
     for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
       size_t end = at + std::char_traits<char>::length(word);
@@ -375,7 +365,7 @@ class PgRows : public ResultSet {
         cursor_(std::move(cursor)),
         epoch_(c_->epoch()),
         reads_only_(reads_only) {
-    for (int i = 0; i < PQnfields(result_); ++i) names_.push_back(Upper(PQfname(result_, i)));
+    for (int i = 0; i < PQnfields(result_); ++i) names_.push_back(AsciiUpper(PQfname(result_, i)));
     more_ = !cursor_.empty() && PQntuples(result_) == kBatchRows;
     if (!cursor_.empty() && !more_) c_->CloseLater(cursor_, epoch_);
   }
@@ -535,7 +525,7 @@ class PgEngine : public Engine {
         "current_schema() AND table_name = lower(?) ORDER BY ordinal_position",
         {Value::TextValue(std::string(table))}, &rows);
     if (!s.ok) return out;
-    while (rows->Next()) out.push_back(Upper(rows->Text(0).c_str()));
+    while (rows->Next()) out.push_back(AsciiUpper(rows->Text(0)));
     return out;
   }
 

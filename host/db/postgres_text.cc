@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "tavlo/ascii.h"
+
 namespace tavlo::pg {
 namespace {
 
@@ -155,7 +157,7 @@ std::string LeadingWord(std::string_view sql) {
   }
   std::string word;
   while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) {
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    word += AsciiUpper(sql[i++]);
   }
   return word;
 }

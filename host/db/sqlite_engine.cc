@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/db/sql_literals.h"
+#include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 
 namespace tavlo {
@@ -15,14 +16,6 @@ namespace {
 
 constexpr size_t kCachedStatements = 128;
 constexpr size_t kIdlePerStatement = 4;
-
-std::string Upper(const char* s) {
-  std::string out = s != nullptr ? s : "";
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // The connection and its cache of prepared statements, shared by the engine
 // and its open result sets so that either may go first.
@@ -143,7 +136,10 @@ class SqliteRows : public ResultSet {
   SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt) : c_(std::move(c)), stmt_(stmt) {
     int n = sqlite3_column_count(stmt_);
     names_.reserve(n);
-    for (int i = 0; i < n; ++i) names_.push_back(Upper(sqlite3_column_name(stmt_, i)));
+    for (int i = 0; i < n; ++i) {
+      const char* name = sqlite3_column_name(stmt_, i);
+      names_.push_back(AsciiUpper(name != nullptr ? name : ""));
+    }
   }
   ~SqliteRows() override { c_->Release(stmt_); }
 
@@ -252,7 +248,7 @@ class SqliteEngine : public Engine {
     Status s = Query("SELECT name FROM pragma_table_info(?)",
                      {Value::TextValue(std::string(table))}, &rows);
     if (!s.ok) return out;
-    while (rows->Next()) out.push_back(Upper(rows->Text(0).c_str()));
+    while (rows->Next()) out.push_back(AsciiUpper(rows->Text(0)));
     return out;
   }
 

@@ -90,9 +90,6 @@ std::vector<std::string> BlockEmployees(Host& h, std::string_view employee);
 // "?, ?, ?" for `n` parameters.
 std::string ParameterMarks(size_t n);
 
-// ASCII upper case, for names matched without regard to case.
-std::string UpperAscii(std::string_view s);
-
 }  // namespace tavlo
 
 #endif  // TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_

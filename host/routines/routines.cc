@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/routines/routine_caches.h"
+#include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 
@@ -49,7 +50,7 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
   }
   int employee = -1;
   for (int i = 0; i < rows->ColumnCount(); ++i) {
-    if (UpperAscii(rows->ColumnName(i)) == "EMPLEADO") employee = i;
+    if (AsciiUpper(rows->ColumnName(i)) == "EMPLEADO") employee = i;
   }
   while (employee >= 0 && rows->Next()) {
     auto it = block->by_employee.find(std::string(rows->TextView(employee)));

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "host/routines/routine_caches.h"
+#include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
@@ -19,14 +20,6 @@ std::string CurrentEmployee() { return std::string(ThisHost().EMP.EMPLEADO.Trimm
 
 }  // namespace
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 VariableCache& ThreadVariableCache() {
   thread_local VariableCache cache;
   return cache;
@@ -44,7 +37,7 @@ void O_CARGARCVR(std::string_view what) {
                                {Value::TextValue(code)}, &rows);
   if (!s.ok) return;
   while (rows->Next()) {
-    ConceptVariable& v = cache.variables[UpperAscii(rows->TextView(0))];
+    ConceptVariable& v = cache.variables[AsciiUpper(rows->TextView(0))];
     std::string employee(TrimRight(rows->TextView(1)));
     if (employee.empty()) {
       v.has_general = true;
@@ -73,7 +66,7 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
 
   VariableCache& cache = ThreadVariableCache();
   if (cache.engine == h.engine() && cache.concept_code == code) {
-    auto it = cache.variables.find(UpperAscii(TrimRight(name)));
+    auto it = cache.variables.find(AsciiUpper(TrimRight(name)));
     if (it == cache.variables.end()) return "";
     const ConceptVariable& v = it->second;
     if (!employee.empty()) {
@@ -87,7 +80,7 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
   Status s = h.engine()->Query(
       "SELECT EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ? AND UPPER(VARIABLE) = ? AND "
       "(EMPLEADO = '' OR EMPLEADO = ?)",
-      {Value::TextValue(code), Value::TextValue(UpperAscii(TrimRight(name))),
+      {Value::TextValue(code), Value::TextValue(AsciiUpper(TrimRight(name))),
        Value::TextValue(employee)},
       &rows);
   if (!s.ok) return "";

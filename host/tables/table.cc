@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/db/held_rows.h"
+#include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo {
@@ -11,10 +12,7 @@ namespace {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
