@@ -32,17 +32,35 @@ struct KindOf<TableDate> {
   static constexpr FieldKind kKind = FieldKind::kDate;
 };
 
-#define TAVLO_FIELD(R, M, KEY, ASSIGNED)                                           \
+// What a column of each kind holds when an insert leaves it out.
+template <class T>
+constexpr const char* kFallback = "0";
+template <size_t N>
+constexpr const char* kFallback<Text<N>> = "''";
+template <size_t N>
+constexpr const char* kFallback<Fixed<N>> = "''";
+template <>
+constexpr const char* kFallback<TableDate> = "NULL";
+
+#define TAVLO_FIELD(R, M, KEY, ASSIGNED, FALLBACK)                                 \
   FieldDesc {                                                                      \
 #M, KindOf < decltype(R::M)> ::kKind, static_cast < uint32_t>(offsetof(R, M)), \
-        static_cast < uint32_t>(sizeof(R::M)), KEY, ASSIGNED                       \
+        static_cast < uint32_t>(sizeof(R::M)), KEY, ASSIGNED, FALLBACK             \
   }
-#define KEY(R, M) TAVLO_FIELD(R, M, true, false)
-#define COL(R, M) TAVLO_FIELD(R, M, false, false)
+// A key column that every insert gives.
+#define KEY(R, M) TAVLO_FIELD(R, M, true, false, nullptr)
+// A key column that an insert may leave out.
+#define KEY_OR_BLANK(R, M) TAVLO_FIELD(R, M, true, false, kFallback<decltype(R::M)>)
+// A column that an insert may leave out: blank, zero or no date.
+#define COL(R, M) TAVLO_FIELD(R, M, false, false, kFallback<decltype(R::M)>)
+// The same with another fallback.
+#define COL_OR(R, M, FALLBACK) TAVLO_FIELD(R, M, false, false, FALLBACK)
+// A column outside the key that every insert gives.
+#define GIVEN(R, M) TAVLO_FIELD(R, M, false, false, nullptr)
 
 constexpr FieldDesc kEmp[] = {
     KEY(EmpRecord, EMPLEADO),     COL(EmpRecord, APELLIDO),    COL(EmpRecord, NOMBRE),
-    COL(EmpRecord, TIPO_NOM),     COL(EmpRecord, CLASE_NOM),   COL(EmpRecord, ESTADO),
+    COL(EmpRecord, TIPO_NOM),     COL(EmpRecord, CLASE_NOM),   COL_OR(EmpRecord, ESTADO, "' '"),
     COL(EmpRecord, F_ANTIGUEDAD), COL(EmpRecord, F_ULT_SALAR), COL(EmpRecord, REL_SINDICAL),
     COL(EmpRecord, CCOSTO),       COL(EmpRecord, TP_CONTR),    COL(EmpRecord, COD_2),
     COL(EmpRecord, COD_3),        COL(EmpRecord, SAL_A),       COL(EmpRecord, SAL_B),
@@ -84,26 +102,37 @@ constexpr FieldDesc kVsy[] = {
 };
 // The key of a novelty is the run it belongs to and its sequence number.
 constexpr FieldDesc kNvn[] = {
-    KEY(NvnRecord, TIPO_NOM),    KEY(NvnRecord, CLASE_NOM), KEY(NvnRecord, SECUENCIA),
-    KEY(NvnRecord, ENVIO),       KEY(NvnRecord, ANO),       KEY(NvnRecord, MES),
-    KEY(NvnRecord, PRD),         COL(NvnRecord, EMPLEADO),  KEY(NvnRecord, CONCEPTO),
-    COL(NvnRecord, HORAS),       COL(NvnRecord, VALOR),     COL(NvnRecord, FECHA),
-    COL(NvnRecord, COD_1),       COL(NvnRecord, COD_2),     COL(NvnRecord, COD_PRD),
-    COL(NvnRecord, F_GRABACION), COL(NvnRecord, COD_3),
+    KEY_OR_BLANK(NvnRecord, TIPO_NOM),
+    KEY_OR_BLANK(NvnRecord, CLASE_NOM),
+    KEY_OR_BLANK(NvnRecord, SECUENCIA),
+    KEY_OR_BLANK(NvnRecord, ENVIO),
+    KEY_OR_BLANK(NvnRecord, ANO),
+    KEY_OR_BLANK(NvnRecord, MES),
+    KEY_OR_BLANK(NvnRecord, PRD),
+    COL(NvnRecord, EMPLEADO),
+    KEY_OR_BLANK(NvnRecord, CONCEPTO),
+    COL(NvnRecord, HORAS),
+    COL(NvnRecord, VALOR),
+    COL(NvnRecord, FECHA),
+    COL(NvnRecord, COD_1),
+    COL(NvnRecord, COD_2),
+    COL(NvnRecord, COD_PRD),
+    COL(NvnRecord, F_GRABACION),
+    COL(NvnRecord, COD_3),
 };
 constexpr FieldDesc kRru[] = {
-    TAVLO_FIELD(RruRecord, ID, true, true),
+    TAVLO_FIELD(RruRecord, ID, true, true, nullptr),
     COL(RruRecord, LINEA),
 };
 constexpr FieldDesc kCvr[] = {
     KEY(CvrRecord, CONCEPTO),
     KEY(CvrRecord, VARIABLE),
-    KEY(CvrRecord, EMPLEADO),
+    KEY_OR_BLANK(CvrRecord, EMPLEADO),  // blank: the concept's general value
     COL(CvrRecord, VALOR),
 };
 constexpr FieldDesc kAcu[] = {
-    COL(AcuRecord, EMPLEADO), COL(AcuRecord, CONCEPTO), COL(AcuRecord, FECHA),
-    COL(AcuRecord, VALOR),    COL(AcuRecord, HORAS),
+    GIVEN(AcuRecord, EMPLEADO), GIVEN(AcuRecord, CONCEPTO), COL(AcuRecord, FECHA),
+    COL(AcuRecord, VALOR),      COL(AcuRecord, HORAS),
 };
 constexpr FieldDesc kAgr[] = {
     KEY(AgrRecord, AGRUPACION),
@@ -111,16 +140,20 @@ constexpr FieldDesc kAgr[] = {
 };
 constexpr FieldDesc kFac[] = {
     KEY(FacRecord, CODIGO),
-    COL(FacRecord, FACTOR),
+    COL_OR(FacRecord, FACTOR, "1"),
 };
 
 #undef KEY
+#undef KEY_OR_BLANK
 #undef COL
+#undef COL_OR
+#undef GIVEN
 #undef TAVLO_FIELD
 
 template <class R, size_t N>
-constexpr TableDesc Describe(const char* name, const FieldDesc (&fields)[N]) {
-  return TableDesc{name, fields, N, sizeof(R)};
+constexpr TableDesc Describe(const char* name, const FieldDesc (&fields)[N],
+                             const char* unique = nullptr, bool covering_index = false) {
+  return TableDesc{name, fields, N, sizeof(R), unique, covering_index};
 }
 
 constexpr TableDesc kEmpDesc = Describe<EmpRecord>("EMP", kEmp);
@@ -131,10 +164,11 @@ constexpr TableDesc kCptDesc = Describe<CptRecord>("CPT", kCpt);
 constexpr TableDesc kCprDesc = Describe<CprRecord>("CPR", kCpr);
 constexpr TableDesc kCtbDesc = Describe<CtbRecord>("CTB", kCtb);
 constexpr TableDesc kVsyDesc = Describe<VsyRecord>("VSY", kVsy);
-constexpr TableDesc kNvnDesc = Describe<NvnRecord>("NVN", kNvn);
+constexpr TableDesc kNvnDesc = Describe<NvnRecord>(
+    "NVN", kNvn, "CONCEPTO, TIPO_NOM, CLASE_NOM, ANO, MES, PRD, ENVIO, SECUENCIA");
 constexpr TableDesc kRruDesc = Describe<RruRecord>("RRU", kRru);
 constexpr TableDesc kCvrDesc = Describe<CvrRecord>("CVR", kCvr);
-constexpr TableDesc kAcuDesc = Describe<AcuRecord>("ACU", kAcu);
+constexpr TableDesc kAcuDesc = Describe<AcuRecord>("ACU", kAcu, nullptr, true);
 constexpr TableDesc kAgrDesc = Describe<AgrRecord>("AGR", kAgr);
 constexpr TableDesc kFacDesc = Describe<FacRecord>("FAC", kFac);
 
@@ -205,6 +239,24 @@ const TableDesc& DescOf<FacRecord>() {
 const TableDesc* const* AllTables(size_t* count) {
   *count = sizeof(kAll) / sizeof(kAll[0]);
   return kAll;
+}
+
+const FieldDesc* FindField(const TableDesc& desc, std::string_view column) {
+  for (size_t i = 0; i < desc.field_count; ++i) {
+    if (column == desc.fields[i].column) return &desc.fields[i];
+  }
+  return nullptr;
+}
+
+size_t TextWidth(const FieldDesc& field) {
+  switch (field.kind) {
+    case FieldKind::kText:
+      return field.size - 1;  // the last byte ends the text
+    case FieldKind::kFixed:
+      return field.size;
+    default:
+      return 0;
+  }
 }
 
 void ClearRecord(const TableDesc& desc, void* record) {

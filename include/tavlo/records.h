@@ -4,6 +4,10 @@
 // A fetched row lands in the table's buffer column by name; an appended row is
 // taken from it. Each thread has its own buffers (see host.h).
 //
+// The descriptions are the one list of the payroll tables: the schema of each
+// engine (schema.h) is made from them, so a column holds at most its field's
+// width in bytes, and the command's options take their limits from them.
+//
 // Thread safety: the descriptions are immutable; a buffer belongs to one thread.
 // Failure contract: none.
 #ifndef TAVLO_RECORDS_H_
@@ -11,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "tavlo/types.h"
 
@@ -168,6 +173,9 @@ struct FieldDesc {
   uint32_t size;    // bytes in the buffer
   bool key;         // part of the table's key
   bool assigned;    // assigned by the engine: never appended
+  // What the column holds when an insert leaves it out, as SQL: "NULL" for a
+  // date that may be the zero date; nullptr when every insert must give it.
+  const char* fallback;
 };
 
 struct TableDesc {
@@ -175,6 +183,12 @@ struct TableDesc {
   const FieldDesc* fields;
   size_t field_count;
   size_t record_size;
+  // The columns of a unique index that stands for the key, in the index's
+  // order ("A, B"); nullptr when the key fields are the primary key.
+  const char* unique;
+  // Whether an index holds every column, in order, so that rows are read
+  // from it alone.
+  bool covering_index;
 };
 
 // The description of each record type's table.
@@ -212,6 +226,12 @@ const TableDesc& DescOf<FacRecord>();
 
 // Every table of the schema, in creation order.
 const TableDesc* const* AllTables(size_t* count);
+
+// The field of `column` (upper case) in `desc`, or nullptr.
+const FieldDesc* FindField(const TableDesc& desc, std::string_view column);
+
+// The most bytes the column of a text field holds; 0 for other kinds.
+size_t TextWidth(const FieldDesc& field);
 
 // Blank every text field, zero every number and date (the table layer's clear).
 // A fixed text becomes all blanks, a zero-terminated text the empty text; the
