@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tavlo/ascii.h"
+#include "tavlo/records.h"
 
 namespace tavlo::app {
 namespace {
@@ -56,6 +57,12 @@ bool ParseUint(const std::string& s, uint64_t* out) {
   return !s.empty() && ec == std::errc() && p == end;
 }
 
+// The width in bytes of the column `column` of Record's table.
+template <class Record>
+size_t ColumnWidth(const char* column) {
+  return TextWidth(*FindField(DescOf<Record>(), column));
+}
+
 // An option stored into a text field of `max` bytes.
 Option TextOption(const char* name, size_t max, std::string* field, bool* given = nullptr) {
   return {name, true, [=](const std::string& v) -> std::string {
@@ -86,8 +93,10 @@ std::string ParseFont(const std::string& v, DeviceRequest* d) {
     start = comma + 1;
   }
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return kUsage;
-  if (parts[0].size() > decltype(Syf::TYPEFACE)::kSize)
-    return "--font face must be at most 20 bytes";
+  constexpr size_t kFace = decltype(Syf::TYPEFACE)::kSize;
+  if (parts[0].size() > kFace) {
+    return "--font face must be at most " + std::to_string(kFace) + " bytes";
+  }
   int64_t n[3] = {0, 0, 0};
   for (size_t i = 1; i < parts.size(); ++i) {
     if (!ParseInt(parts[i], &n[i - 1]) || n[i - 1] < 0 ||
@@ -160,13 +169,13 @@ std::string ParseRun(const std::vector<std::string>& args, RunOptions* out) {
          out->db = v;
          return "";
        }},
-      TextOption("--concept", 4, &out->concept_code),
-      TextOption("--period", 2, &out->period),
-      TextOption("--class", 4, &out->class_nom),
-      TextOption("--type", 4, &out->type),
-      TextOption("--run-number", 2, &out->run_number),
-      TextOption("--user", 20, &out->user),
-      TextOption("--company", 40, &out->company, &out->has_company),
+      TextOption("--concept", ColumnWidth<CptRecord>("CODIGO"), &out->concept_code),
+      TextOption("--period", ColumnWidth<CprRecord>("CODIGO"), &out->period),
+      TextOption("--class", ColumnWidth<NvnRecord>("CLASE_NOM"), &out->class_nom),
+      TextOption("--type", ColumnWidth<TnmRecord>("TIPO_NOM"), &out->type),
+      TextOption("--run-number", ColumnWidth<NvnRecord>("ENVIO"), &out->run_number),
+      TextOption("--user", decltype(Glo::USUARIO)::kSize - 1, &out->user),
+      TextOption("--company", ColumnWidth<VsyRecord>("EMPRESA"), &out->company, &out->has_company),
       {"--destination", true,
        [&](const std::string& v) -> std::string {
          d.destination = CanonicalDestination(v);
@@ -179,7 +188,10 @@ std::string ParseRun(const std::vector<std::string>& args, RunOptions* out) {
       {"--output", true,
        [&](const std::string& v) -> std::string {
          if (v.empty()) return "--output must not be empty";
-         if (v.size() > decltype(Syf::TMPFILE)::kSize) return "--output must be at most 60 bytes";
+         constexpr size_t kOutput = decltype(Syf::TMPFILE)::kSize;
+         if (v.size() > kOutput) {
+           return "--output must be at most " + std::to_string(kOutput) + " bytes";
+         }
          d.output = v;
          return "";
        }},
@@ -196,7 +208,7 @@ std::string ParseRun(const std::vector<std::string>& args, RunOptions* out) {
          d.print = false;
          return "";
        }},
-      TextOption("--printer", 30, &d.printer),
+      TextOption("--printer", decltype(Syf::GENPRINT)::kSize - 1, &d.printer),
       {"--copies", true,
        [&](const std::string& v) -> std::string {
          int64_t n = 0;
