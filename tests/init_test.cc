@@ -15,10 +15,10 @@ TEST_P(InitTest, SameSeedGivesTheSameCompanyAndAnotherSeedAnother) {
   MakeDemo(db_.db(), 300, 7);
   MakeDemo(b.db(), 300, 7);
   MakeDemo(c.db(), 300, 8);
-  std::vector<std::string> a = DumpTables(db_);
+  std::vector<std::string> a = Dump(db_);
   EXPECT_GT(a.size(), 5000u);
-  EXPECT_EQ(a, DumpTables(b));
-  EXPECT_NE(a, DumpTables(c));
+  EXPECT_EQ(a, Dump(b));
+  EXPECT_NE(a, Dump(c));
 }
 
 TEST_P(InitTest, SchemaOnlyMakesEveryTableEmpty) {
@@ -39,12 +39,12 @@ TEST_P(InitTest, RefusesADatabaseThatHasTables) {
   if (auto db = foreign.Open())
     Exec(*db, "CREATE TABLE OTRA (X TEXT); INSERT INTO OTRA VALUES ('x');");
   for (const TestDatabase* d : {&db_, &foreign}) {
-    std::vector<std::string> before = DumpTables(*d);
+    std::vector<std::string> before = Dump(*d);
     CommandResult r = RunTavlo({"init", "--db", d->db(), "--demo", "10"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err,
               "tavlo: " + d->db() + " has tables already; init needs a new or empty database\n");
-    EXPECT_EQ(DumpTables(*d), before);
+    EXPECT_EQ(Dump(*d), before);
   }
   auto db = foreign.Open();
   ASSERT_NE(db, nullptr);

@@ -57,14 +57,14 @@ TEST_P(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
 TEST_P(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
   ASSERT_EQ(Run().exit_code, 0);
   std::string n = Count("SELECT COUNT(*) FROM NVN");
-  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> before = Dump(db_);
 
   CommandResult again = Run();
   EXPECT_EQ(again.exit_code, 3);
   EXPECT_EQ(again.err, "tavlo: the run is recorded already: " + n +
                            " novelties in NVN; use --replace to replace them\n");
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_EQ(Dump(db_), before);
 
   // Another run number is another run; replacing touches only its own run.
   ASSERT_EQ(Run({"--run-number", "2"}).exit_code, 0);
@@ -77,11 +77,11 @@ TEST_P(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
 
 TEST_P(RunTest, NoEmployeesShowsOnlyTheMessageAndWritesNothing) {
   Change("DELETE FROM EMP");
-  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> before = Dump(db_);
   CommandResult r = Run({"--destination", "Archivo"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "NO HAY EMPLEADOS DISPONIBLES\n");
-  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_EQ(Dump(db_), before);
   EXPECT_FALSE(FileExists(db_.File("prima.syt")));
 }
 
@@ -115,7 +115,7 @@ TEST_P(RunTest, AStoppedRunWritesNothing) {
       " AND MIN(F_AUMENTO) < '2026-01-01' AND MAX(F_AUMENTO) BETWEEN '2026-01-01' AND '2026-12-31')"
       " ORDER BY APELLIDO DESC, EMPLEADO DESC LIMIT 1");
   ASSERT_FALSE(late.empty());
-  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> before = Dump(db_);
   // The history of that employee cannot be read in date order: its older
   // rows fail (a malformed JSON text; on the server, a division by zero).
   std::string failing = IsPostgres() ? "SALARIO / 0" : "json(EMPLEADO)";
@@ -132,7 +132,7 @@ TEST_P(RunTest, AStoppedRunWritesNothing) {
   EXPECT_NE(r.err.find("tavlo: the run was stopped; nothing was written\n"), std::string::npos);
   EXPECT_EQ(r.out, "");
   Change("DROP VIEW HSL; ALTER TABLE HSL_DATOS RENAME TO HSL");
-  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_EQ(Dump(db_), before);
 }
 
 // A novelty that the database refuses stops the run naming its employee,
@@ -143,7 +143,7 @@ TEST_P(RunTest, ARefusedNoveltyStopsTheRunNamingItsEmployee) {
   ASSERT_GE(std::stoi(Count("SELECT COUNT(*) FROM NVN")), 160);
   std::string refused = Count("SELECT EMPLEADO FROM NVN WHERE SECUENCIA = 150");
   Change("DELETE FROM NVN; DELETE FROM RRU");
-  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> before = Dump(db_);
   if (IsPostgres()) {
     Change("ALTER TABLE NVN ADD CONSTRAINT NO_NOVELTY CHECK (EMPLEADO <> '" + refused + "')");
   } else {
@@ -159,7 +159,7 @@ TEST_P(RunTest, ARefusedNoveltyStopsTheRunNamingItsEmployee) {
   EXPECT_NE(r.err.find(stop), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("tavlo: the run was stopped; nothing was written\n"), std::string::npos);
   Change(IsPostgres() ? "ALTER TABLE NVN DROP CONSTRAINT NO_NOVELTY" : "DROP TRIGGER NO_NOVELTY");
-  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_EQ(Dump(db_), before);
 }
 
 TEST_P(RunTest, DestinationIsTakenInAnyLetterCase) {

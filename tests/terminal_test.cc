@@ -35,7 +35,7 @@ TAVLO_ON_EVERY_ENGINE(TerminalTest);
 
 TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
   MakeDemo(db_.db(), 60, 7);
-  std::vector<std::string> before = DumpTables(db_);
+  std::vector<std::string> before = Dump(db_);
   std::vector<std::string> args = {TAVLO_BINARY, "run",  "--db",     db_.db(),
                                    "--concept",  "PRIM", "--period", "24",
                                    "--class",    "01",   "--output", db_.File("prima")};
@@ -59,7 +59,7 @@ TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
   ASSERT_TRUE(WIFEXITED(status)) << seen;
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
   EXPECT_NE(seen.find("novelties written: 0"), std::string::npos) << seen;
-  EXPECT_EQ(DumpTables(db_), before);
+  EXPECT_EQ(Dump(db_), before);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A dump of tables, to compare a database with itself before and after.
+// A dump of tables, to compare a database with itself before and after, or
+// two databases with each other.
 //
-// Thread safety: uses only the engine given.
-// Failure contract: query errors fail the test (ADD_FAILURE).
+// Thread safety: uses only the engine or database given.
+// Failure contract: open and query errors fail the test (ADD_FAILURE).
 #ifndef TAVLO_TESTS_TESTING_DUMP_H_
 #define TAVLO_TESTS_TESTING_DUMP_H_
 
@@ -34,6 +35,12 @@ inline std::vector<std::string> Dump(Engine& db, std::vector<std::string> tables
     for (std::string& row : QueryRows(db, sql)) dump.push_back(std::move(row));
   }
   return dump;
+}
+
+// The same of the test's database, opened for the dump.
+inline std::vector<std::string> Dump(const TestDatabase& db, std::vector<std::string> tables = {}) {
+  std::unique_ptr<Engine> engine = db.Open();
+  return engine == nullptr ? std::vector<std::string>() : Dump(*engine, std::move(tables));
 }
 
 }  // namespace tavlo::testing
