@@ -1,13 +1,14 @@
-// The benchmark of a whole bonus run: generates payrolls of N employees, times
-// `tavlo run` on each (trace off, destination "Archivo"), then with the trace
-// on for every employee, and the floor: the same reads and writes done by the
-// engine as one set-based statement, on the same database.
+// The benchmark of a whole bonus run: makes the demo company of N employees
+// (`tavlo init --demo N --seed 42`), times `tavlo run` on it (trace off,
+// destination "Archivo"), then with the trace on for every employee, and the
+// floor: the same reads and writes done by the engine as one set-based
+// statement, on the same database.
 //
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
 //
 // Each figure is the best of R runs (default 3), the floor's too.
-// With --db a PostgreSQL URL, the payroll is generated there (one size, the
-// first of --sizes) instead of in SQLite files.
+// With --db a PostgreSQL URL, the company is made there (one size, the first
+// of --sizes, its tables dropped first) instead of in SQLite files.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/payroll_generator.h"
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
-#include "tavlo/schema.h"
+#include "tavlo/records.h"
 
 namespace tavlo::bench {
 namespace {
@@ -83,13 +83,34 @@ void Check(const Status& st, const char* what) {
   }
 }
 
+// The demo company of `employees` in `db`, made by the command.
+void MakeDemo(const std::string& db, int64_t employees) {
+  Measure m = RunTavlo({"init", "--db", db, "--demo", std::to_string(employees), "--seed", "42"});
+  if (m.exit_code != 0) {
+    std::fprintf(stderr, "tavlo_bench: tavlo init exited %d\n", m.exit_code);
+    std::exit(2);
+  }
+}
+
+// Drops every payroll table of the database at `url`, so that init finds it
+// empty.
+void DropTables(const std::string& url) {
+  size_t count = 0;
+  const TableDesc* const* tables = AllTables(&count);
+  std::string sql = "DROP TABLE IF EXISTS ";
+  for (size_t t = 0; t < count; ++t) sql += std::string(t == 0 ? "" : ", ") + tables[t]->name;
+  Check(Open(url, true)->ExecScript(sql + " CASCADE;"), "drop");
+}
+
 double Floor(Engine& db) {
   std::string sql = ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor.sql");
   std::vector<Value> params{Value::TextValue(IsoDate(Today()))};
+  // The demo's ranges: pay from F_IniAcu to F_InicialPr, the projection's
+  // sample over the PrdPry (4) half-month periods before F_InicialPr.
   for (int i = 0; i < 4; ++i) {
     bool projection = i == 3;
-    params.push_back(Value::TextValue(projection ? "2026-09-16" : "2026-07-01"));
-    params.push_back(Value::TextValue("2026-12-16"));
+    params.push_back(Value::TextValue(projection ? "2026-10-01" : "2026-07-01"));
+    params.push_back(Value::TextValue("2026-12-01"));
   }
   auto start = std::chrono::steady_clock::now();
   Check(db.Begin(), "floor");
@@ -155,15 +176,8 @@ int Main(int argc, char** argv) {
     std::string db = url.empty() ? dir + "/payroll-" + std::to_string(n) + ".db" : url;
     bool fresh = !url.empty() || !std::filesystem::exists(db);
     if (fresh) {
-      auto engine = Open(db, true);
-      if (!url.empty()) {
-        Check(engine->ExecScript(
-                  "DROP TABLE IF EXISTS EMP, HSL, EMR, TNM, CPT, CPR, CTB, VSY, NVN, RRU, CVR, "
-                  "ACU, AGR, FAC CASCADE;"),
-              "drop");
-      }
-      Check(engine->ExecScript(SchemaScript(engine->Kind())), "schema");
-      Check(GeneratePayroll(*engine, n, 42), "generate");
+      if (!url.empty()) DropTables(url);
+      MakeDemo(db, n);
     }
     auto engine = Open(db, false);
     Prepare(*engine);
