@@ -15,7 +15,7 @@ Value Day(Long day) { return day == 0 ? Value::Null() : Value::TextValue(IsoDate
 Status InsertAll(Engine& db, const char* sql, const std::vector<std::vector<Value>>& rows) {
   for (const auto& row : rows) {
     Status st = db.Exec(sql, row);
-    if (!st.ok) return st;
+    if (!st.ok()) return st;
   }
   return Status::Ok();
 }
@@ -26,12 +26,12 @@ const char kCvrSql[] = "INSERT INTO CVR (CONCEPTO, VARIABLE, EMPLEADO, VALOR) VA
 Status WriteCompany(Engine& db) {
   Status st = InsertAll(db, "INSERT INTO VSY (EMPRESA, COD_EXCL) VALUES (?, ?)",
                         {{T("Manufacturas del Valle S.A.S."), T("EXC")}});
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(db, "INSERT INTO TNM (TIPO_NOM, NOMBRE, HRS_DIA, DIAS_P) VALUES (?, ?, ?, ?)",
                    {{T("QUIN"), T("Nómina quincenal"), R(8), R(15)},
                     {T("MENS"), T("Nómina mensual"), R(8), R(30)}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(
         db,
         "INSERT INTO CPR (CODIGO, TIPO_NOM, ANO, MES, PRD, F_INICIAL, F_FINAL)"
@@ -39,7 +39,7 @@ Status WriteCompany(Engine& db) {
         {{T("24"), T("QUIN"), T("2026"), T("12"), T("2"), T("2026-12-16"), T("2026-12-31")},
          {T("12"), T("MENS"), T("2026"), T("12"), T("1"), T("2026-12-01"), T("2026-12-31")}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(db, "INSERT INTO CPT (CODIGO, NOMBRE, VALOR) VALUES (?, ?, ?)",
                    {{T("PRIM"), T("Prima de servicios"), R(0)},
                     {T("SBAS"), T("Sueldo básico"), R(0)},
@@ -49,7 +49,7 @@ Status WriteCompany(Engine& db) {
                     {T("INCA"), T("Incapacidad general"), R(0.6667)},
                     {T("AUSN"), T("Ausencia no remunerada"), R(0)}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(db, "INSERT INTO CTB (CTBLLAVE, NOMBRE, FIJO) VALUES (?, ?, ?)",
                    {{T("IND"), T("Término indefinido"), T("N")},
                     {T("FIJ"), T("Término fijo"), T("S")},
@@ -57,12 +57,12 @@ Status WriteCompany(Engine& db) {
                     {T("APR"), T("Contrato de aprendizaje"), T("S")},
                     {T("PRE"), T("Prestación de servicios"), T("N")}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(
         db, "INSERT INTO FAC (CODIGO, FACTOR) VALUES (?, ?)",
         {{T("F100"), R(1)}, {T("F090"), R(0.9)}, {T("F110"), R(1.1)}, {T("F075"), R(0.75)}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     st = InsertAll(db, "INSERT INTO AGR (AGRUPACION, CONCEPTO) VALUES (?, ?)",
                    {{T("PBAS"), T("SBAS")},
                     {T("PBAS"), T("HEXD")},
@@ -78,7 +78,7 @@ Status WriteCompany(Engine& db) {
                     {T("PPRY"), T("COMI")},
                     {T("PPAG"), T("PRIM")}});
   }
-  if (st.ok) {
+  if (st.ok()) {
     std::vector<std::vector<Value>> rows;
     for (auto [name, value] :
          std::initializer_list<std::pair<const char*, const char*>>{{"F_IniSem", "2026-07-01"},
@@ -156,7 +156,7 @@ struct EmployeeTables {
   Status Flush() {
     for (BatchInsert* b : {&emp, &hsl, &emr, &acu, &cvr}) {
       Status st = b->Flush();
-      if (!st.ok) return st;
+      if (!st.ok()) return st;
     }
     return Status::Ok();
   }
@@ -170,20 +170,20 @@ Status WriteEmployee(EmployeeTables& t, const DemoEmployee& e, int64_t* pay_reco
                          T(e.rel_sindical), T(e.ccosto), T(e.tp_contr), T(e.cod_2), T(e.cod_3),
                          T(e.sal_a), T(e.sal_b), T(e.factor), T(e.cod_excl)});
   for (const auto& [from, salary] : e.salaries) {
-    if (!st.ok) return st;
+    if (!st.ok()) return st;
     st = t.hsl.Add({T(e.code), Day(from), R(salary)});
   }
   for (const DemoSpell& s : e.spells) {
-    if (!st.ok) return st;
+    if (!st.ok()) return st;
     st = t.emr.Add({T(e.code), Day(s.start), Day(s.end)});
   }
   for (const DemoPay& p : e.pay) {
-    if (!st.ok) return st;
+    if (!st.ok()) return st;
     st = t.acu.Add({T(e.code), T(p.concept_code), Day(p.day), R(p.valor), R(p.horas)});
   }
   *pay_records += static_cast<int64_t>(e.pay.size());
   for (const auto& [name, value] : e.variables) {
-    if (!st.ok) return st;
+    if (!st.ok()) return st;
     st = t.cvr.Add({T("PRIM"), T(name), T(e.code), T(value)});
   }
   return st;
@@ -198,12 +198,12 @@ Status FillDemo(Engine& db, int64_t employees, uint64_t seed, DemoSummary* summa
   Status st = WriteCompany(db);
   DemoRandom rng(seed);
   EmployeeTables tables(db);
-  for (int64_t i = 0; i < employees && st.ok; ++i) {
+  for (int64_t i = 0; i < employees && st.ok(); ++i) {
     DemoEmployee e = MakeDemoEmployee(i, rng);
     st = WriteEmployee(tables, e, &summary->pay_records);
-    if (st.ok) ++summary->employees;
+    if (st.ok()) ++summary->employees;
   }
-  if (st.ok) st = tables.Flush();
+  if (st.ok()) st = tables.Flush();
   return st;
 }
 

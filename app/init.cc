@@ -15,11 +15,11 @@ namespace {
 
 Status Fill(Engine& db, const InitOptions& o, DemoSummary* summary) {
   Status st = db.Begin();
-  if (!st.ok) return st;
+  if (!st.ok()) return st;
   st = db.ExecScript(SchemaScript(db.Kind()));
-  if (st.ok && o.demo > 0) st = FillDemo(db, o.demo, o.seed, summary);
-  if (st.ok) st = db.Commit();
-  if (!st.ok) db.Rollback();
+  if (st.ok() && o.demo > 0) st = FillDemo(db, o.demo, o.seed, summary);
+  if (st.ok()) st = db.Commit();
+  if (!st.ok()) db.Rollback();
   return st;
 }
 
@@ -27,8 +27,7 @@ Status Fill(Engine& db, const InitOptions& o, DemoSummary* summary) {
 
 int InitCommand(const Args& args) {
   InitOptions o;
-  std::string error = ParseInit(args, &o);
-  if (!error.empty()) return UsageError(error);
+  if (Status st = ParseInit(args, &o); !st.ok()) return UsageError(st.message());
 
   bool is_file = !IsPostgresUrl(o.db);
   // A URL is shown without its password.
@@ -38,12 +37,12 @@ int InitCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st);
   if (db == nullptr) {
-    Complain(st.message);
+    Complain(st.message());
     return kExitUsage;
   }
   std::vector<std::string> tables = UserTables(*db, &st);
-  if (!st.ok) {
-    Complain("cannot list the tables of " + shown + ": " + st.message);
+  if (!st.ok()) {
+    Complain("cannot list the tables of " + shown + ": " + st.message());
     return kExitUsage;
   }
   if (!tables.empty()) {
@@ -54,9 +53,9 @@ int InitCommand(const Args& args) {
   DemoSummary summary;
   st = Fill(*db, o, &summary);
   db.reset();
-  if (!st.ok) {
+  if (!st.ok()) {
     if (is_file && !existed) std::filesystem::remove(o.db, ec);
-    Complain("init failed: " + st.message);
+    Complain("init failed: " + st.message());
     return kExitUsage;
   }
   std::printf("created the payroll tables in %s\n", shown.c_str());

@@ -27,20 +27,22 @@ std::string ProcedureLibraryPath() {
   return ExecutableDir() + "/libtavlo.so";
 }
 
-ProcedureEntry LoadProcedure(std::string* error) {
+Status LoadProcedure(ProcedureEntry* entry) {
+  *entry = nullptr;
   std::string path = ProcedureLibraryPath();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    *error = "cannot load the procedure library: " + std::string(why ? why : path);
-    return nullptr;
+    return Status::Error(Status::Code::kCannotOpen,
+                         "cannot load the procedure library: " + std::string(why ? why : path));
   }
-  void* entry = dlsym(handle, "TAVLO");
-  if (entry == nullptr) {
-    *error = "the procedure library " + path + " has no entry TAVLO";
-    return nullptr;
+  void* found = dlsym(handle, "TAVLO");
+  if (found == nullptr) {
+    return Status::Error(Status::Code::kNotFound,
+                         "the procedure library " + path + " has no entry TAVLO");
   }
-  return reinterpret_cast<ProcedureEntry>(entry);
+  *entry = reinterpret_cast<ProcedureEntry>(found);
+  return Status::Ok();
 }
 
 }  // namespace tavlo::app

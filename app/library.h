@@ -5,11 +5,13 @@
 // to the executable.
 //
 // Thread safety: call from one thread; the library stays loaded.
-// Failure contract: returns null and says why in *error.
+// Failure contract: LoadProcedure() says in its Status why it found no entry.
 #ifndef TAVLO_APP_LIBRARY_H_
 #define TAVLO_APP_LIBRARY_H_
 
 #include <string>
+
+#include "tavlo/status.h"
 
 namespace tavlo::app {
 
@@ -18,7 +20,9 @@ using ProcedureEntry = void (*)();
 // The path LoadProcedure() loads.
 std::string ProcedureLibraryPath();
 
-ProcedureEntry LoadProcedure(std::string* error);
+// Loads the library and sets *entry to its TAVLO; cannot-open when the
+// library does not load, not-found when it has no such entry.
+Status LoadProcedure(ProcedureEntry* entry);
 
 }  // namespace tavlo::app
 

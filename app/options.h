@@ -2,8 +2,8 @@
 // sets, with every value checked against the field it goes into.
 //
 // Thread safety: pure functions.
-// Failure contract: Parse* return the empty text on success, else one short
-// message naming the option at fault (the caller prefixes "tavlo: ").
+// Failure contract: Parse* return an invalid-use Status whose message is one
+// short text naming the option at fault (the caller prefixes "tavlo: ").
 #ifndef TAVLO_APP_OPTIONS_H_
 #define TAVLO_APP_OPTIONS_H_
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tavlo/host.h"
+#include "tavlo/status.h"
 
 namespace tavlo::app {
 
@@ -40,8 +41,8 @@ struct RunOptions {
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;
 
-std::string ParseInit(const std::vector<std::string>& args, InitOptions* out);
-std::string ParseRun(const std::vector<std::string>& args, RunOptions* out);
+Status ParseInit(const std::vector<std::string>& args, InitOptions* out);
+Status ParseRun(const std::vector<std::string>& args, RunOptions* out);
 
 // The canonical spelling of a destination given in any letter case, or the
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.

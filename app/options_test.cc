@@ -12,9 +12,17 @@ std::vector<std::string> Minimal(std::vector<std::string> extra = {}) {
   return args;
 }
 
+// The empty text when `s` is ok, else its message; a refusal is always a
+// misuse of the command line.
+std::string Refusal(const Status& s) {
+  if (s.ok()) return "";
+  EXPECT_TRUE(s.IsInvalidUse()) << s.message();
+  return s.message();
+}
+
 TEST(ParseRunTest, DefaultsAreThoseOfAPreviewRun) {
   RunOptions o;
-  ASSERT_EQ(ParseRun(Minimal(), &o), "");
+  ASSERT_EQ(Refusal(ParseRun(Minimal(), &o)), "");
   EXPECT_EQ(o.db, "d.db");
   EXPECT_EQ(o.concept_code, "PRIM");
   EXPECT_EQ(o.period, "24");
@@ -34,27 +42,27 @@ TEST(ParseRunTest, DefaultsAreThoseOfAPreviewRun) {
 
 TEST(ParseRunTest, EveryOptionReachesItsField) {
   RunOptions o;
-  ASSERT_EQ(ParseRun(Minimal({"--type=MENS",
-                              "--run-number",
-                              "3",
-                              "--user",
-                              "ana",
-                              "--company",
-                              "",
-                              "--destination",
-                              "metafile",
-                              "--output",
-                              "out/p",
-                              "--print",
-                              "--printer",
-                              "oficina",
-                              "--copies",
-                              "2",
-                              "--font",
-                              "Liberation Sans,9,255,700",
-                              "--landscape",
-                              "--replace"}),
-                     &o),
+  ASSERT_EQ(Refusal(ParseRun(Minimal({"--type=MENS",
+                                      "--run-number",
+                                      "3",
+                                      "--user",
+                                      "ana",
+                                      "--company",
+                                      "",
+                                      "--destination",
+                                      "metafile",
+                                      "--output",
+                                      "out/p",
+                                      "--print",
+                                      "--printer",
+                                      "oficina",
+                                      "--copies",
+                                      "2",
+                                      "--font",
+                                      "Liberation Sans,9,255,700",
+                                      "--landscape",
+                                      "--replace"}),
+                             &o)),
             "");
   EXPECT_EQ(o.type, "MENS");
   EXPECT_EQ(o.run_number, "3");
@@ -75,7 +83,7 @@ TEST(ParseRunTest, EveryOptionReachesItsField) {
   EXPECT_TRUE(o.device.landscape);
   EXPECT_TRUE(o.replace);
 
-  ASSERT_EQ(ParseRun(Minimal({"--font", "Arial,12"}), &o), "");
+  ASSERT_EQ(Refusal(ParseRun(Minimal({"--font", "Arial,12"}), &o)), "");
   EXPECT_EQ(o.device.font_color, 0);
   EXPECT_EQ(o.device.font_style, 0);
 }
@@ -114,31 +122,33 @@ TEST(ParseRunTest, BadValuesAreNamed) {
   };
   for (const Case& c : cases) {
     RunOptions o;
-    EXPECT_EQ(ParseRun(Minimal(c.extra), &o), c.error);
+    EXPECT_EQ(Refusal(ParseRun(Minimal(c.extra), &o)), c.error);
   }
   RunOptions o;
-  EXPECT_EQ(ParseRun({"--db", "d.db", "--period", "24", "--class", "01"}, &o),
+  EXPECT_EQ(Refusal(ParseRun({"--db", "d.db", "--period", "24", "--class", "01"}, &o)),
             "run needs --concept");
-  EXPECT_EQ(ParseRun({"--concept", "PRIM", "--period", "24", "--class", "01"}, &o),
+  EXPECT_EQ(Refusal(ParseRun({"--concept", "PRIM", "--period", "24", "--class", "01"}, &o)),
             "run needs --db");
 }
 
 TEST(ParseRunTest, OutputOfExactlySixtyBytesFits) {
   RunOptions o;
-  EXPECT_EQ(ParseRun(Minimal({"--output", std::string(60, 'a')}), &o), "");
+  EXPECT_EQ(Refusal(ParseRun(Minimal({"--output", std::string(60, 'a')}), &o)), "");
   EXPECT_EQ(o.device.output.size(), 60u);
 }
 
 TEST(ParseInitTest, DemoAndSeed) {
   InitOptions o;
-  ASSERT_EQ(ParseInit({"--db", "x.db"}, &o), "");
+  ASSERT_EQ(Refusal(ParseInit({"--db", "x.db"}, &o)), "");
   EXPECT_EQ(o.demo, 0);
-  ASSERT_EQ(ParseInit({"--db", "x.db", "--demo", "300", "--seed", "18446744073709551615"}, &o), "");
+  ASSERT_EQ(
+      Refusal(ParseInit({"--db", "x.db", "--demo", "300", "--seed", "18446744073709551615"}, &o)),
+      "");
   EXPECT_EQ(o.demo, 300);
   EXPECT_EQ(o.seed, 18446744073709551615ULL);
-  EXPECT_EQ(ParseInit({"--db", "x.db", "--demo", "1000001"}, &o),
+  EXPECT_EQ(Refusal(ParseInit({"--db", "x.db", "--demo", "1000001"}, &o)),
             "--demo must be a whole number from 1 to 1000000");
-  EXPECT_EQ(ParseInit({"--demo", "3"}, &o), "init needs --db");
+  EXPECT_EQ(Refusal(ParseInit({"--demo", "3"}, &o)), "init needs --db");
 }
 
 TEST(CanonicalDestinationTest, AnyLetterCaseOfTheFourNames) {

@@ -38,24 +38,17 @@ NoveltyAmount Total(const RunNovelties& n) {
 
 }  // namespace
 
-bool ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out, std::string* error) {
+Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out) {
   out->clear();
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where, key.params, &rows);
-  if (!st.ok) {
-    *error = st.message;
-    return false;
-  }
+  if (!st.ok()) return st;
   while (rows->Next()) {
     NoveltyAmount& a = (*out)[rows->Text(0)];
     a.value += rows->Real(1);
     a.hours += rows->Real(2);
   }
-  if (!rows->status().ok) {
-    *error = rows->status().message;
-    return false;
-  }
-  return true;
+  return rows->status();
 }
 
 std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after) {

@@ -3,8 +3,8 @@
 // new), and the old and new totals.
 //
 // Thread safety: plain functions on the engine given.
-// Failure contract: ReadNovelties() returns false and sets *error on an
-// engine error; nothing throws.
+// Failure contract: ReadNovelties() returns the engine's error; nothing
+// throws.
 #ifndef TAVLO_APP_REPLACE_REPORT_H_
 #define TAVLO_APP_REPLACE_REPORT_H_
 
@@ -24,7 +24,7 @@ struct NoveltyAmount {
 // Employee code -> its value and hours in the run, summed.
 using RunNovelties = std::map<std::string, NoveltyAmount>;
 
-bool ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out, std::string* error);
+Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out);
 
 // The report's lines, each ending in a newline; employees in code order.
 std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after);

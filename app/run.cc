@@ -25,11 +25,9 @@ void PrintSummary(const Host& h, int64_t replaced) {
   std::fflush(stdout);
 }
 
-// A lock that another process held for longer than the engine waits.
-bool Held(const Status& st) { return (st.code & 0xff) == 5; }
-
+// A busy database: another process held its lock longer than the engine waits.
 void ComplainHeld(const Status& st) {
-  Complain("another process holds the database (" + st.message +
+  Complain("another process holds the database (" + st.message() +
            "); nothing was written, try again when it is done");
 }
 
@@ -39,29 +37,29 @@ void ComplainHeld(const Status& st) {
 // novelties holds until the commit, and two runs at once never mix.
 Status BeginRun(Engine& db) {
   Status st = db.Begin();
-  if (!st.ok || db.Kind() != "postgresql") return st;
+  if (!st.ok() || db.Kind() != "postgresql") return st;
   st = db.Exec("LOCK TABLE NVN IN SHARE ROW EXCLUSIVE MODE", {}, nullptr);
-  if (!st.ok) db.Rollback();
+  if (!st.ok()) db.Rollback();
   return st;
 }
 
 // Runs the procedure in one transaction on the attached engine.
 int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   Status st = BeginRun(db);
-  if (!st.ok) {
-    if (Held(st)) {
+  if (!st.ok()) {
+    if (st.IsBusy()) {
       ComplainHeld(st);
     } else {
-      Complain("cannot begin the run: " + st.message);
+      Complain("cannot begin the run: " + st.message());
     }
     return kExitStopped;
   }
   RunKey key = NoveltyKey(h);
-  std::string error;
-  int64_t existing = CountNovelties(db, key, &error);
-  if (existing < 0) {
+  int64_t existing = 0;
+  st = CountNovelties(db, key, &existing);
+  if (!st.ok()) {
     db.Rollback();
-    Complain("cannot read NVN: " + error);
+    Complain("cannot read NVN: " + st.message());
     return kExitUsage;
   }
   if (existing > 0 && !o.replace) {
@@ -74,15 +72,16 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   int64_t replaced = 0;
   RunNovelties earlier, now;
   if (existing > 0) {
-    if (!ReadNovelties(db, key, &earlier, &error)) {
+    st = ReadNovelties(db, key, &earlier);
+    if (!st.ok()) {
       db.Rollback();
-      Complain("cannot read NVN: " + error);
+      Complain("cannot read NVN: " + st.message());
       return kExitUsage;
     }
     st = db.Exec("DELETE FROM NVN" + key.where, key.params, &replaced);
-    if (!st.ok) {
+    if (!st.ok()) {
       db.Rollback();
-      Complain("cannot delete the earlier novelties: " + st.message);
+      Complain("cannot delete the earlier novelties: " + st.message());
       return kExitStopped;
     }
   }
@@ -94,18 +93,19 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain("the run was stopped; nothing was written");
     return kExitStopped;
   }
-  if (existing > 0 && !ReadNovelties(db, key, &now, &error)) {
+  if (existing > 0) st = ReadNovelties(db, key, &now);
+  if (!st.ok()) {
     db.Rollback();
-    Complain("cannot read NVN: " + error + "; nothing was written");
+    Complain("cannot read NVN: " + st.message() + "; nothing was written");
     return kExitStopped;
   }
   st = db.Commit();
-  if (!st.ok) {
+  if (!st.ok()) {
     db.Rollback();
-    if (Held(st)) {
+    if (st.IsBusy()) {
       ComplainHeld(st);
     } else {
-      Complain("cannot commit the run: " + st.message + "; nothing was written");
+      Complain("cannot commit the run: " + st.message() + "; nothing was written");
     }
     return kExitStopped;
   }
@@ -122,8 +122,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 
 int RunCommand(const Args& args) {
   RunOptions o;
-  std::string error = ParseRun(args, &o);
-  if (!error.empty()) return UsageError(error);
+  if (Status st = ParseRun(args, &o); !st.ok()) return UsageError(st.message());
 
   std::error_code ec;
   if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
@@ -133,11 +132,11 @@ int RunCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
   if (db == nullptr) {
-    if (Held(st)) {
+    if (st.IsBusy()) {
       ComplainHeld(st);
       return kExitStopped;
     }
-    Complain(st.message);
+    Complain(st.message());
     return kExitUsage;
   }
   std::vector<std::string> missing = MissingSchema(*db);
@@ -148,11 +147,11 @@ int RunCommand(const Args& args) {
   h.Attach(db.get());
   ResetRoutineCaches();
   int status = kExitUsage;
-  error = PositionRecords(o, h);
-  if (!error.empty()) {
-    Complain(error);
-  } else if (ProcedureEntry entry = LoadProcedure(&error); entry == nullptr) {
-    Complain(error);
+  ProcedureEntry entry = nullptr;
+  if (st = PositionRecords(o, h); !st.ok()) {
+    Complain(st.message());
+  } else if (st = LoadProcedure(&entry); !st.ok()) {
+    Complain(st.message());
   } else {
     SetGlobals(o, h);
     h.printer.current = CurrentPrinter();

@@ -9,17 +9,20 @@ namespace tavlo::app {
 namespace {
 
 // Fetches the row whose key the buffer holds; `what` names it in a message.
-std::string FetchByKey(Table& table, const std::string& what) {
-  if (table.Fetch()) return "";
-  if (!table.ErrorText().empty()) {
-    return std::string("cannot read ") + table.desc().name + ": " + std::string(table.ErrorText());
+Status FetchByKey(Table& table, const std::string& what) {
+  if (table.Fetch()) return Status::Ok();
+  const Status& st = table.status();
+  if (!st.ok()) {
+    return Status::Error(st.code(),
+                         std::string("cannot read ") + table.desc().name + ": " + st.message(),
+                         st.number());
   }
-  return "unknown " + what;
+  return Status::Error(Status::Code::kNotFound, "unknown " + what);
 }
 
 std::string ReadCompany(Engine& db) {
   std::unique_ptr<ResultSet> rows;
-  if (!db.Query("SELECT EMPRESA FROM VSY", {}, &rows).ok || !rows->Next()) return "";
+  if (!db.Query("SELECT EMPRESA FROM VSY", {}, &rows).ok() || !rows->Next()) return "";
   return rows->IsNull(0) ? "" : rows->Text(0);
 }
 
@@ -27,16 +30,16 @@ std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
 
 }  // namespace
 
-std::string PositionRecords(const RunOptions& o, Host& h) {
+Status PositionRecords(const RunOptions& o, Host& h) {
   h.cpt.Clear();
   h.CPT.CODIGO.Set(o.concept_code);
-  std::string error = FetchByKey(h.cpt, "concept " + o.concept_code);
-  if (!error.empty()) return error;
+  Status st = FetchByKey(h.cpt, "concept " + o.concept_code);
+  if (!st.ok()) return st;
 
   h.cpr.Clear();
   h.CPR.CODIGO.Set(o.period);
-  error = FetchByKey(h.cpr, "period " + o.period);
-  if (!error.empty()) return error;
+  st = FetchByKey(h.cpr, "period " + o.period);
+  if (!st.ok()) return st;
 
   std::string type = o.type.empty() ? Trimmed(h.CPR.TIPO_NOM.View()) : o.type;
   h.tnm.Clear();
@@ -140,18 +143,14 @@ RunKey NoveltyKey(const Host& h) {
   return key;
 }
 
-int64_t CountNovelties(Engine& db, const RunKey& key, std::string* error) {
+Status CountNovelties(Engine& db, const RunKey& key, int64_t* count) {
+  *count = 0;
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT COUNT(*) FROM NVN" + key.where, key.params, &rows);
-  if (!st.ok) {
-    *error = st.message;
-    return -1;
-  }
-  if (!rows->Next()) {
-    *error = rows->status().message;
-    return -1;
-  }
-  return rows->Integer(0);
+  if (!st.ok()) return st;
+  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  *count = rows->Integer(0);
+  return Status::Ok();
 }
 
 }  // namespace tavlo::app

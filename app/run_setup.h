@@ -3,8 +3,9 @@
 // novelties of an earlier run.
 //
 // Thread safety: works on the calling thread's Host.
-// Failure contract: each returns the empty text or a short message; nothing
-// throws. REQUIRES: ThisHost() has an engine attached.
+// Failure contract: PositionRecords() and CountNovelties() return a Status
+// whose message is short enough to show as it is; nothing throws.
+// REQUIRES: ThisHost() has an engine attached.
 #ifndef TAVLO_APP_RUN_SETUP_H_
 #define TAVLO_APP_RUN_SETUP_H_
 
@@ -20,8 +21,10 @@
 namespace tavlo::app {
 
 // Positions CPT, CPR and TNM of `h` on the run's concept, period and payroll
-// type (the period's type unless options.type is given).
-std::string PositionRecords(const RunOptions& options, Host& h);
+// type (the period's type unless options.type is given). Not found, with
+// "unknown concept X" and the like, when a record is missing; the table's
+// own error, with "cannot read TABLE: ...", when it cannot be read.
+Status PositionRecords(const RunOptions& options, Host& h);
 
 // Sets GLO of `h` for the run. REQUIRES: PositionRecords() succeeded.
 void SetGlobals(const RunOptions& options, Host& h);
@@ -45,8 +48,8 @@ struct RunKey {
 };
 RunKey NoveltyKey(const Host& h);
 
-// The number of novelties of this run in NVN; -1 and *error on an engine error.
-int64_t CountNovelties(Engine& db, const RunKey& key, std::string* error);
+// Sets *count to the number of novelties of this run in NVN.
+Status CountNovelties(Engine& db, const RunKey& key, int64_t* count);
 
 }  // namespace tavlo::app
 

@@ -36,7 +36,7 @@ std::vector<std::string> UserTables(Engine& db, Status* status) {
                           " AND name NOT LIKE 'sqlite_%' ORDER BY name";
   std::unique_ptr<ResultSet> rows;
   *status = db.Query(sql, {}, &rows);
-  if (!status->ok) return names;
+  if (!status->ok()) return names;
   while (rows->Next()) names.push_back(rows->Text(0));
   *status = rows->status();
   return names;

@@ -70,15 +70,15 @@ std::unique_ptr<Engine> Open(const std::string& db, bool create) {
   Status st;
   auto engine = OpenEngine(db, create, &st);
   if (!engine) {
-    std::fprintf(stderr, "tavlo_bench: %s\n", st.message.c_str());
+    std::fprintf(stderr, "tavlo_bench: %s\n", st.message().c_str());
     std::exit(2);
   }
   return engine;
 }
 
 void Check(const Status& st, const char* what) {
-  if (!st.ok) {
-    std::fprintf(stderr, "tavlo_bench: %s: %s\n", what, st.message.c_str());
+  if (!st.ok()) {
+    std::fprintf(stderr, "tavlo_bench: %s: %s\n", what, st.message().c_str());
     std::exit(2);
   }
 }

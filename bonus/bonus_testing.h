@@ -138,8 +138,8 @@ class BonusTest : public ::testing::Test {
     std::unique_ptr<ResultSet> rows;
     Status s = db_->Query("SELECT SECUENCIA, EMPLEADO, VALOR, HORAS FROM NVN ORDER BY SECUENCIA",
                           {}, &rows);
-    EXPECT_TRUE(s.ok) << s.message;
-    if (!s.ok) return out;
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (!s.ok()) return out;
     while (rows->Next()) {
       out.push_back({rows->Real(0), rows->Text(1), rows->Real(2), rows->Real(3)});
     }

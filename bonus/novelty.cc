@@ -11,7 +11,7 @@ namespace {
 // The buffer holds the refused row.
 [[noreturn]] void StopOnRefusedNovelty(Host& h) {
   Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " +
-       std::string(h.nvn.ErrorText()) + " " + std::to_string(h.nvn.ErrorCode()));
+       h.nvn.status().message() + " " + std::to_string(h.nvn.status().number()));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ class NoveltyTest : public BonusTest {
         std::to_string(number) + ", '1', '2024', '06', '02', 'X', 'PRIM');");
   }
   std::string Refused(const std::string& employee) {
-    return "ERROR ADD NVN " + employee + " " + std::string(h().nvn.ErrorText()) + " " +
-           std::to_string(h().nvn.ErrorCode());
+    return "ERROR ADD NVN " + employee + " " + h().nvn.status().message() + " " +
+           std::to_string(h().nvn.status().number());
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(NoveltyTest, RefusedNoveltyStopsTheRunNamingTheEmployee) {
     FAIL() << "the run went on";
   } catch (const RunStopped& stop) {
     EXPECT_EQ(stop.message, Refused("V1"));
-    EXPECT_NE(h().nvn.ErrorText(), "");
+    EXPECT_NE(h().nvn.status().message(), "");
   }
   EXPECT_EQ(h().GLO.NUMERO, 0);
   EXPECT_EQ(h().GLO.VALORES, 0);
@@ -115,7 +115,7 @@ TEST_F(NoveltyTest, RefusedNoveltyOfABatchNamesItsEmployee) {
     FAIL() << "the run went on";
   } catch (const RunStopped& stop) {
     EXPECT_EQ(stop.message, Refused("V2"));
-    EXPECT_NE(h().nvn.ErrorText(), "");
+    EXPECT_NE(h().nvn.status().message(), "");
   }
 }
 

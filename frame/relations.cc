@@ -14,7 +14,7 @@ void OpenRelations(Frame& f) {
   SetSql(f.sql1.get(), "SELECT * FROM VSY");
   std::string_view sql = TrimRight(SqlOf(f.sql1.get()));
   if (!h.vsy.Send(sql)) {
-    std::string message = std::string(sql) + " " + std::string(h.vsy.ErrorText());
+    std::string message = std::string(sql) + " " + h.vsy.status().message();
     SetClipboard(sql);
     Stop(message);
   }

@@ -116,8 +116,8 @@ inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output) {
   PositionForRun(h, output);
   Outcome out;
   Status st = db.Begin();
-  if (!st.ok) {
-    out.message = "cannot begin the run: " + st.message;
+  if (!st.ok()) {
+    out.message = "cannot begin the run: " + st.message();
     return out;
   }
   h.Attach(&db);
@@ -127,9 +127,9 @@ inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output) {
     db.Rollback();
     out.message = h.run.stop_message;
     out.clipboard = h.run.clipboard;
-  } else if (st = db.Commit(); !st.ok) {
+  } else if (st = db.Commit(); !st.ok()) {
     db.Rollback();
-    out.message = "cannot commit the run: " + st.message;
+    out.message = "cannot commit the run: " + st.message();
   } else {
     out.committed = true;
   }

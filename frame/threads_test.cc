@@ -64,7 +64,7 @@ class ThreadsTest : public ::testing::Test {
     Status st;
     std::unique_ptr<Engine> db = OpenSqlite(path, /*create=*/false, &st);
     if (db == nullptr) {
-      r.outcome.message = st.message;
+      r.outcome.message = st.message();
       return r;
     }
     std::string base = path.substr(0, path.size() - 3);

@@ -29,8 +29,8 @@ bool AppendTraceLine(Frame& f, std::string_view line) {
 void AppendTestedTraceLine(Frame& f, std::string_view line) {
   f.h.RRU.LINEA.Set(line);
   if (f.h.rru.Append()) return;
-  Stop("ERROR ADD RRU " + std::string(f.h.rru.ErrorText()) + " " +
-       std::to_string(f.h.rru.ErrorCode()));
+  Stop("ERROR ADD RRU " + f.h.rru.status().message() + " " +
+       std::to_string(f.h.rru.status().number()));
 }
 
 }  // namespace tavlo

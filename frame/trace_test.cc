@@ -78,9 +78,9 @@ TEST_F(TraceTest, OnlyTheTestedAppendStopsTheRun) {
     FAIL() << "the run went on";
   } catch (const RunStopped& stop) {
     const Table& rru = ThisHost().rru;
-    EXPECT_NE(rru.ErrorText(), "");
-    EXPECT_EQ(stop.message, "ERROR ADD RRU " + std::string(rru.ErrorText()) + " " +
-                                std::to_string(rru.ErrorCode()));
+    EXPECT_NE(rru.status().message(), "");
+    EXPECT_EQ(stop.message, "ERROR ADD RRU " + rru.status().message() + " " +
+                                std::to_string(rru.status().number()));
   }
 }
 

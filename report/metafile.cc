@@ -50,11 +50,10 @@ void WriteMetafiles(Frame& f) {
     if (!kept) continue;
     std::string copy = CopyName(base, static_cast<int>(copies.size()) + 1);
     copies.push_back(copy);
-    std::string error;
-    if (CopyFileTo(page, copy, &error)) {
+    if (Status st = CopyFileTo(page, copy); st.ok()) {
       NoteOutput(f.h, copy);
     } else {
-      NoteFailure(f.h, copy + ": cannot copy page " + std::to_string(i + 1) + ": " + error);
+      NoteFailure(f.h, copy + ": cannot copy page " + std::to_string(i + 1) + ": " + st.message());
     }
   }
   if (!copies.empty()) WriteIndex(f, file, copies);

@@ -57,7 +57,7 @@ class BadInputTest : public ::testing::TestWithParam<std::string> {
 
   void Sql(const std::string& sql, const std::vector<Value>& params = {}) {
     Status st = db_->Exec(sql, params, nullptr);
-    ASSERT_TRUE(st.ok) << sql << ": " << st.message;
+    ASSERT_TRUE(st.ok()) << sql << ": " << st.message();
   }
 
   // Copies the employee `from` with its salaries, spells, pay and concept
@@ -84,7 +84,7 @@ class BadInputTest : public ::testing::TestWithParam<std::string> {
     std::unique_ptr<ResultSet> rows;
     Status st = db_->Query("SELECT VALOR, HORAS FROM NVN WHERE EMPLEADO = ? AND ENVIO = '1'",
                            {Value::TextValue(code)}, &rows);
-    if (!st.ok || !rows->Next()) return "none";
+    if (!st.ok() || !rows->Next()) return "none";
     return rows->Text(0) + "|" + rows->Text(1);
   }
 

@@ -51,13 +51,13 @@ TEST_P(BusyTest, ARunWaitsABoundedTimeThenStopsAndWritesNothing) {
     ASSERT_NE(holder, nullptr);
     const std::vector<std::string> before = Dump(*holder);
     if (hold.empty()) {
-      ASSERT_TRUE(holder->Begin().ok);
-      ASSERT_TRUE(holder->Exec("INSERT INTO RRU (LINEA) VALUES ('held')").ok);
+      ASSERT_TRUE(holder->Begin().ok());
+      ASSERT_TRUE(holder->Exec("INSERT INTO RRU (LINEA) VALUES ('held')").ok());
       if (!sqlite()) {
-        ASSERT_TRUE(holder->Exec("LOCK TABLE NVN IN EXCLUSIVE MODE").ok);
+        ASSERT_TRUE(holder->Exec("LOCK TABLE NVN IN EXCLUSIVE MODE").ok());
       }
     } else {
-      ASSERT_TRUE(holder->Exec(hold).ok);
+      ASSERT_TRUE(holder->Exec(hold).ok());
     }
 
     Clock::time_point start = Clock::now();
@@ -77,7 +77,7 @@ TEST_P(BusyTest, ARunWaitsABoundedTimeThenStopsAndWritesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(FileExists(database_.File("p.syt")));
 
-    ASSERT_TRUE(holder->Rollback().ok);
+    ASSERT_TRUE(holder->Rollback().ok());
     holder.reset();
     EXPECT_EQ(Dump(*database_.Open()), before);
   }

@@ -22,7 +22,7 @@ namespace tavlo::testing {
 inline std::unique_ptr<Engine> OpenFile(const std::string& path) {
   Status st;
   std::unique_ptr<Engine> db = OpenSqlite(path, /*create=*/false, &st);
-  EXPECT_NE(db, nullptr) << st.message;
+  EXPECT_NE(db, nullptr) << st.message();
   return db;
 }
 

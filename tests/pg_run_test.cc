@@ -33,8 +33,8 @@ std::vector<std::string> Novelties(const TestDatabase& db) {
   std::unique_ptr<ResultSet> rows;
   Status st =
       e->Query(std::string("SELECT ") + kColumns + " FROM NVN ORDER BY SECUENCIA", {}, &rows);
-  EXPECT_TRUE(st.ok) << st.message;
-  if (!st.ok) return out;
+  EXPECT_TRUE(st.ok()) << st.message();
+  if (!st.ok()) return out;
   while (rows->Next()) {
     std::string line;
     for (int i = 0; i < rows->ColumnCount(); ++i) {
@@ -50,7 +50,7 @@ std::vector<std::string> Novelties(const TestDatabase& db) {
     }
     out.push_back(line);
   }
-  EXPECT_TRUE(rows->status().ok) << rows->status().message;
+  EXPECT_TRUE(rows->status().ok()) << rows->status().message();
   return out;
 }
 

@@ -19,7 +19,7 @@ namespace {
 std::string Rows(Engine& db, const std::string& sql, const std::vector<Value>& params = {}) {
   std::unique_ptr<ResultSet> rows;
   Status s = db.Query(sql, params, &rows);
-  if (!s.ok) return "error: " + s.message;
+  if (!s.ok()) return "error: " + s.message();
   std::string out;
   while (rows->Next()) {
     if (!out.empty()) out += ";";
@@ -28,7 +28,7 @@ std::string Rows(Engine& db, const std::string& sql, const std::vector<Value>& p
       out += rows->IsNull(i) ? "NULL" : rows->Text(i);
     }
   }
-  if (!rows->status().ok) out += "error: " + rows->status().message;
+  if (!rows->status().ok()) out += "error: " + rows->status().message();
   return out;
 }
 
@@ -47,15 +47,15 @@ class PgTest : public ::testing::Test {
     schema_ = "tavlo_test_" + std::to_string(getpid());
     Status s;
     admin_ = OpenPostgres(url_, &s);
-    ASSERT_NE(admin_, nullptr) << s.message;
+    ASSERT_NE(admin_, nullptr) << s.message();
     ASSERT_TRUE(
         admin_
             ->ExecScript("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_)
-            .ok);
+            .ok());
     db_ = Open();
     ASSERT_NE(db_, nullptr);
     s = db_->ExecScript(SchemaScript("postgresql"));
-    ASSERT_TRUE(s.ok) << s.message;
+    ASSERT_TRUE(s.ok()) << s.message();
     for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
   }
 
@@ -69,13 +69,13 @@ class PgTest : public ::testing::Test {
   std::unique_ptr<Engine> Open() {
     Status s;
     auto db = OpenPostgres(WithParam(url_, "options=-csearch_path%3D" + schema_), &s);
-    EXPECT_NE(db, nullptr) << s.message;
+    EXPECT_NE(db, nullptr) << s.message();
     return db;
   }
 
   void Exec(const std::string& sql, const std::vector<Value>& params = {}) {
     Status s = db_->Exec(sql, params, nullptr);
-    ASSERT_TRUE(s.ok) << sql << ": " << s.message;
+    ASSERT_TRUE(s.ok()) << sql << ": " << s.message();
   }
 
   std::string url_, schema_;
@@ -129,7 +129,7 @@ TEST_F(PgTest, SchemaAndSession) {
   EXPECT_EQ(db_->Kind(), "postgresql");
   // Applying the schema again changes nothing and says nothing.
   Status s = db_->ExecScript(SchemaScript("postgresql"));
-  EXPECT_TRUE(s.ok) << s.message;
+  EXPECT_TRUE(s.ok()) << s.message();
   size_t count = 0;
   const TableDesc* const* all = AllTables(&count);
   for (size_t t = 0; t < count; ++t) {
@@ -163,7 +163,7 @@ TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {
   ASSERT_TRUE(db_->Query("SELECT acu.*, empleado AS \"Mixed\" FROM ACU WHERE EMPLEADO = ? "
                          "ORDER BY FECHA NULLS LAST",
                          {Value::TextValue("E1")}, &rows)
-                  .ok);
+                  .ok());
   ASSERT_EQ(rows->ColumnCount(), 6);
   EXPECT_EQ(rows->ColumnName(2), "FECHA");
   EXPECT_EQ(rows->ColumnName(5), "MIXED");
@@ -176,17 +176,17 @@ TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {
   EXPECT_EQ(rows->Real(3), -1e15);
   EXPECT_EQ(rows->Integer(4), 2);  // a fraction is dropped, as in SQLite
   EXPECT_FALSE(rows->Next());
-  EXPECT_TRUE(rows->status().ok);
+  EXPECT_TRUE(rows->status().ok());
   EXPECT_EQ(Rows(*db_, "SELECT VARIABLE, VALOR FROM CVR"), "a?b|42");
 
   int64_t changed = 0;
   ASSERT_TRUE(db_->Exec("UPDATE ACU SET HORAS = ? WHERE EMPLEADO = ?",
                         {Value::RealNumber(1), Value::TextValue("E1")}, &changed)
-                  .ok);
+                  .ok());
   EXPECT_EQ(changed, 2);
   Status s = db_->Exec("UPDATE ACU SET HORAS = ?", {}, nullptr);
-  EXPECT_FALSE(s.ok);
-  EXPECT_EQ(s.message, "the statement takes 1 parameters, 0 given");
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), "the statement takes 1 parameters, 0 given");
 }
 
 TEST_F(PgTest, RepeatedTextIsPreparedOnceAndTheCacheStaysBounded) {
@@ -210,11 +210,11 @@ TEST_F(PgTest, RepeatedTextIsPreparedOnceAndTheCacheStaysBounded) {
   EXPECT_LE(std::stoi(prepared), 256) << prepared;
 
   // A statement prepared by a run that failed is still the one reused.
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   const std::string insert = "INSERT INTO CPT (CODIGO) VALUES (?)";
   for (const char* code : {"A", "A", "D", "E"})
     db_->Exec(insert, {Value::TextValue(code)}, nullptr);
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Commit().ok());
   EXPECT_EQ(Rows(*db_, "SELECT string_agg(CODIGO, '' ORDER BY CODIGO) FROM CPT"), "ABCDE");
   EXPECT_EQ(Rows(*db_,
                  "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
@@ -231,11 +231,11 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
     SCOPED_TRACE(transaction ? "in a transaction" : "without one");
     Exec("DELETE FROM RRU");
     if (transaction) {
-      ASSERT_TRUE(db_->Begin().ok);
+      ASSERT_TRUE(db_->Begin().ok());
     }
     ASSERT_TRUE(emp_.Send(transaction ? "SELECT * FROM EMP ORDER BY EMPLEADO"
                                       : "SELECT * FROM EMP ORDER BY EMPLEADO DESC"))
-        << emp_.ErrorText();
+        << emp_.status().message();
     int n = 0;
     std::string last;
     while (emp_.Next()) {
@@ -244,15 +244,15 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
                               : last.empty() || EMP.EMPLEADO.Str() < last);
       last = EMP.EMPLEADO.Str();
       CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
-      ASSERT_TRUE(ctb_.Fetch()) << ctb_.ErrorText();
+      ASSERT_TRUE(ctb_.Fetch()) << ctb_.status().message();
       if (n == 1500) {
         // A rejected statement mid-walk fails alone; the walk goes on.
-        EXPECT_FALSE(db_->Exec("INSERT INTO CTB VALUES ('FIJ', 'again', '')", {}, nullptr).ok);
+        EXPECT_FALSE(db_->Exec("INSERT INTO CTB VALUES ('FIJ', 'again', '')", {}, nullptr).ok());
       }
       RRU.LINEA.Set("Empleado " + last);
-      ASSERT_TRUE(rru_.Append()) << rru_.ErrorText();
+      ASSERT_TRUE(rru_.Append()) << rru_.status().message();
     }
-    EXPECT_TRUE(emp_.ErrorText().empty()) << emp_.ErrorText();
+    EXPECT_TRUE(emp_.status().ok()) << emp_.status().message();
     EXPECT_EQ(n, 2500);
     EXPECT_EQ(rru_.Records(), 2500);
     if (transaction) {
@@ -264,54 +264,58 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
       ASSERT_TRUE(emp_.Next());
       emp_.Close();
       EXPECT_EQ(Rows(*db_, open_cursors), "0");
-      ASSERT_TRUE(db_->Commit().ok);
+      ASSERT_TRUE(db_->Commit().ok());
     }
   }
   // Rows cut short by the end of their transaction say so.
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   std::unique_ptr<ResultSet> rows;
-  ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP WHERE EMPLEADO <> ''", {}, &rows).ok);
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP WHERE EMPLEADO <> ''", {}, &rows).ok());
+  ASSERT_TRUE(db_->Commit().ok());
   int n = 0;
   while (rows->Next()) ++n;
   EXPECT_EQ(n, 1000);
-  EXPECT_NE(rows->status().message.find("ended with their transaction"), std::string::npos);
+  EXPECT_NE(rows->status().message().find("ended with their transaction"), std::string::npos);
 }
 
 TEST_F(PgTest, RejectedStatementFailsAloneWithTheServersText) {
   struct Case {
     std::string sql;
-    int code;
+    Status::Code code;
+    int number;  // as messages print it, the same as on SQLite
     const char* text;
   } cases[] = {
-      {"SELECT * FROM NOPE", 1, "relation \"nope\" does not exist"},
-      {"SELEC 1", 1, "syntax error at or near \"SELEC\""},
-      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + std::string(21, 'x') + "')", 19,
-       "violates check constraint \"emp_empleado_check\""},
-      {"INSERT INTO HSL VALUES ('E1', '2023-02-29', 1)", 20, "date/time field value out of range"},
-      {"INSERT INTO CTB VALUES ('A', 'first', '')", 19, "duplicate key value"},
+      {"SELECT * FROM NOPE", Status::Code::kOther, 1, "relation \"nope\" does not exist"},
+      {"SELEC 1", Status::Code::kOther, 1, "syntax error at or near \"SELEC\""},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + std::string(21, 'x') + "')",
+       Status::Code::kConstraint, 19, "violates check constraint \"emp_empleado_check\""},
+      {"INSERT INTO HSL VALUES ('E1', '2023-02-29', 1)", Status::Code::kData, 20,
+       "date/time field value out of range"},
+      {"INSERT INTO CTB VALUES ('A', 'first', '')", Status::Code::kConstraint, 19,
+       "duplicate key value"},
   };
   Exec("INSERT INTO CTB VALUES ('A', 'first', '')");
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   int i = 0;
   for (const Case& c : cases) {
     std::unique_ptr<ResultSet> rows;
     Status s = db_->Query(c.sql, {}, &rows);
-    EXPECT_FALSE(s.ok) << c.sql;
+    EXPECT_FALSE(s.ok()) << c.sql;
     EXPECT_EQ(rows, nullptr);
-    EXPECT_EQ(s.code, c.code) << c.sql;
-    EXPECT_NE(s.message.find(c.text), std::string::npos) << s.message;
-    EXPECT_EQ(s.message.find('\n'), std::string::npos) << s.message;
+    EXPECT_EQ(s.code(), c.code) << c.sql;
+    EXPECT_EQ(s.number(), c.number) << c.sql;
+    EXPECT_NE(s.message().find(c.text), std::string::npos) << s.message();
+    EXPECT_EQ(s.message().find('\n'), std::string::npos) << s.message();
     Exec("INSERT INTO CTB VALUES (?, 'after', '')", {Value::TextValue("B" + std::to_string(i++))});
   }
   Status s = db_->Commit();
-  ASSERT_TRUE(s.ok) << s.message;
+  ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "6");
 }
 
 TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
   Exec("INSERT INTO CPT VALUES ('A', 'uno', 1), ('B', 'it''s', 2)");
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   int written = 0;
   for (auto [code, name] : {std::pair{"A", "uno"}, {"B", "it's"}, {"Z", ""}, {"A", "uno"}}) {
     SCOPED_TRACE(code);
@@ -322,12 +326,13 @@ TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
     std::unique_ptr<ResultSet> rows;
     for (int i = 0; i < 2; ++i) {
       Status s = db_->Query("SELECT NOPE FROM CPT WHERE CODIGO = 'A'", {}, &rows);
-      EXPECT_FALSE(s.ok);
-      EXPECT_NE(s.message.find("column \"nope\" does not exist"), std::string::npos) << s.message;
+      EXPECT_FALSE(s.ok());
+      EXPECT_NE(s.message().find("column \"nope\" does not exist"), std::string::npos)
+          << s.message();
       EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB WHERE NOMBRE = 'x'"), std::to_string(written));
     }
   }
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Commit().ok());
   EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CTB"), "4");
   EXPECT_EQ(Rows(*db_,
                  "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
@@ -336,19 +341,19 @@ TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
 }
 
 TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
-  ASSERT_TRUE(db_->Begin().ok);
-  EXPECT_FALSE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
+  EXPECT_FALSE(db_->Begin().ok());
   RRU.LINEA.Set("x");
   ASSERT_TRUE(rru_.Append());
   Exec("INSERT INTO CTB VALUES ('A', 'a', '')");
-  ASSERT_TRUE(db_->Rollback().ok);
+  ASSERT_TRUE(db_->Rollback().ok());
   EXPECT_EQ(Rows(*db_, "SELECT (SELECT count(*) FROM RRU) + (SELECT count(*) FROM CTB)"), "0");
-  EXPECT_TRUE(db_->Rollback().ok);
-  EXPECT_FALSE(db_->Commit().ok);
+  EXPECT_TRUE(db_->Rollback().ok());
+  EXPECT_FALSE(db_->Commit().ok());
 
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   ASSERT_TRUE(rru_.Append());
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Commit().ok());
   auto other = Open();
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Rows(*other, "SELECT count(*) FROM RRU"), "1");
@@ -357,14 +362,14 @@ TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
 TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   std::string enie16;
   for (int i = 0; i < 16; ++i) enie16 += "\xc3\x91";  // 32 bytes of two-byte letters
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_TRUE(db_->Begin().ok());
   emp_.Clear();
   EMP.EMPLEADO.Set("E1");
   EMP.APELLIDO.Set(enie16);  // cut to 30 bytes on the way in
   EMP.NOMBRE.Set("Jos\xc3\xa9  ");
   EMP.ESTADO.Set(" ");
   EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2024, 2, 29));
-  ASSERT_TRUE(emp_.Append()) << emp_.ErrorText();
+  ASSERT_TRUE(emp_.Append()) << emp_.status().message();
   EXPECT_EQ(Rows(*db_,
                  "SELECT octet_length(APELLIDO), NOMBRE, '[' || ESTADO || ']', F_ANTIGUEDAD, "
                  "F_ULT_SALAR FROM EMP"),
@@ -384,9 +389,9 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   HSL.EMPLEADO.Set("E1");
   HSL.F_AUMENTO = TableDateOf(1);  // 0001-01-01
   HSL.SALARIO = 1234567.89;
-  ASSERT_TRUE(hsl_.Append()) << hsl_.ErrorText();
+  ASSERT_TRUE(hsl_.Append()) << hsl_.status().message();
   HSL.SALARIO = 0;
-  ASSERT_TRUE(hsl_.Fetch()) << hsl_.ErrorText();
+  ASSERT_TRUE(hsl_.Fetch()) << hsl_.status().message();
   EXPECT_EQ(HSL.SALARIO, 1234567.89);
   EXPECT_EQ(DayNumberOf(HSL.F_AUMENTO), 1);
 
@@ -409,21 +414,22 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
   NVN.COD_3.Set("C3");
   NvnRecord novelty = NVN;
-  ASSERT_TRUE(nvn_.Append()) << nvn_.ErrorText();
+  ASSERT_TRUE(nvn_.Append()) << nvn_.status().message();
   EXPECT_FALSE(nvn_.Append());
-  EXPECT_NE(nvn_.ErrorText().find("duplicate key value"), std::string::npos);
-  EXPECT_EQ(nvn_.ErrorCode(), 19);
+  EXPECT_NE(nvn_.status().message().find("duplicate key value"), std::string::npos);
+  EXPECT_TRUE(nvn_.status().IsConstraint());
+  EXPECT_EQ(nvn_.status().number(), 19);
   NVN.EMPLEADO.Clear();
   NVN.VALOR = 0;
   NVN.FECHA = TableDate();
-  ASSERT_TRUE(nvn_.Fetch()) << nvn_.ErrorText();
+  ASSERT_TRUE(nvn_.Fetch()) << nvn_.status().message();
   EXPECT_EQ(std::memcmp(&NVN, &novelty, sizeof NVN), 0);
 
   RRU.LINEA.Set("una linea");
   ASSERT_TRUE(rru_.Append());
   RRU.LINEA.Clear();
   ASSERT_TRUE(rru_.Append());
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Commit().ok());
   ASSERT_TRUE(rru_.Send("SELECT * FROM RRU ORDER BY ID"));
   ASSERT_TRUE(rru_.Next());
   EXPECT_EQ(RRU.ID, 1);
@@ -439,7 +445,7 @@ TEST_F(PgTest, ServerDownOrWrongPasswordNamesTheServerNotThePassword) {
   const std::string role = "tavlo_clerk_" + std::to_string(getpid());
   Status s = admin_->ExecScript("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
                                 " LOGIN PASSWORD 'right-Pa55'");
-  ASSERT_TRUE(s.ok) << s.message;
+  ASSERT_TRUE(s.ok()) << s.message();
   struct Case {
     std::string url;
     std::vector<std::string> named;
@@ -462,13 +468,14 @@ TEST_F(PgTest, ServerDownOrWrongPasswordNamesTheServerNotThePassword) {
       GTEST_SKIP() << "this server does not check passwords";
     }
     EXPECT_EQ(db, nullptr) << pg::RedactUrl(c.url);
-    EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.code, pg::kCodeCannotConnect);
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(s.IsCannotOpen());
+    EXPECT_EQ(s.number(), 14);
     for (const std::string& n : c.named)
-      EXPECT_NE(s.message.find(n), std::string::npos) << s.message;
+      EXPECT_NE(s.message().find(n), std::string::npos) << s.message();
     for (const std::string& p : c.secrets)
-      EXPECT_EQ(s.message.find(p), std::string::npos) << s.message;
-    EXPECT_EQ(s.message.find('\n'), std::string::npos) << s.message;
+      EXPECT_EQ(s.message().find(p), std::string::npos) << s.message();
+    EXPECT_EQ(s.message().find('\n'), std::string::npos) << s.message();
   }
   admin_->ExecScript("DROP ROLE IF EXISTS " + role);
 }

@@ -162,18 +162,6 @@ std::string LeadingWord(std::string_view sql) {
   return word;
 }
 
-int CodeOfSqlState(std::string_view s) {
-  if (s.size() != 5) return 1;
-  std::string_view cls = s.substr(0, 2);
-  if (cls == "23") return 19;
-  if (s == "40001" || s == "40P01" || s == "55P03" || s == "57014") return 5;
-  if (cls == "53") return 13;
-  if (cls == "22") return 20;
-  if (cls == "28" || s == "42501") return 23;
-  if (cls == "08" || cls == "57") return kCodeConnectionLost;
-  return 1;
-}
-
 std::string RedactUrl(std::string_view url) {
   UrlParts parts;
   if (!SplitUrl(url, &parts)) return "(a connection string)";

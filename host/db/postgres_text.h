@@ -1,6 +1,5 @@
 // Text work of the PostgreSQL engine: statements rewritten for the server,
-// SQLSTATEs turned into error codes, connection URLs and messages cleared of
-// passwords.
+// connection URLs and messages cleared of passwords.
 //
 // Thread safety: pure functions.
 // Failure contract: none of these fails; a statement the server will reject
@@ -22,14 +21,6 @@ std::string RenumberParams(std::string_view sql, int* count);
 // The statement's first word in upper case ("SELECT", "INSERT", ...), after
 // blanks, comments and opening parentheses.
 std::string LeadingWord(std::string_view sql);
-
-// The engine's error code for a five-character SQLSTATE, in the numbering of
-// the SQLite engine so that both report the same code for the same fault:
-// 19 constraint, 5 lock or timeout, 13 out of resources, 20 bad value,
-// 23 not allowed, 10 connection lost, 14 cannot connect, 1 any other.
-int CodeOfSqlState(std::string_view sqlstate);
-inline constexpr int kCodeCannotConnect = 14;
-inline constexpr int kCodeConnectionLost = 10;
 
 // `url` without its password (user info and "password=" parameter).
 std::string RedactUrl(std::string_view url);

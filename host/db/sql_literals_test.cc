@@ -70,7 +70,7 @@ TEST(LiftStringLiteralsTest, TableFindsTheSameRowsAsTheLiteralStatement) {
                           " AND HSL.F_AUMENTO <= " + limit + " ORDER BY HSL.F_AUMENTO";
       std::string sql = "SELECT * " + where;
       SCOPED_TRACE(sql);
-      ASSERT_TRUE(hsl.Send(sql)) << hsl.ErrorText();
+      ASSERT_TRUE(hsl.Send(sql)) << hsl.status().message();
       std::vector<double> got;
       while (hsl.Next()) got.push_back(HSL.SALARIO);
       std::vector<double> want;

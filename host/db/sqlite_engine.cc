@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/db/sql_literals.h"
+#include "host/db/sqlite_status.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 
@@ -34,7 +35,7 @@ class Connection {
   sqlite3* db() const { return db_; }
 
   Status LastError() const {
-    return Status::Error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+    return SqliteError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
   }
 
   // A prepared statement for `sql` that no one else is stepping.
@@ -59,7 +60,7 @@ class Connection {
       *stmt = nullptr;
       return s;
     }
-    if (*stmt == nullptr) return Status::Error("empty statement", SQLITE_MISUSE);
+    if (*stmt == nullptr) return SqliteError(SQLITE_MISUSE, "empty statement");
     if (it == index_.end() && std::string_view(sqlite3_sql(*stmt)) == sql) {
       lru_.push_front(Slot{std::string(sql), {}});
       index_.emplace(lru_.front().sql, lru_.begin());
@@ -103,10 +104,9 @@ class Connection {
 
 Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& params) {
   if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt)) {
-    return Status::Error("the statement takes " +
-                             std::to_string(sqlite3_bind_parameter_count(stmt)) + " parameters, " +
-                             std::to_string(params.size()) + " given",
-                         SQLITE_RANGE);
+    return SqliteError(SQLITE_RANGE,
+                       "the statement takes " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
+                           " parameters, " + std::to_string(params.size()) + " given");
   }
   for (size_t i = 0; i < params.size(); ++i) {
     const Value& v = params[i];
@@ -202,10 +202,10 @@ class SqliteEngine : public Engine {
     rows->reset();
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
-    if (!s.ok) return s;
+    if (!s.ok()) return s;
     auto result = std::make_unique<SqliteRows>(c_, stmt);
     s = result->Start();
-    if (!s.ok) return s;
+    if (!s.ok()) return s;
     *rows = std::move(result);
     return s;
   }
@@ -214,7 +214,7 @@ class SqliteEngine : public Engine {
     if (changed != nullptr) *changed = 0;
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
-    if (s.ok) {
+    if (s.ok()) {
       int rc;
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }
@@ -232,8 +232,8 @@ class SqliteEngine : public Engine {
     char* error = nullptr;
     int rc = sqlite3_exec(c_->db(), std::string(script).c_str(), nullptr, nullptr, &error);
     if (rc == SQLITE_OK) return Status::Ok();
-    Status s = Status::Error(error != nullptr ? error : sqlite3_errstr(rc),
-                             sqlite3_extended_errcode(c_->db()));
+    Status s = SqliteError(sqlite3_extended_errcode(c_->db()),
+                           error != nullptr ? error : sqlite3_errstr(rc));
     sqlite3_free(error);
     return s;
   }
@@ -247,7 +247,7 @@ class SqliteEngine : public Engine {
     std::unique_ptr<ResultSet> rows;
     Status s = Query("SELECT name FROM pragma_table_info(?)",
                      {Value::TextValue(std::string(table))}, &rows);
-    if (!s.ok) return out;
+    if (!s.ok()) return out;
     while (rows->Next()) out.push_back(AsciiUpper(rows->Text(0)));
     return out;
   }
@@ -259,16 +259,16 @@ class SqliteEngine : public Engine {
   Status Prepare(std::string_view sql, const std::vector<Value>& params, sqlite3_stmt** stmt) {
     *stmt = nullptr;
     if (params.empty() && LiftStringLiterals(sql, &lifted_sql_, &lifted_params_) &&
-        c_->Acquire(lifted_sql_, stmt).ok) {
+        c_->Acquire(lifted_sql_, stmt).ok()) {
       Status s = Bind(*c_, *stmt, lifted_params_);
-      if (s.ok) return s;
+      if (s.ok()) return s;
       c_->Release(*stmt);
       *stmt = nullptr;
     }
     Status s = c_->Acquire(sql, stmt);
-    if (!s.ok) return s;
+    if (!s.ok()) return s;
     s = Bind(*c_, *stmt, params);
-    if (!s.ok) {
+    if (!s.ok()) {
       c_->Release(*stmt);
       *stmt = nullptr;
     }
@@ -287,12 +287,13 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   std::string file(path);
   *status = Status::Ok();
   if (file.empty()) {
-    *status = Status::Error("no database file given");
+    *status = Status::Error(Status::Code::kInvalidUse, "no database file given");
     return nullptr;
   }
   struct stat info;
   if (!create && file != ":memory:" && stat(file.c_str(), &info) != 0) {
-    *status = Status::Error("database file " + file + " does not exist", SQLITE_CANTOPEN);
+    *status = Status::Error(Status::Code::kNotFound, "database file " + file + " does not exist",
+                            SQLITE_CANTOPEN);
     return nullptr;
   }
   sqlite3* db = nullptr;
@@ -300,9 +301,9 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    *status = Status::Error("cannot open database " + file + ": " +
-                                (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
-                            db != nullptr ? sqlite3_extended_errcode(db) : rc);
+    *status = SqliteError(db != nullptr ? sqlite3_extended_errcode(db) : rc,
+                          "cannot open database " + file + ": " +
+                              (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -316,8 +317,9 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   auto engine = std::make_unique<SqliteEngine>(connection);
   std::unique_ptr<ResultSet> rows;
   Status s = engine->Query("SELECT count(*) FROM sqlite_schema", {}, &rows);
-  if (!s.ok) {
-    *status = Status::Error("cannot open database " + file + ": " + s.message, s.code);
+  if (!s.ok()) {
+    *status =
+        Status::Error(s.code(), "cannot open database " + file + ": " + s.message(), s.number());
     return nullptr;
   }
   return engine;

@@ -20,7 +20,7 @@ using testing::TempDir;
 std::vector<std::string> Drain(ResultSet& rows) {
   std::vector<std::string> out;
   while (rows.Next()) out.push_back(rows.Text(0));
-  EXPECT_TRUE(rows.status().ok) << rows.status().message;
+  EXPECT_TRUE(rows.status().ok()) << rows.status().message();
   return out;
 }
 
@@ -40,18 +40,18 @@ TEST_F(SqliteEngineTest, ReusedStatementTakesNewParametersEachTime) {
   const std::string sql = "SELECT NOMBRE FROM CPT WHERE CODIGO = ?";
   for (auto [code, name] : {std::pair{"B", "dos"}, {"A", "uno"}, {"Z", ""}, {"C", "tres"}}) {
     std::unique_ptr<ResultSet> rows;
-    ASSERT_TRUE(db_->Query(sql, {Value::TextValue(code)}, &rows).ok);
+    ASSERT_TRUE(db_->Query(sql, {Value::TextValue(code)}, &rows).ok());
     std::vector<std::string> got = Drain(*rows);
     EXPECT_EQ(got, name[0] ? std::vector<std::string>{name} : std::vector<std::string>{}) << code;
   }
   int64_t changed = 0;
   ASSERT_TRUE(db_->Exec("UPDATE CPT SET VALOR = ? WHERE CODIGO <> ?",
                         {Value::RealNumber(9), Value::TextValue("A")}, &changed)
-                  .ok);
+                  .ok());
   EXPECT_EQ(changed, 2);
   ASSERT_TRUE(db_->Exec("UPDATE CPT SET VALOR = ? WHERE CODIGO <> ?",
                         {Value::RealNumber(7), Value::TextValue("C")}, &changed)
-                  .ok);
+                  .ok());
   EXPECT_EQ(QueryRows(*db_, "SELECT CODIGO, VALOR FROM CPT ORDER BY CODIGO"),
             (std::vector<std::string>{"A|7.0", "B|7.0", "C|9.0"}));
 }
@@ -59,14 +59,14 @@ TEST_F(SqliteEngineTest, ReusedStatementTakesNewParametersEachTime) {
 TEST_F(SqliteEngineTest, OpenResultSetSurvivesOtherStatementsAndItsOwnText) {
   const std::string sql = "SELECT CODIGO FROM CPT ORDER BY CODIGO";
   std::unique_ptr<ResultSet> outer;
-  ASSERT_TRUE(db_->Query(sql, {}, &outer).ok);
+  ASSERT_TRUE(db_->Query(sql, {}, &outer).ok());
   ASSERT_TRUE(outer->Next());
   EXPECT_EQ(outer->Text(0), "A");
   // The same text again while the first is still on its first row.
   std::unique_ptr<ResultSet> inner;
-  ASSERT_TRUE(db_->Query(sql, {}, &inner).ok);
+  ASSERT_TRUE(db_->Query(sql, {}, &inner).ok());
   EXPECT_EQ(Drain(*inner), (std::vector<std::string>{"A", "B", "C"}));
-  ASSERT_TRUE(db_->Exec("INSERT INTO CTB (CTBLLAVE) VALUES ('X')", {}, nullptr).ok);
+  ASSERT_TRUE(db_->Exec("INSERT INTO CTB (CTBLLAVE) VALUES ('X')", {}, nullptr).ok());
   EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM CTB"), "1");
   EXPECT_EQ(outer->Text(0), "A");
   EXPECT_EQ(Drain(*outer), (std::vector<std::string>{"B", "C"}));
@@ -74,7 +74,7 @@ TEST_F(SqliteEngineTest, OpenResultSetSurvivesOtherStatementsAndItsOwnText) {
 
 TEST_F(SqliteEngineTest, ResultSetOutlivesItsEngine) {
   std::unique_ptr<ResultSet> rows;
-  ASSERT_TRUE(db_->Query("SELECT CODIGO FROM CPT ORDER BY CODIGO", {}, &rows).ok);
+  ASSERT_TRUE(db_->Query("SELECT CODIGO FROM CPT ORDER BY CODIGO", {}, &rows).ok());
   db_.reset();
   EXPECT_EQ(Drain(*rows), (std::vector<std::string>{"A", "B", "C"}));
 }
@@ -84,40 +84,43 @@ TEST_F(SqliteEngineTest, RejectedStatementsGiveTheEngineText) {
     const char* sql;
     const char* text;
     int code;
+    Status::Code kind;
   } cases[] = {
-      {"SELECT * FROM NOPE", "no such table: NOPE", SQLITE_ERROR},
-      {"SELEC 1", "syntax error", SQLITE_ERROR},
+      {"SELECT * FROM NOPE", "no such table: NOPE", SQLITE_ERROR, Status::Code::kOther},
+      {"SELEC 1", "syntax error", SQLITE_ERROR, Status::Code::kOther},
       {"INSERT INTO CPT (CODIGO) VALUES ('A')", "UNIQUE constraint failed: CPT.CODIGO",
-       SQLITE_CONSTRAINT_PRIMARYKEY},
+       SQLITE_CONSTRAINT_PRIMARYKEY, Status::Code::kConstraint},
       {"INSERT INTO CPT (CODIGO) VALUES ('ABCDE')", "CHECK constraint failed",
-       SQLITE_CONSTRAINT_CHECK},
+       SQLITE_CONSTRAINT_CHECK, Status::Code::kConstraint},
   };
   for (const Case& c : cases) {
     std::unique_ptr<ResultSet> rows;
     Status q = db_->Query(c.sql, {}, &rows);
-    EXPECT_FALSE(q.ok) << c.sql;
+    EXPECT_FALSE(q.ok()) << c.sql;
     EXPECT_EQ(rows, nullptr) << c.sql;
-    EXPECT_NE(q.message.find(c.text), std::string::npos) << c.sql << ": " << q.message;
-    EXPECT_EQ(q.code, c.code) << c.sql;
+    EXPECT_NE(q.message().find(c.text), std::string::npos) << c.sql << ": " << q.message();
+    EXPECT_EQ(q.number(), c.code) << c.sql;
+    EXPECT_EQ(q.code(), c.kind) << c.sql;
     Status e = db_->Exec(c.sql, {}, nullptr);
-    EXPECT_EQ(e.message, q.message);
-    EXPECT_EQ(e.code, q.code);
+    EXPECT_EQ(e.message(), q.message());
+    EXPECT_EQ(e.number(), q.number());
+    EXPECT_EQ(e.code(), q.code());
   }
-  EXPECT_FALSE(db_->Exec("SELECT ?", {}, nullptr).ok);
-  EXPECT_TRUE(db_->Exec("SELECT 1", {}, nullptr).ok);
+  EXPECT_FALSE(db_->Exec("SELECT ?", {}, nullptr).ok());
+  EXPECT_TRUE(db_->Exec("SELECT 1", {}, nullptr).ok());
 }
 
 TEST_F(SqliteEngineTest, RollbackUndoesAndCommitKeeps) {
-  ASSERT_TRUE(db_->Begin().ok);
-  ASSERT_TRUE(db_->Exec("DELETE FROM CPT", {}, nullptr).ok);
-  ASSERT_TRUE(db_->Rollback().ok);
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("DELETE FROM CPT", {}, nullptr).ok());
+  ASSERT_TRUE(db_->Rollback().ok());
   EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM CPT"), "3");
-  ASSERT_TRUE(db_->Begin().ok);
-  ASSERT_TRUE(db_->Exec("DELETE FROM CPT WHERE CODIGO = 'A'", {}, nullptr).ok);
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("DELETE FROM CPT WHERE CODIGO = 'A'", {}, nullptr).ok());
+  ASSERT_TRUE(db_->Commit().ok());
   Status st;
   auto other = OpenSqlite(dir_.File("t.db"), false, &st);
-  ASSERT_NE(other, nullptr) << st.message;
+  ASSERT_NE(other, nullptr) << st.message();
   EXPECT_EQ(QueryText(*other, "SELECT COUNT(*) FROM CPT"), "2");
 }
 
@@ -130,9 +133,9 @@ TEST_F(SqliteEngineTest, ColumnsOfATable) {
 TEST_F(SqliteEngineTest, SecondWriterWaitsForTheFirst) {
   Status st;
   auto second = OpenSqlite(dir_.File("t.db"), false, &st);
-  ASSERT_NE(second, nullptr) << st.message;
-  ASSERT_TRUE(db_->Begin().ok);
-  ASSERT_TRUE(db_->Exec("DELETE FROM CPT WHERE CODIGO = 'A'", {}, nullptr).ok);
+  ASSERT_NE(second, nullptr) << st.message();
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("DELETE FROM CPT WHERE CODIGO = 'A'", {}, nullptr).ok());
   Status waited;
   auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration took{};
@@ -141,43 +144,44 @@ TEST_F(SqliteEngineTest, SecondWriterWaitsForTheFirst) {
     took = std::chrono::steady_clock::now() - start;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(db_->Commit().ok);
+  ASSERT_TRUE(db_->Commit().ok());
   t.join();
-  EXPECT_TRUE(waited.ok) << waited.message;
+  EXPECT_TRUE(waited.ok()) << waited.message();
   EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_EQ(QueryText(*second, "SELECT COUNT(*) FROM CPT"), "2");
-  EXPECT_TRUE(second->Rollback().ok);
+  EXPECT_TRUE(second->Rollback().ok());
 }
 
 TEST_F(SqliteEngineTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   Status st;
   auto second = OpenSqlite(dir_.File("t.db"), false, &st, /*busy_timeout_ms=*/100);
-  ASSERT_NE(second, nullptr) << st.message;
-  ASSERT_TRUE(db_->Begin().ok);
+  ASSERT_NE(second, nullptr) << st.message();
+  ASSERT_TRUE(db_->Begin().ok());
   auto start = std::chrono::steady_clock::now();
   Status s = second->Begin();
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(s.ok);
-  EXPECT_EQ(s.code, SQLITE_BUSY);
-  EXPECT_EQ(s.message, "database is locked");
+  EXPECT_FALSE(s.ok());
+  EXPECT_TRUE(s.IsBusy());
+  EXPECT_EQ(s.number(), SQLITE_BUSY);
+  EXPECT_EQ(s.message(), "database is locked");
   EXPECT_GE(took, std::chrono::milliseconds(90));
   EXPECT_LT(took, std::chrono::seconds(3));
-  EXPECT_TRUE(db_->Rollback().ok);
+  EXPECT_TRUE(db_->Rollback().ok());
 }
 
 TEST(SqliteOpenTest, RefusesWhatIsNoDatabase) {
   TempDir dir;
   Status st;
   EXPECT_EQ(OpenSqlite(dir.File("missing.db"), false, &st), nullptr);
-  EXPECT_NE(st.message.find(dir.File("missing.db")), std::string::npos) << st.message;
+  EXPECT_NE(st.message().find(dir.File("missing.db")), std::string::npos) << st.message();
   EXPECT_FALSE(testing::FileExists(dir.File("missing.db")));
 
   std::ofstream(dir.File("junk.db")) << "this is not a database, only some text in a file\n";
   EXPECT_EQ(OpenEngine(dir.File("junk.db"), false, &st), nullptr);
-  EXPECT_NE(st.message.find(dir.File("junk.db")), std::string::npos) << st.message;
+  EXPECT_NE(st.message().find(dir.File("junk.db")), std::string::npos) << st.message();
 
   auto created = OpenEngine(dir.File("new.db"), true, &st);
-  ASSERT_NE(created, nullptr) << st.message;
+  ASSERT_NE(created, nullptr) << st.message();
   EXPECT_EQ(created->Kind(), "sqlite");
   EXPECT_NE(OpenSqlite(":memory:", false, &st), nullptr);
 }
@@ -189,24 +193,24 @@ std::string FaultPattern(int64_t fail_at, bool persistent, int64_t* ops, bool* f
   auto db = NewDatabase(":memory:");
   FaultyEngine f(db.get(), fail_at, persistent);
   std::string out;
-  out += f.Begin().ok ? '.' : 'x';
-  out += f.Exec("INSERT INTO CPT (CODIGO) VALUES ('A'), ('B')", {}, nullptr).ok ? '.' : 'x';
+  out += f.Begin().ok() ? '.' : 'x';
+  out += f.Exec("INSERT INTO CPT (CODIGO) VALUES ('A'), ('B')", {}, nullptr).ok() ? '.' : 'x';
   std::unique_ptr<ResultSet> rows;
   Status q = f.Query("SELECT CODIGO FROM CPT", {}, &rows);
-  out += q.ok ? '.' : 'x';
+  out += q.ok() ? '.' : 'x';
   for (int i = 0; i < 3; ++i) {
     if (rows == nullptr) {
       out += '-';
       continue;
     }
     bool row = rows->Next();
-    out += row ? '.' : (rows->status().ok ? 'e' : 'x');
+    out += row ? '.' : (rows->status().ok() ? 'e' : 'x');
   }
   Status c = f.Commit();
-  out += c.ok ? '.' : (c.message == "injected fault" ? 'x' : 'f');
+  out += c.ok() ? '.' : (c.message() == "injected fault" ? 'x' : 'f');
   *ops = f.operations();
   *fired = f.fired();
-  if (!c.ok) f.Rollback();
+  if (!c.ok()) f.Rollback();
   return out;
 }
 

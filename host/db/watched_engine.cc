@@ -12,7 +12,7 @@ class WatchedRows : public ResultSet {
   std::string ColumnName(int i) const override { return inner_->ColumnName(i); }
   bool Next() override {
     if (inner_->Next()) return true;
-    if (!inner_->status().ok) engine_->Note(sql_, inner_->status());
+    if (!inner_->status().ok()) engine_->Note(sql_, inner_->status());
     return false;
   }
   bool IsNull(int i) const override { return inner_->IsNull(i); }
@@ -31,10 +31,10 @@ class WatchedRows : public ResultSet {
 }  // namespace
 
 void WatchedEngine::Note(std::string_view sql, const Status& status) {
-  if (status.ok || !fault_->empty()) return;
+  if (status.ok() || !fault_->empty()) return;
   fault_->assign(sql);
   fault_->append(" ");
-  fault_->append(status.message);
+  fault_->append(status.message());
 }
 
 Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& params,
@@ -42,7 +42,7 @@ Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& para
   std::unique_ptr<ResultSet> inner;
   Status s = inner_->Query(sql, params, &inner);
   Note(sql, s);
-  if (s.ok && inner != nullptr) {
+  if (s.ok() && inner != nullptr) {
     *rows = std::make_unique<WatchedRows>(this, sql, std::move(inner));
   } else {
     rows->reset();

@@ -90,14 +90,11 @@ long TextFile::Size() const {
   return static_cast<long>(st.st_size);
 }
 
-bool CopyFileTo(const std::string& from, const std::string& to, std::string* error) {
+Status CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    *error = ec.message();
-    return false;
-  }
-  return true;
+  if (ec) return Status::Error(Status::Code::kIOError, ec.message(), ec.value());
+  return Status::Ok();
 }
 
 }  // namespace tavlo

@@ -49,12 +49,12 @@ TEST(TextFile, SharingAndErrors) {
   EXPECT_FALSE(writer.Create());
   EXPECT_NE(writer.error().find("cannot create"), std::string::npos);
 
-  std::string error;
   std::ofstream(dir.File("d")) << "bytes";
-  EXPECT_TRUE(CopyFileTo(dir.File("d"), dir.File("e"), &error));
+  EXPECT_TRUE(CopyFileTo(dir.File("d"), dir.File("e")).ok());
   EXPECT_EQ(testing::ReadFile(dir.File("e")), "bytes");
-  EXPECT_FALSE(CopyFileTo(dir.File("d"), dir.File("no/e"), &error));
-  EXPECT_EQ(error, "No such file or directory");
+  Status copied = CopyFileTo(dir.File("d"), dir.File("no/e"));
+  EXPECT_TRUE(copied.IsIOError());
+  EXPECT_EQ(copied.message(), "No such file or directory");
 }
 
 }  // namespace

@@ -19,22 +19,22 @@ void O_CARGARCAD() {
   cache = GroupingCache();
   if (h.engine() == nullptr) return;
   std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok) return;
+  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok()) return;
   while (rows->Next()) {
     std::string name(TrimRight(rows->TextView(0)));
     auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
     cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
   }
-  if (!rows->status().ok) {
+  if (!rows->status().ok()) {
     cache = GroupingCache();
     return;
   }
-  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok) {
+  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok()) {
     cache = GroupingCache();
     return;
   }
   while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
-  if (!rows->status().ok) {
+  if (!rows->status().ok()) {
     cache = GroupingCache();
     return;
   }
@@ -85,7 +85,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
           ParameterMarks(codes.size()) +
           ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
       params, &rows);
-  if (!s.ok) {
+  if (!s.ok()) {
     cache.block.clear();
     return false;
   }
@@ -120,7 +120,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
     double value = rows->Real(3), hours = rows->Real(4);
     for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
   }
-  if (!rows->status().ok) {
+  if (!rows->status().ok()) {
     cache.block.clear();
     return false;
   }
@@ -191,7 +191,7 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
       {Value::TextValue(group), Value::TextValue(std::string(TrimRight(employee))),
        Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
       &rows);
-  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 0;
+  if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 0;
   return rows->Real(0);
 }
 
@@ -207,7 +207,7 @@ Real O_FACTOR(std::string_view code) {
   std::unique_ptr<ResultSet> rows;
   Status s =
       h.engine()->Query("SELECT FACTOR FROM FAC WHERE CODIGO = ?", {Value::TextValue(key)}, &rows);
-  if (!s.ok || !rows->Next() || rows->IsNull(0)) return 1.0;
+  if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 1.0;
   return rows->Real(0);
 }
 

@@ -44,7 +44,7 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
   }
   sql += ")";
   std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query(sql, params, &rows).ok) {
+  if (!h.engine()->Query(sql, params, &rows).ok()) {
     block->by_employee.clear();
     return false;
   }
@@ -62,7 +62,7 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
     held.found = true;
   }
   h.hsl.Clear();
-  if (!rows->status().ok) {
+  if (!rows->status().ok()) {
     block->by_employee.clear();
     return false;
   }

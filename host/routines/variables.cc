@@ -35,7 +35,7 @@ void O_CARGARCVR(std::string_view what) {
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query("SELECT VARIABLE, EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ?",
                                {Value::TextValue(code)}, &rows);
-  if (!s.ok) return;
+  if (!s.ok()) return;
   while (rows->Next()) {
     ConceptVariable& v = cache.variables[AsciiUpper(rows->TextView(0))];
     std::string employee(TrimRight(rows->TextView(1)));
@@ -46,7 +46,7 @@ void O_CARGARCVR(std::string_view what) {
       v.by_employee[employee] = rows->Text(2);
     }
   }
-  if (!rows->status().ok) {
+  if (!rows->status().ok()) {
     cache = VariableCache();
     return;
   }
@@ -83,7 +83,7 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
       {Value::TextValue(code), Value::TextValue(AsciiUpper(TrimRight(name))),
        Value::TextValue(employee)},
       &rows);
-  if (!s.ok) return "";
+  if (!s.ok()) return "";
   std::optional<std::string> general;
   while (rows->Next()) {
     if (TrimRight(rows->TextView(0)).empty()) {

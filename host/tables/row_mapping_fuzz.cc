@@ -189,7 +189,7 @@ tavlo::Engine* Database() {
   static std::unique_ptr<tavlo::Engine> engine = [] {
     tavlo::Status s;
     std::unique_ptr<tavlo::Engine> e = tavlo::OpenSqlite(":memory:", true, &s);
-    Check(e != nullptr && s.ok);
+    Check(e != nullptr && s.ok());
     return e;
   }();
   return engine.get();
@@ -216,7 +216,7 @@ void LoadRow(Input& in) {
   }
   if (params.empty()) return;
   std::unique_ptr<tavlo::ResultSet> rows;
-  Check(Database()->Query(sql, params, &rows).ok);
+  Check(Database()->Query(sql, params, &rows).ok());
   Check(rows->Next());
 
   // The buffer: exactly one record, so that a write past it is caught.

@@ -77,10 +77,10 @@ TEST_P(SchemaTest, EveryTextColumnHoldsItsFieldsWidthInBytes) {
       std::string fits(width % 2, 'x');
       while (fits.size() < width) fits += "\xc3\xb1";
       Status st = InsertRow(*db_, table, &f, Value::TextValue(fits));
-      EXPECT_TRUE(st.ok) << what << ": " << st.message;
+      EXPECT_TRUE(st.ok()) << what << ": " << st.message();
       testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
       st = InsertRow(*db_, table, &f, Value::TextValue(fits + "x"));
-      EXPECT_FALSE(st.ok) << what << " takes " << width + 1 << " bytes";
+      EXPECT_FALSE(st.ok()) << what << " takes " << width + 1 << " bytes";
       testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
     }
   }
@@ -106,7 +106,7 @@ TEST_P(SchemaTest, ColumnsLeftOutTakeTheirFallbacks) {
     }
     ASSERT_NE(table, nullptr) << c.table;
     Status st = InsertRow(*db_, *table);
-    ASSERT_TRUE(st.ok) << c.table << ": " << st.message;
+    ASSERT_TRUE(st.ok()) << c.table << ": " << st.message();
     // PostgreSQL gives a boolean as t or f.
     std::vector<std::string> rows = QueryRows(*db_, c.select);
     for (std::string& row : rows) {
@@ -121,10 +121,10 @@ TEST_P(SchemaTest, TheKeyRefusesASecondRowAndATableWithoutOneTakesIt) {
     const TableDesc& table = *tables_[t];
     bool keyed = table.unique != nullptr;
     for (size_t i = 0; i < table.field_count; ++i) keyed |= table.fields[i].key;
-    ASSERT_TRUE(InsertRow(*db_, table).ok) << table.name;
+    ASSERT_TRUE(InsertRow(*db_, table).ok()) << table.name;
     // The engine numbers a trace line anew: its key never repeats.
     bool numbered = table.fields[0].assigned;
-    EXPECT_EQ(InsertRow(*db_, table).ok, !keyed || numbered) << table.name;
+    EXPECT_EQ(InsertRow(*db_, table).ok(), !keyed || numbered) << table.name;
   }
 }
 

@@ -45,9 +45,10 @@ TableDate DateOfText(std::string_view s) {
 
 // A statement that fails for one of these would fail again for each row.
 bool FailsForEveryRow(const Status& s) {
-  int primary = s.code & 0xff;
-  return primary == 5 || primary == 6 || primary == 10;
+  return s.IsBusy() || s.IsLocked() || s.IsIOError() || s.IsConnectionLost();
 }
+
+Status NoEngine() { return Status::Error(Status::Code::kInvalidUse, "no database attached"); }
 
 }  // namespace
 
@@ -92,15 +93,9 @@ void Table::NoteUnfit(const FieldDesc& f, std::string_view value, bool date) {
   *fault_ = std::move(note);
 }
 
-void Table::SetError(const Status& s) {
-  error_text_ = s.message;
-  error_code_ = s.code;
-}
+void Table::SetError(const Status& s) { status_ = s; }
 
-void Table::ClearError() {
-  error_text_.clear();
-  error_code_ = 0;
-}
+void Table::ClearError() { status_ = Status::Ok(); }
 
 void Table::MapColumns(const ResultSet& rows, ColumnMap* map) const {
   map->assign(rows.ColumnCount(), -1);
@@ -233,11 +228,11 @@ bool Table::Send(std::string_view sql) {
   end_status_ = Status::Ok();
   ++batch_;
   if (engine_ == nullptr) {
-    SetError(Status::Error("no database attached"));
+    SetError(NoEngine());
     return false;
   }
   Status s = engine_->Query(sql, {}, &rows_);
-  if (!s.ok) {
+  if (!s.ok()) {
     SetError(s);
     return false;
   }
@@ -264,7 +259,7 @@ bool Table::Next() {
     LoadMapped(*ahead_, rows_map_);
     return true;
   }
-  if (!end_status_.ok) SetError(end_status_);
+  if (!end_status_.ok()) SetError(end_status_);
   end_status_ = Status::Ok();
   return false;
 }
@@ -329,7 +324,7 @@ bool Table::Fetch() {
   SendKept(false);
   ClearError();
   if (engine_ == nullptr) {
-    SetError(Status::Error("no database attached"));
+    SetError(NoEngine());
     return false;
   }
   params_.clear();
@@ -372,12 +367,12 @@ bool Table::Fetch() {
   }
   std::unique_ptr<ResultSet> rows;
   Status s = engine_->Query(fetch_sql_, params_, &rows);
-  if (!s.ok) {
+  if (!s.ok()) {
     SetError(s);
     return false;
   }
   if (!rows->Next()) {
-    if (!rows->status().ok) {
+    if (!rows->status().ok()) {
       SetError(rows->status());
     } else if (cache_fetches_) {
       fetched_[key] = Fetched();
@@ -441,14 +436,14 @@ bool Table::Append() {
   fetched_.clear();
   ClearError();
   if (engine_ == nullptr) {
-    SetError(Status::Error("no database attached"));
+    SetError(NoEngine());
     return false;
   }
   InsertText();
   RowValues(&params_, 0);
   Status s = engine_->Exec(insert_sql_, params_, nullptr);
-  if (!s.ok) SetError(s);
-  return s.ok;
+  if (!s.ok()) SetError(s);
+  return s.ok();
 }
 
 bool Table::AppendBatched() {
@@ -481,7 +476,7 @@ bool Table::SendKept(bool put_back) {
   pending_.clear();
   ClearError();
   Status s = engine_->Exec(sql, values, nullptr);
-  if (s.ok) return true;
+  if (s.ok()) return true;
   if (rows == 1 || FailsForEveryRow(s)) {
     SetError(s);
     return false;
@@ -495,7 +490,7 @@ bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows, bool put
   for (size_t k = 0; k < rows; ++k) {
     row.assign(values.begin() + k * width, values.begin() + (k + 1) * width);
     Status s = engine_->Exec(insert_sql_, row, nullptr);
-    if (!s.ok) {
+    if (!s.ok()) {
       if (put_back) PutBack(row);
       SetError(s);
       return false;
@@ -520,17 +515,17 @@ Long Table::Records() {
   SendKept(false);
   ClearError();
   if (engine_ == nullptr) {
-    SetError(Status::Error("no database attached"));
+    SetError(NoEngine());
     return -1;
   }
   std::unique_ptr<ResultSet> rows;
   Status s = engine_->Query(std::string("SELECT COUNT(*) FROM ") + desc_.name, {}, &rows);
-  if (!s.ok) {
+  if (!s.ok()) {
     SetError(s);
     return -1;
   }
   if (!rows->Next()) {
-    SetError(rows->status().ok ? Status::Error("no count") : rows->status());
+    SetError(rows->status().ok() ? Status::Error("no count") : rows->status());
     return -1;
   }
   return static_cast<Long>(rows->Integer(0));

@@ -1,7 +1,6 @@
 #include "tavlo/table.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "tavlo/calendar.h"
 #include "tests/testing/faulty_engine.h"
@@ -42,7 +41,7 @@ TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   ASSERT_TRUE(emp_.Send("SELECT 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' AS EMPLEADO, '" + apellido +
                         "' AS apellido, ' ' AS Estado, '2024-02-29' AS F_ANTIGUEDAD, "
                         "NULL AS F_ULT_SALAR, 'x' AS NOT_A_FIELD, NULL AS CCOSTO"))
-      << emp_.ErrorText();
+      << emp_.status().message();
   EMP.CCOSTO.Set("old");
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(EMP.EMPLEADO.View(), "ABCDEFGHIJKLMNOPQRST");
@@ -53,7 +52,7 @@ TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   EXPECT_EQ(EMP.CCOSTO.View(), "");
   EXPECT_EQ(EMP.NOMBRE.View(), "kept");
   EXPECT_FALSE(emp_.Next());
-  EXPECT_TRUE(emp_.ErrorText().empty());
+  EXPECT_TRUE(emp_.status().ok());
 
   // A fixed field comes back blank-padded; a text that is no date is zero.
   ASSERT_TRUE(rru_.Send("SELECT 7 AS ID, 'linea' AS LINEA"));
@@ -72,7 +71,7 @@ TEST_F(TableTest, AppendStoresTrimmedTextsOneBlankStateAndNullZeroDate) {
   EMP.APELLIDO.Set("P\xc3\xa9rez  ");
   EMP.ESTADO.Set(" ");
   EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2019, 3, 1));
-  ASSERT_TRUE(emp_.Append()) << emp_.ErrorText();
+  ASSERT_TRUE(emp_.Append()) << emp_.status().message();
   EXPECT_EQ(QueryRows(*db_,
                       "SELECT EMPLEADO, APELLIDO, '[' || ESTADO || ']', NOMBRE, F_ANTIGUEDAD, "
                       "F_ULT_SALAR FROM EMP"),
@@ -108,18 +107,18 @@ TEST_F(TableTest, NoveltyRoundTripsThroughItsKey) {
   NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
   NVN.COD_3.Set("C3");
   NvnRecord written = NVN;
-  ASSERT_TRUE(nvn_.Append()) << nvn_.ErrorText();
+  ASSERT_TRUE(nvn_.Append()) << nvn_.status().message();
   EXPECT_FALSE(nvn_.Append());
-  EXPECT_NE(nvn_.ErrorText().find("UNIQUE constraint failed"), std::string::npos);
-  EXPECT_EQ(nvn_.ErrorCode(), SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_NE(nvn_.status().message().find("UNIQUE constraint failed"), std::string::npos);
+  EXPECT_TRUE(nvn_.status().IsConstraint());
 
   nvn_.Clear();
   std::memcpy(&NVN, &written, sizeof NVN);
   NVN.EMPLEADO.Clear();
   NVN.VALOR = 0;
   NVN.FECHA = TableDate();
-  ASSERT_TRUE(nvn_.Fetch()) << nvn_.ErrorText();
-  EXPECT_TRUE(nvn_.ErrorText().empty());
+  ASSERT_TRUE(nvn_.Fetch()) << nvn_.status().message();
+  EXPECT_TRUE(nvn_.status().ok());
   EXPECT_EQ(std::memcmp(&NVN, &written, sizeof NVN), 0);
 }
 
@@ -135,7 +134,7 @@ TEST_F(TableTest, FetchByKey) {
 
   CTB.CTBLLAVE.Set("NONE");
   EXPECT_FALSE(ctb_.Fetch());
-  EXPECT_TRUE(ctb_.ErrorText().empty());
+  EXPECT_TRUE(ctb_.status().ok());
   EXPECT_EQ(CTB.FIJO.View(), "S");
 
   HSL.EMPLEADO.Set("E1");
@@ -197,23 +196,23 @@ TEST_F(TableTest, TwoWalksAndOtherStatementsAtOnce) {
 
 TEST_F(TableTest, EngineErrorIsReadableUntilTheNextCall) {
   EXPECT_FALSE(emp_.Send("SELECT * FROM NOPE"));
-  EXPECT_EQ(emp_.ErrorText(), "no such table: NOPE");
-  EXPECT_EQ(emp_.ErrorCode(), SQLITE_ERROR);
+  EXPECT_EQ(emp_.status().message(), "no such table: NOPE");
+  EXPECT_EQ(emp_.status().code(), Status::Code::kOther);
   EXPECT_FALSE(emp_.Next());
-  EXPECT_TRUE(emp_.ErrorText().empty());
+  EXPECT_TRUE(emp_.status().ok());
 
   FaultyEngine faulty(db_.get(), 2, false);
   emp_.Attach(&faulty);
   testing::Exec(*db_, "INSERT INTO EMP (EMPLEADO) VALUES ('E1')");
   ASSERT_TRUE(emp_.Send("SELECT * FROM EMP"));
   EXPECT_FALSE(emp_.Next());
-  EXPECT_EQ(emp_.ErrorText(), "injected fault");
+  EXPECT_EQ(emp_.status().message(), "injected fault");
   EXPECT_EQ(emp_.Records(), 1);
-  EXPECT_TRUE(emp_.ErrorText().empty());
+  EXPECT_TRUE(emp_.status().ok());
 
   Table detached(DescOf<EmpRecord>(), &EMP);
   EXPECT_FALSE(detached.Fetch());
-  EXPECT_FALSE(detached.ErrorText().empty());
+  EXPECT_FALSE(detached.status().ok());
 }
 
 TEST_F(TableTest, BatchedAppendsGoInOrderAtTheBatchOrAtFlush) {
@@ -278,8 +277,8 @@ TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
   EXPECT_EQ(NVN.EMPLEADO.View(), "C");
   EXPECT_EQ(sequence, 3);
   EXPECT_EQ(value, 4.5);
-  EXPECT_NE(nvn_.ErrorText().find("UNIQUE"), std::string::npos) << nvn_.ErrorText();
-  EXPECT_EQ(nvn_.ErrorCode(), 2067);  // the unique key
+  EXPECT_NE(nvn_.status().message().find("UNIQUE"), std::string::npos) << nvn_.status().message();
+  EXPECT_TRUE(nvn_.status().IsConstraint());
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
             (std::vector<std::string>{"A", "B", "OLD"}));
   EXPECT_TRUE(nvn_.Flush());  // nothing is kept after a failure
@@ -321,7 +320,7 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
       if (coming != nullptr) coming->push_back(hsl_.Ahead("empleado"));
       batches.push_back(hsl_.batch() - batch);
     }
-    EXPECT_TRUE(hsl_.ErrorText().empty());
+    EXPECT_TRUE(hsl_.status().ok());
     // One batch for each `ahead` rows.
     for (size_t i = 0; i < batches.size(); ++i) EXPECT_EQ(batches[i], i / ahead + 1) << i;
     return rows;
@@ -355,9 +354,9 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
     int rows = 0;
     while (hsl_.Next()) ++rows;
     EXPECT_EQ(rows, fail_at - 2);
-    EXPECT_EQ(hsl_.ErrorText(), "injected fault");
+    EXPECT_EQ(hsl_.status().message(), "injected fault");
     EXPECT_FALSE(hsl_.Next());
-    EXPECT_TRUE(hsl_.ErrorText().empty());
+    EXPECT_TRUE(hsl_.status().ok());
   }
   // An error met ahead does not outlive the engine it came from.
   FaultyEngine faulty(db_.get(), 4, false);
@@ -366,7 +365,7 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   EXPECT_TRUE(hsl_.Next());  // two rows read, then the fault
   hsl_.Attach(db_.get());
   EXPECT_FALSE(hsl_.Next());
-  EXPECT_TRUE(hsl_.ErrorText().empty());
+  EXPECT_TRUE(hsl_.status().ok());
 
   // A code too wide for its field comes ahead cut as the field holds it.
   std::string wide = "\xc3\xb1" + std::string(19, 'x');  // 21 bytes
@@ -403,9 +402,9 @@ TEST_F(TableTest, SchemaRejectsTooWideTextsAndFalseDates) {
   };
   for (const Case& c : cases) {
     Status s = db_->Exec(c.insert, {}, nullptr);
-    EXPECT_EQ(s.ok, c.ok) << c.insert.substr(0, 80) << ": " << s.message;
+    EXPECT_EQ(s.ok(), c.ok) << c.insert.substr(0, 80) << ": " << s.message();
     if (!c.ok) {
-      EXPECT_EQ(s.code, SQLITE_CONSTRAINT_CHECK) << c.insert.substr(0, 80);
+      EXPECT_TRUE(s.IsConstraint()) << c.insert.substr(0, 80);
     }
   }
 }

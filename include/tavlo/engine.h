@@ -6,7 +6,8 @@
 // once and reuses it when the same text comes again.
 //
 // Thread safety: an engine and its result sets belong to one thread.
-// Failure contract: every call reports failure in its Status; nothing throws.
+// Failure contract: every call reports failure in its Status, whose kind the
+// engine sets from its own error codes; nothing throws.
 // A result set stays valid while other statements run on the same engine.
 #ifndef TAVLO_ENGINE_H_
 #define TAVLO_ENGINE_H_
@@ -17,22 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tavlo/status.h"
+
 namespace tavlo {
-
-struct Status {
-  bool ok = true;
-  int code = 0;         // the engine's own error code, 0 when ok
-  std::string message;  // the engine's own error text, empty when ok
-
-  static Status Ok() { return Status(); }
-  static Status Error(std::string message, int code = 1) {
-    Status s;
-    s.ok = false;
-    s.code = code;
-    s.message = std::move(message);
-    return s;
-  }
-};
 
 struct Value {
   enum class Kind : uint8_t { kNull, kInteger, kReal, kText };

@@ -45,8 +45,8 @@
 // that nothing else writes meanwhile, in one transaction: the caller turns the
 // cache off before anything may change the table.
 //
-// After a failed call ErrorText() and ErrorCode() give the engine's own error
-// text and code, until the next call.
+// After a failed call status() says why (the engine's error, its kind, text
+// and number), until the next call; it is ok after a call that worked.
 //
 // Thread safety: a table belongs to the thread whose host holds it.
 // Failure contract: nothing throws; each call says in its result whether it
@@ -62,6 +62,7 @@
 
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
+#include "tavlo/status.h"
 
 namespace tavlo {
 
@@ -103,8 +104,7 @@ class Table {
   void Close();
   bool is_open() const { return open_; }
 
-  std::string_view ErrorText() const { return error_text_; }
-  int ErrorCode() const { return error_code_; }
+  const Status& status() const { return status_; }
 
   // Fills the buffer from the current row of `rows`, by column name. Texts
   // too wide for their field are cut; a date that is not a date is zero.
@@ -165,8 +165,7 @@ class Table {
   std::string fetch_sql_;
   std::vector<Value> params_;
   bool open_ = false;
-  std::string error_text_;
-  int error_code_ = 0;
+  Status status_;
 };
 
 }  // namespace tavlo

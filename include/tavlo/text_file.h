@@ -8,12 +8,13 @@
 //
 // Thread safety: an object belongs to one thread.
 // Failure contract: every operation returns whether it worked and leaves the
-// reason in error(); none throws.
+// reason in error(); CopyFileTo() returns a Status. None throws.
 #ifndef TAVLO_TEXT_FILE_H_
 #define TAVLO_TEXT_FILE_H_
 
 #include <string>
 
+#include "tavlo/status.h"
 #include "tavlo/types.h"
 
 namespace tavlo {
@@ -54,9 +55,9 @@ class TextFile {
   std::string error_;
 };
 
-// Copies `from` to `to` byte for byte, replacing `to`. On failure returns
-// false with the reason (not the names) in `*error`.
-bool CopyFileTo(const std::string& from, const std::string& to, std::string* error);
+// Copies `from` to `to` byte for byte, replacing `to`. On failure returns an
+// I/O error whose message is the reason (not the names).
+Status CopyFileTo(const std::string& from, const std::string& to);
 
 }  // namespace tavlo
 

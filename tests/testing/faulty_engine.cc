@@ -1,11 +1,9 @@
-#include <memory>
-
 #include "tests/testing/faulty_engine.h"
+
+#include <memory>
 
 namespace tavlo {
 namespace {
-
-Status Injected() { return Status::Error("injected fault", 1); }
 
 class FaultyRows : public ResultSet {
  public:
@@ -15,9 +13,9 @@ class FaultyRows : public ResultSet {
   int ColumnCount() const override { return inner_->ColumnCount(); }
   std::string ColumnName(int i) const override { return inner_->ColumnName(i); }
   bool Next() override {
-    if (!status_.ok) return false;
+    if (!status_.ok()) return false;
     if (engine_->Tick()) {
-      status_ = Injected();
+      status_ = engine_->Injected();
       return false;
     }
     return inner_->Next();
@@ -27,7 +25,7 @@ class FaultyRows : public ResultSet {
   std::string_view TextView(int i) const override { return inner_->TextView(i); }
   double Real(int i) const override { return inner_->Real(i); }
   int64_t Integer(int i) const override { return inner_->Integer(i); }
-  const Status& status() const override { return status_.ok ? inner_->status() : status_; }
+  const Status& status() const override { return status_.ok() ? inner_->status() : status_; }
 
  private:
   FaultyEngine* engine_;
@@ -37,8 +35,8 @@ class FaultyRows : public ResultSet {
 
 }  // namespace
 
-FaultyEngine::FaultyEngine(Engine* inner, int64_t fail_at, bool persistent)
-    : inner_(inner), fail_at_(fail_at), persistent_(persistent) {}
+FaultyEngine::FaultyEngine(Engine* inner, int64_t fail_at, bool persistent, Status::Code kind)
+    : inner_(inner), fail_at_(fail_at), persistent_(persistent), kind_(kind) {}
 
 bool FaultyEngine::Tick() {
   ++operations_;
@@ -57,7 +55,7 @@ Status FaultyEngine::Query(std::string_view sql, const std::vector<Value>& param
   if (Tick()) return Injected();
   std::unique_ptr<ResultSet> inner;
   Status s = inner_->Query(sql, params, &inner);
-  if (s.ok) *rows = std::make_unique<FaultyRows>(this, std::move(inner));
+  if (s.ok()) *rows = std::make_unique<FaultyRows>(this, std::move(inner));
   return s;
 }
 

@@ -2,8 +2,9 @@
 // any moment leaves nothing half-done.
 //
 // Thread safety: as the engine it wraps.
-// Failure contract: the injected failure is a Status with the text
-// "injected fault"; everything else is the inner engine's.
+// Failure contract: the injected failure is a Status of the kind asked for
+// (kOther unless told) with the text "injected fault" and the number 1;
+// everything else is the inner engine's.
 #ifndef TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 #define TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 
@@ -23,7 +24,8 @@ namespace tavlo {
 // one after it too. Used by tests to prove that nothing half-done remains.
 class FaultyEngine : public Engine {
  public:
-  FaultyEngine(Engine* inner, int64_t fail_at, bool persistent);
+  FaultyEngine(Engine* inner, int64_t fail_at, bool persistent,
+               Status::Code kind = Status::Code::kOther);
   std::string_view Kind() const override;
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
@@ -38,11 +40,14 @@ class FaultyEngine : public Engine {
   bool fired() const { return fired_; }
   // Counts one operation; true when it must fail. Used by result sets.
   bool Tick();
+  // The failure it injects.
+  Status Injected() const { return Status::Error(kind_, "injected fault", 1); }
 
  private:
   Engine* inner_;
   int64_t fail_at_;
   bool persistent_;
+  Status::Code kind_;
   int64_t operations_ = 0;
   bool fired_ = false;
 };

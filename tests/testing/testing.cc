@@ -36,25 +36,25 @@ std::unique_ptr<Engine> NewDatabase(const std::string& path) {
   Status st;
   auto db = OpenSqlite(path, /*create=*/true, &st);
   if (!db) {
-    ADD_FAILURE() << "open " << path << ": " << st.message;
+    ADD_FAILURE() << "open " << path << ": " << st.message();
     return nullptr;
   }
   st = db->ExecScript(SchemaScript(db->Kind()));
-  if (!st.ok) ADD_FAILURE() << "schema: " << st.message;
+  if (!st.ok()) ADD_FAILURE() << "schema: " << st.message();
   return db;
 }
 
 void Exec(Engine& db, const std::string& sql) {
   Status st = db.ExecScript(sql);
-  if (!st.ok) ADD_FAILURE() << sql << ": " << st.message;
+  if (!st.ok()) ADD_FAILURE() << sql << ": " << st.message();
 }
 
 std::vector<std::string> QueryRows(Engine& db, const std::string& sql) {
   std::vector<std::string> out;
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(sql, {}, &rows);
-  if (!st.ok) {
-    ADD_FAILURE() << sql << ": " << st.message;
+  if (!st.ok()) {
+    ADD_FAILURE() << sql << ": " << st.message();
     return out;
   }
   while (rows->Next()) {
@@ -65,7 +65,7 @@ std::vector<std::string> QueryRows(Engine& db, const std::string& sql) {
     }
     out.push_back(line);
   }
-  if (!rows->status().ok) ADD_FAILURE() << sql << ": " << rows->status().message;
+  if (!rows->status().ok()) ADD_FAILURE() << sql << ": " << rows->status().message();
   return out;
 }
 
@@ -92,7 +92,7 @@ std::string WithDatabase(const std::string& url, const std::string& name) {
 std::unique_ptr<Engine> OpenOrFail(const std::string& db, bool create) {
   Status st;
   auto engine = OpenEngine(db, create, &st);
-  if (!engine) ADD_FAILURE() << "open database: " << st.message;
+  if (!engine) ADD_FAILURE() << "open database: " << st.message();
   return engine;
 }
 
@@ -114,7 +114,7 @@ TestDatabase::TestDatabase(const std::string& engine) : engine_(engine) {
   if (!admin) return;
   admin->Exec("DROP DATABASE IF EXISTS " + pg_name_);
   Status st = admin->Exec("CREATE DATABASE " + pg_name_);
-  if (!st.ok) ADD_FAILURE() << "create database " << pg_name_ << ": " << st.message;
+  if (!st.ok()) ADD_FAILURE() << "create database " << pg_name_ << ": " << st.message();
   db_ = WithDatabase(server, pg_name_);
 }
 
@@ -130,7 +130,7 @@ std::unique_ptr<Engine> TestDatabase::OpenWithSchema() const {
   auto engine = Open();
   if (!engine) return nullptr;
   Status st = engine->ExecScript(SchemaScript(engine->Kind()));
-  if (!st.ok) ADD_FAILURE() << "schema: " << st.message;
+  if (!st.ok()) ADD_FAILURE() << "schema: " << st.message();
   return engine;
 }
 

@@ -1,0 +1,280 @@
+#include "host/db/postgres_connection.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "host/db/postgres_status.h"
+#include "host/db/postgres_text.h"
+#include "tavlo/ascii.h"
+
+namespace tavlo::pg {
+namespace {
+
+constexpr size_t kCachedTexts = 256;
+constexpr char kSessionSettings[] =
+    "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
+    "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
+
+// "PostgreSQL database \"payroll\" on socket /run/db (port 5432), user \"clerk\"".
+std::string ServerName(PGconn* conn, std::string_view url) {
+  const char* db = PQdb(conn);
+  const char* host = PQhost(conn);
+  const char* port = PQport(conn);
+  const char* user = PQuser(conn);
+  if (db == nullptr || *db == '\0') return "the PostgreSQL server of " + RedactUrl(url);
+  std::string out = "PostgreSQL database \"" + std::string(db) + "\"";
+  if (host != nullptr && *host != '\0') {
+    out += (host[0] == '/' || host[0] == '@') ? " on socket " : " on host ";
+    out += host;
+  }
+  if (port != nullptr && *port != '\0') out += " (port " + std::string(port) + ")";
+  if (user != nullptr && *user != '\0') out += ", user \"" + std::string(user) + "\"";
+  return out;
+}
+
+}  // namespace
+
+bool ReadsOnly(std::string_view sql) {
+  if (LeadingWord(sql) != "SELECT") return false;
+  if (sql.find_first_of("(;") != std::string_view::npos) return false;
+  std::string upper = AsciiUpper(sql);
+  for (const char* word : {"FOR", "INTO"}) {
+    for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
+      size_t end = at + std::char_traits<char>::length(word);
+      auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      if ((at == 0 || !letter(upper[at - 1])) && (end == upper.size() || !letter(upper[end]))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Succeeded(const PGresult* r) {
+  ExecStatusType t = PQresultStatus(r);
+  return t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK;
+}
+
+Params::Params(const std::vector<Value>& in) {
+  texts.resize(in.size());
+  values.resize(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Value& v = in[i];
+    char buf[64];
+    switch (v.kind) {
+      case Value::Kind::kNull:
+        continue;
+      case Value::Kind::kInteger:
+        texts[i].assign(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
+        break;
+      case Value::Kind::kReal:
+        texts[i].assign(buf, std::to_chars(buf, buf + sizeof buf, v.r).ptr);
+        break;
+      case Value::Kind::kText:
+        texts[i] = v.s;
+        break;
+    }
+    values[i] = texts[i].c_str();
+  }
+}
+
+std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* status) {
+  *status = Status::Ok();
+  std::string dbname(url);
+  const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+  const char* values[] = {std::getenv("PGCONNECT_TIMEOUT") != nullptr ? "" : "10", "tavlo",
+                          dbname.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  if (conn == nullptr) {
+    *status = Error(Status::Code::kCannotOpen, "cannot connect to PostgreSQL: out of memory");
+    return nullptr;
+  }
+  auto connection = std::make_shared<Connection>(conn);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  std::vector<std::string> secrets = PasswordsOf(url);
+  if (const char* p = std::getenv("PGPASSWORD")) secrets.emplace_back(p);
+  if (const char* p = PQpass(conn)) secrets.emplace_back(p);
+  if (PQstatus(conn) == CONNECTION_OK) {
+    PGresult* r = PQexec(conn, kSessionSettings);
+    Status s = Succeeded(r) ? Status::Ok() : ErrorOf(r, conn);
+    PQclear(r);
+    if (s.ok()) return connection;
+    *status = Status::Error(s.code(),
+                            "cannot set up the PostgreSQL session of " + RedactUrl(url) + ": " +
+                                CleanMessage(s.message(), secrets),
+                            s.number());
+    return nullptr;
+  }
+  *status = Error(Status::Code::kCannotOpen, "cannot connect to " + ServerName(conn, url) + ": " +
+                                                 CleanMessage(PQerrorMessage(conn), secrets));
+  return nullptr;
+}
+
+Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
+                       std::vector<PGresult*>* kept) {
+  kept->clear();
+  guarded = guarded && in_transaction_;
+  std::vector<Step> all;
+  for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
+  pending_.clear();
+  bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
+  bool set = false;
+  if (fresh) {
+    if (savepoint_) all.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
+    all.push_back(Utility("SAVEPOINT tavlo_statement"));
+    all.back().done = &set;
+  }
+  all.insert(all.end(), steps.begin(), steps.end());
+  Status status = Pipeline(all, kept);
+  if (guarded) {
+    if (status.ok()) {
+      savepoint_ = true;
+      savepoint_dirty_ = !reads_only;
+    } else if ((set || !fresh) && PQstatus(conn_) == CONNECTION_OK) {
+      PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tavlo_statement"));
+      savepoint_ = true;
+      savepoint_dirty_ = false;
+    } else {
+      savepoint_ = false;
+    }
+  }
+  Observe();
+  if (!status.ok()) {
+    for (PGresult* r : *kept) PQclear(r);
+    kept->clear();
+  }
+  return status;
+}
+
+void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
+  if (!in_transaction_ || !savepoint_) return;
+  if (word == "SAVEPOINT")
+    steps->insert(steps->begin(), Utility("RELEASE SAVEPOINT tavlo_statement"));
+  savepoint_ = false;
+}
+
+Status Connection::Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
+                             std::string_view word, PGresult** result) {
+  *result = nullptr;
+  int count = 0;
+  std::string text = RenumberParams(sql, &count);
+  if (count != static_cast<int>(values.size())) {
+    return Error(Status::Code::kInvalidUse, "the statement takes " + std::to_string(count) +
+                                                " parameters, " + std::to_string(values.size()) +
+                                                " given");
+  }
+  Params params(values);
+  std::vector<Step> steps;
+  Entry* entry = Remember(sql);
+  bool prepared = false;
+  if (!entry->name.empty()) {
+    steps.push_back({Step::kPrepared, entry->name, "", &params, true});
+  } else if (entry->seen) {
+    std::string name = NewName("tavlo_s");
+    steps.push_back({Step::kPrepare, text, name, nullptr, false, &prepared});
+    steps.push_back({Step::kPrepared, name, "", &params, true});
+  } else {
+    steps.push_back({Step::kText, text, "", &params, true});
+  }
+  if (!guarded) Unguarded(&steps, word);
+  std::vector<PGresult*> kept;
+  Status s = Run(steps, guarded, ReadsOnly(sql), &kept);
+  if (s.ok()) *result = kept[0];
+  // A prepared statement outlives a failed execution and any rollback.
+  if (prepared) entry->name = steps[0].name;
+  entry->seen = true;
+  return s;
+}
+
+void Connection::DropPending() {
+  std::vector<std::string> keep;
+  for (std::string& p : pending_) {
+    if (p.starts_with("DEALLOCATE")) keep.push_back(std::move(p));
+  }
+  pending_ = std::move(keep);
+}
+
+void Connection::Observe() {
+  bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
+              PQtransactionStatus(conn_) == PQTRANS_INERROR;
+  if (in_transaction_ && !open) {
+    ++epoch_;
+    DropPending();
+  }
+  in_transaction_ = open;
+  if (!open) savepoint_ = false;
+}
+
+Connection::Entry* Connection::Remember(std::string_view sql) {
+  auto it = index_.find(sql);
+  if (it != index_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return &lru_.front();
+  }
+  lru_.push_front(Entry{std::string(sql), "", false});
+  index_.emplace(lru_.front().sql, lru_.begin());
+  while (lru_.size() > kCachedTexts) {
+    Entry& last = lru_.back();
+    if (!last.name.empty()) pending_.push_back("DEALLOCATE " + last.name);
+    index_.erase(last.sql);
+    lru_.pop_back();
+  }
+  return &lru_.front();
+}
+
+bool Connection::Send(const Step& s) {
+  int n = s.params != nullptr ? static_cast<int>(s.params->values.size()) : 0;
+  const char* const* v = n > 0 ? s.params->values.data() : nullptr;
+  switch (s.op) {
+    case Step::kText:
+      return PQsendQueryParams(conn_, s.sql.c_str(), n, nullptr, v, nullptr, nullptr, 0) == 1;
+    case Step::kPrepare:
+      return PQsendPrepare(conn_, s.name.c_str(), s.sql.c_str(), 0, nullptr) == 1;
+    case Step::kPrepared:
+      return PQsendQueryPrepared(conn_, s.sql.c_str(), n, v, nullptr, nullptr, 0) == 1;
+  }
+  return false;
+}
+
+Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult*>* kept) {
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
+  }
+  if (PQenterPipelineMode(conn_) != 1) return ErrorOf(nullptr, conn_);
+  size_t sent = 0;
+  while (sent < steps.size() && Send(steps[sent])) ++sent;
+  Status status;
+  if (sent < steps.size() || PQpipelineSync(conn_) != 1) {
+    status = ErrorOf(nullptr, conn_);
+    PQexitPipelineMode(conn_);
+    return status;
+  }
+  for (size_t i = 0; i < sent; ++i) {
+    PGresult* r = PQgetResult(conn_);
+    if (r == nullptr) {
+      if (status.ok()) status = ErrorOf(nullptr, conn_);
+      break;
+    }
+    ExecStatusType t = PQresultStatus(r);
+    if (t == PGRES_FATAL_ERROR && status.ok()) status = ErrorOf(r, conn_);
+    if (status.ok() && !Succeeded(r) && t != PGRES_PIPELINE_ABORTED) status = ErrorOf(r, conn_);
+    if (steps[i].done != nullptr) *steps[i].done = Succeeded(r);
+    if (steps[i].keep && Succeeded(r)) {
+      kept->push_back(r);
+    } else {
+      PQclear(r);
+    }
+    while ((r = PQgetResult(conn_)) != nullptr) PQclear(r);
+  }
+  PGresult* r;
+  while ((r = PQgetResult(conn_)) != nullptr) {
+    bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
+  PQexitPipelineMode(conn_);
+  return status;
+}
+
+}  // namespace tavlo::pg

@@ -1,0 +1,142 @@
+// The PostgreSQL engine's connection (libpq): the session it sets up, the
+// round trips it makes in pipeline mode, the savepoint that guards each
+// statement inside a transaction, and the texts it has prepared.
+//
+// Inside a transaction a guarded statement runs under a savepoint, so a
+// statement the server rejects fails alone and the transaction goes on. The
+// savepoint is kept open after steps that only read, so the reads that follow
+// share it: rolling back to it can only undo the failed statement. Steps that
+// may change anything release it; the next guarded round trip sets a new one.
+//
+// Statements: a text seen for the first time runs unnamed; when the same text
+// comes again it is prepared, and later runs only bind and execute. At most
+// kCachedTexts texts are remembered; the least recently used is forgotten and
+// its prepared statement deallocated.
+//
+// Session: DateStyle ISO (dates as 'YYYY-MM-DD'), standard_conforming_strings
+// on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
+// another session holds before the statement fails busy.
+//
+// Thread safety: a connection belongs to one thread; it is shared by the
+// engine and its open result sets so that either may go first.
+// Failure contract: every call reports failure in its Status; nothing throws.
+#ifndef TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
+#define TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tavlo/engine.h"
+
+namespace tavlo::pg {
+
+// Whether `sql` is a plain SELECT that cannot change anything: no function
+// call, no locking clause, no INTO.
+bool ReadsOnly(std::string_view sql);
+
+// Whether `r` holds rows or the outcome of a command that worked.
+bool Succeeded(const PGresult* r);
+
+// Parameters as the texts the server reads.
+struct Params {
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+
+  explicit Params(const std::vector<Value>& in);
+};
+
+// One statement of a round trip: unnamed text, a Parse of a named statement,
+// or the execution of a named one.
+struct Step {
+  enum Op { kText, kPrepare, kPrepared } op = kText;
+  std::string sql;   // the text, or the statement name for kPrepared
+  std::string name;  // kPrepare: the name it gets
+  const Params* params = nullptr;
+  bool keep = false;     // its result goes back to the caller
+  bool* done = nullptr;  // set when the step succeeded
+};
+
+class Connection {
+ public:
+  // Connects to `url` and sets up the session. On failure returns null and
+  // says why in *status, naming the server (never a password).
+  static std::shared_ptr<Connection> Open(std::string_view url, Status* status);
+
+  explicit Connection(PGconn* conn) : conn_(conn) {}
+  ~Connection() { PQfinish(conn_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  PGconn* conn() const { return conn_; }
+  bool in_transaction() const { return in_transaction_; }
+  uint64_t epoch() const { return epoch_; }
+  std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
+
+  // Sends the pending closes, then `steps`, these under a savepoint when
+  // `guarded` and a transaction is open (a new one unless the open one has
+  // seen only reads); `reads_only` says that the steps change nothing. The
+  // kept results go to *kept in step order.
+  Status Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
+             std::vector<PGresult*>* kept);
+
+  // A statement of the caller's own that is not guarded: a savepoint of its
+  // ends ours, and a transaction control statement may.
+  void Unguarded(std::vector<Step>* steps, std::string_view word);
+
+  // Notes that something outside Run may have changed the data.
+  void Changed() { savepoint_dirty_ = true; }
+
+  // Runs one statement text of the caller, prepared when it repeats; `word`
+  // is its leading word.
+  Status Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
+                   std::string_view word, PGresult** result);
+
+  // Whether `sql` comes for the first time (as far as the cache remembers).
+  bool FirstSight(std::string_view sql) const { return index_.find(sql) == index_.end(); }
+  void NoteSeen(std::string_view sql) { Remember(sql)->seen = true; }
+
+  void CloseLater(const std::string& cursor, uint64_t epoch) {
+    if (in_transaction_ && epoch == epoch_) pending_.push_back("CLOSE " + cursor);
+  }
+
+  // Forgets the cursors of a transaction that is about to end.
+  void DropPending();
+
+  // Notes the end of a transaction, which ends its cursors.
+  void Observe();
+
+ private:
+  struct Entry {
+    std::string sql;
+    std::string name;  // the prepared statement, empty until the text repeats
+    bool seen = false;
+  };
+
+  static Step Utility(std::string sql) { return {Step::kText, std::move(sql), "", nullptr, false}; }
+
+  // The cache entry of `sql`, made most recent (added when new).
+  Entry* Remember(std::string_view sql);
+  bool Send(const Step& s);
+  Status Pipeline(const std::vector<Step>& steps, std::vector<PGresult*>* kept);
+
+  PGconn* conn_;
+  bool in_transaction_ = false;
+  bool savepoint_ = false;        // tavlo_statement is set in the open transaction
+  bool savepoint_dirty_ = false;  // and something since may have changed the data
+  uint64_t epoch_ = 0;
+  uint64_t serial_ = 0;
+  std::vector<std::string> pending_;  // CLOSE and DEALLOCATE for the next round trip
+  std::list<Entry> lru_;              // most recently used first
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+};
+
+}  // namespace tavlo::pg
+
+#endif  // TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
