@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "tests/testing/faulty_engine.h"
+#include "tests/testing/testing.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -67,6 +70,35 @@ TEST(CurrentPrinterTest, ThePrinterVariableComesFirst) {
   setenv("LPDEST", "nomina", 1);
   EXPECT_EQ(CurrentPrinter(), "nomina");
   unsetenv("LPDEST");
+}
+
+// A record that is not there is not found; a table that cannot be read
+// gives its own error, of its own kind, named after the table.
+TEST(PositionRecordsTest, MissingRecordOrUnreadableTable) {
+  auto db = testing::NewDatabase(":memory:");
+  testing::Exec(*db,
+                "INSERT INTO CPT (CODIGO) VALUES ('PRIM');"
+                "INSERT INTO TNM (TIPO_NOM) VALUES ('QUIN');"
+                "INSERT INTO CPR (CODIGO, TIPO_NOM) VALUES ('24', 'QUIN')");
+  RunOptions o;
+  o.concept_code = "PRIM";
+  o.period = "24";
+  Host h;
+  h.Attach(db.get());
+  EXPECT_TRUE(PositionRecords(o, h).ok());
+
+  o.period = "99";
+  Status st = PositionRecords(o, h);
+  EXPECT_TRUE(st.IsNotFound());
+  EXPECT_EQ(st.message(), "unknown period 99");
+
+  FaultyEngine busy(db.get(), 1, false, Status::Code::kBusy);
+  h.Attach(&busy);
+  st = PositionRecords(o, h);
+  EXPECT_TRUE(st.IsBusy());
+  EXPECT_EQ(st.message(), "cannot read CPT: injected fault");
+  EXPECT_EQ(st.number(), 1);
+  h.Attach(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
@@ -123,6 +124,57 @@ TEST(PgTextTest, PasswordsLeaveUrlsAndMessages) {
   EXPECT_EQ(pg::RedactUrl("postgres:///pay?host=/run/pg"), "postgres:///pay?host=/run/pg");
   std::vector<std::string> secrets = pg::PasswordsOf("postgresql://u:p%40ss@h/d?password=zz9");
   EXPECT_EQ(pg::CleanMessage("bad p%40ss p@ss\n\tzz9 ", secrets), "bad *** *** ***");
+}
+
+// The kind of each SQLSTATE, and the number it is shown under: the one the
+// SQLite engine gives the same fault.
+TEST(PgStatusTest, EachSqlStateHasItsKindAndNumber) {
+  using Code = Status::Code;
+  struct Case {
+    const char* sqlstate;
+    Code kind;
+    int number;
+  } cases[] = {
+      {"23505", Code::kConstraint, 19},
+      {"23514", Code::kConstraint, 19},
+      {"40001", Code::kBusy, 5},
+      {"40P01", Code::kBusy, 5},
+      {"55P03", Code::kBusy, 5},
+      {"57014", Code::kBusy, 5},
+      {"57P01", Code::kConnectionLost, 10},
+      {"08006", Code::kConnectionLost, 10},
+      {"53100", Code::kNoSpace, 13},
+      {"22007", Code::kData, 20},
+      {"28P01", Code::kNotAllowed, 23},
+      {"42501", Code::kNotAllowed, 23},
+      {"42P01", Code::kOther, 1},
+      {"XX001", Code::kOther, 1},
+      {"", Code::kOther, 1},
+      {"2350", Code::kOther, 1},
+  };
+  for (const Case& c : cases) {
+    Status s = pg::Error(pg::CodeOfSqlState(c.sqlstate), "text");
+    EXPECT_EQ(s.code(), c.kind) << c.sqlstate;
+    EXPECT_EQ(s.number(), c.number) << c.sqlstate;
+  }
+  EXPECT_EQ(pg::NumberOf(Code::kCannotOpen), 14);
+  EXPECT_EQ(pg::NumberOf(Code::kInvalidUse), 1);
+}
+
+TEST_F(PgTest, AConnectionTheServerEndedIsLost) {
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", {}, &rows).ok());
+  ASSERT_TRUE(rows->Next());
+  int64_t pid = rows->Integer(0);
+  rows.reset();
+  // Waits until the session has ended.
+  Status s = admin_->Exec("SELECT pg_terminate_backend(?, 600000)", {Value::Integer(pid)});
+  ASSERT_TRUE(s.ok()) << s.message();
+  s = db_->Exec("INSERT INTO CTB VALUES ('A', 'lost', '')");
+  EXPECT_TRUE(s.IsConnectionLost()) << s.message();
+  EXPECT_EQ(s.number(), 10);
+  EXPECT_FALSE(ctb_.Fetch());
+  EXPECT_TRUE(ctb_.status().IsConnectionLost()) << ctb_.status().message();
 }
 
 TEST_F(PgTest, SchemaAndSession) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/db/sqlite_status.h"
 #include "tavlo/engine.h"
 #include "tests/testing/faulty_engine.h"
 #include "tests/testing/testing.h"
@@ -169,16 +170,56 @@ TEST_F(SqliteEngineTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   EXPECT_TRUE(db_->Rollback().ok());
 }
 
+// Extended codes fall into the kind of their primary code; no code, not even
+// SQLITE_OK, makes an error read as ok.
+TEST(SqliteStatusTest, EachResultCodeHasItsKind) {
+  using Code = Status::Code;
+  struct Case {
+    int result;
+    Code kind;
+  } cases[] = {
+      {SQLITE_BUSY, Code::kBusy},
+      {SQLITE_BUSY_SNAPSHOT, Code::kBusy},
+      {SQLITE_LOCKED_SHAREDCACHE, Code::kLocked},
+      {SQLITE_CONSTRAINT_NOTNULL, Code::kConstraint},
+      {SQLITE_CONSTRAINT_CHECK, Code::kConstraint},
+      {SQLITE_MISMATCH, Code::kData},
+      {SQLITE_TOOBIG, Code::kData},
+      {SQLITE_IOERR_WRITE, Code::kIOError},
+      {SQLITE_FULL, Code::kNoSpace},
+      {SQLITE_READONLY_DBMOVED, Code::kReadOnly},
+      {SQLITE_CORRUPT, Code::kCorrupt},
+      {SQLITE_NOTADB, Code::kCorrupt},
+      {SQLITE_CANTOPEN_ISDIR, Code::kCannotOpen},
+      {SQLITE_AUTH, Code::kNotAllowed},
+      {SQLITE_MISUSE, Code::kInvalidUse},
+      {SQLITE_RANGE, Code::kInvalidUse},
+      {SQLITE_ERROR, Code::kOther},
+      {SQLITE_OK, Code::kOther},
+      {SQLITE_DONE, Code::kOther},
+  };
+  for (const Case& c : cases) {
+    Status s = SqliteError(c.result, "text");
+    EXPECT_FALSE(s.ok()) << c.result;
+    EXPECT_EQ(s.code(), c.kind) << c.result;
+    EXPECT_EQ(s.number(), c.result);
+    EXPECT_EQ(s.message(), "text");
+  }
+}
+
 TEST(SqliteOpenTest, RefusesWhatIsNoDatabase) {
   TempDir dir;
   Status st;
   EXPECT_EQ(OpenSqlite(dir.File("missing.db"), false, &st), nullptr);
   EXPECT_NE(st.message().find(dir.File("missing.db")), std::string::npos) << st.message();
   EXPECT_FALSE(testing::FileExists(dir.File("missing.db")));
+  EXPECT_TRUE(st.IsNotFound());
 
   std::ofstream(dir.File("junk.db")) << "this is not a database, only some text in a file\n";
   EXPECT_EQ(OpenEngine(dir.File("junk.db"), false, &st), nullptr);
   EXPECT_NE(st.message().find(dir.File("junk.db")), std::string::npos) << st.message();
+  EXPECT_TRUE(st.IsCorrupt()) << st.message();
+  EXPECT_EQ(st.number(), SQLITE_NOTADB);
 
   auto created = OpenEngine(dir.File("new.db"), true, &st);
   ASSERT_NE(created, nullptr) << st.message();

@@ -251,6 +251,46 @@ TEST_F(TableTest, BatchedAppendsGoInOrderAtTheBatchOrAtFlush) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "h", "i", "j", "k"}));
 }
 
+// A batch that failed for what every row would meet again (a busy or locked
+// database, a failed read or write, a lost connection) is not sent again row
+// by row; any other failure may be one row's, so the rows go one at a time.
+TEST_F(TableTest, BatchFailureSharedByEveryRowIsNotSentAgainRowByRow) {
+  using Code = Status::Code;
+  struct Case {
+    Code kind;
+    bool every_row;
+  } cases[] = {
+      {Code::kBusy, true},           {Code::kLocked, true},      {Code::kIOError, true},
+      {Code::kConnectionLost, true}, {Code::kConstraint, false}, {Code::kData, false},
+      {Code::kNoSpace, false},       {Code::kOther, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    testing::Exec(*db_, "DELETE FROM RRU");
+    FaultyEngine faulty(db_.get(), 1, false, c.kind);
+    rru_.Attach(&faulty);
+    rru_.BatchAppends(2);
+    RRU.LINEA.Set("a");
+    ASSERT_TRUE(rru_.AppendBatched());
+    RRU.LINEA.Set("b");
+    EXPECT_EQ(rru_.AppendBatched(), !c.every_row);
+    ASSERT_TRUE(faulty.fired());
+    if (c.every_row) {
+      EXPECT_EQ(rru_.status().code(), c.kind);
+      EXPECT_EQ(rru_.status().message(), "injected fault");
+      EXPECT_EQ(faulty.operations(), 1);
+      EXPECT_EQ(RRU.LINEA.View().substr(0, 1), "b");  // the caller's row stays
+    } else {
+      EXPECT_TRUE(rru_.status().ok());
+      EXPECT_EQ(faulty.operations(), 3);
+    }
+    std::vector<std::string> in_table;
+    if (!c.every_row) in_table = {"a", "b"};
+    EXPECT_EQ(QueryRows(*db_, "SELECT LINEA FROM RRU ORDER BY ID"), in_table);
+    rru_.Attach(db_.get());
+  }
+}
+
 // A row that the table refuses, sent with others, comes back into the buffer
 // with its own error; the rows before it are in, the rows after it are not.
 TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
