@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/print/wmf.h"
+#include "host/print/wmf_reader.h"
 
 namespace tavlo {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/print/wmf.h"
+#include "host/print/wmf_writer.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "host/print/page_spill.h"
-#include "tavlo/pictures.h"
 #include "host/print/printer.h"
-#include "host/print/wmf.h"
+#include "host/print/wmf_writer.h"
+#include "tavlo/pictures.h"
 
 namespace tavlo {
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/print/wmf.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

@@ -1,7 +1,7 @@
+#include "host/print/wmf_reader.h"
+
 #include <fstream>
 #include <iterator>
-
-#include "host/print/wmf.h"
 
 namespace tavlo {
 namespace {
@@ -39,6 +39,20 @@ WmfAlign AlignOf(uint16_t mode) {
 }
 
 }  // namespace
+
+std::string Latin1ToUtf8(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
 
 std::optional<WmfPicture> ReadWmf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

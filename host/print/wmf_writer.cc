@@ -1,7 +1,7 @@
+#include "host/print/wmf_writer.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "host/print/wmf.h"
 
 namespace tavlo {
 namespace {
@@ -61,20 +61,6 @@ std::string Utf8ToLatin1(std::string_view s) {
     if (c >= 0x80 && c < 0xC0) cp = '?';
     out.push_back(cp < 0x100 ? static_cast<char>(cp) : '?');
     i += len;
-  }
-  return out;
-}
-
-std::string Latin1ToUtf8(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
   return out;
 }

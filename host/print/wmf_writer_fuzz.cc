@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/print/wmf.h"
+#include "host/print/wmf_reader.h"
+#include "host/print/wmf_writer.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
+#include "host/print/wmf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "host/print/wmf.h"
+#include "host/print/wmf_reader.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
