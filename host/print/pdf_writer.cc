@@ -1,8 +1,8 @@
+#include "host/print/pdf_writer.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <strings.h>
-
-#include "host/print/pdf.h"
 
 namespace tavlo {
 namespace {
@@ -55,8 +55,8 @@ void DrawText(cairo_t* cr, const PageText& t) {
 
 }  // namespace
 
-std::string WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width,
-                     int height) {
+Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width,
+                int height) {
   cairo_surface_t* surface =
       cairo_pdf_surface_create(path.c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
   cairo_t* cr = cairo_create(surface);
@@ -71,9 +71,9 @@ std::string WritePdf(const std::string& path, const std::vector<PageImage>& page
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    return path + ": cannot be written: " + cairo_status_to_string(status);
+    return Status::Error(path + ": cannot be written: " + cairo_status_to_string(status));
   }
-  return std::string();
+  return Status::Ok();
 }
 
 }  // namespace tavlo

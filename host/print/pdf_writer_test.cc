@@ -1,6 +1,7 @@
+#include "host/print/pdf_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "host/print/pdf.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -21,8 +22,9 @@ PageImage Page(const std::string& text) {
 TEST(WritePdf, PagesSizeAndText) {
   testing::TempDir dir;
   std::string path = dir.File("r.pdf");
-  ASSERT_EQ(WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500),
-            "");
+  Status written =
+      WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500);
+  ASSERT_TRUE(written.ok()) << written.message();
   std::string info = testing::CaptureCommand("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
@@ -37,8 +39,9 @@ TEST(WritePdf, PagesSizeAndText) {
 TEST(WritePdf, UnwritablePathIsNamed) {
   testing::TempDir dir;
   std::string path = dir.File("no/r.pdf");
-  std::string error = WritePdf(path, {Page("x")}, 14000, 11000);
-  EXPECT_EQ(error.find(path + ": cannot be written"), 0u) << error;
+  Status written = WritePdf(path, {Page("x")}, 14000, 11000);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.message().find(path + ": cannot be written: "), 0u) << written.message();
 }
 
 }  // namespace

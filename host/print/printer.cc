@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/print/pdf.h"
+#include "host/print/pdf_writer.h"
 
 namespace tavlo {
 namespace {
@@ -20,17 +20,19 @@ constexpr int kNotStarted = 127;
 
 }  // namespace
 
-std::string SendToPrinter(const std::string& file, const std::string& printer, int copies) {
-  if (printer.empty()) return "no printer to print to: no current printer is set";
+Status SendToPrinter(const std::string& file, const std::string& printer, int copies) {
+  if (printer.empty()) return Status::Error("no printer to print to: no current printer is set");
   std::string n = std::to_string(copies < 1 ? 1 : copies);
   const char* argv[] = {"lp", "-d", printer.c_str(), "-n", n.c_str(), file.c_str(), nullptr};
   int err_pipe[2];
-  if (pipe(err_pipe) != 0) return "printing to " + printer + ": " + std::strerror(errno);
+  if (pipe(err_pipe) != 0) {
+    return Status::Error("printing to " + printer + ": " + std::strerror(errno));
+  }
   pid_t pid = fork();
   if (pid < 0) {
     close(err_pipe[0]);
     close(err_pipe[1]);
-    return "printing to " + printer + ": " + std::strerror(errno);
+    return Status::Error("printing to " + printer + ": " + std::strerror(errno));
   }
   if (pid == 0) {
     close(err_pipe[0]);
@@ -51,34 +53,36 @@ std::string SendToPrinter(const std::string& file, const std::string& printer, i
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Status::Ok();
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNotStarted && said.empty()) {
-    return "no printer to print to: the print command lp is not installed";
+    return Status::Error("no printer to print to: the print command lp is not installed");
   }
   while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
-  return "printing to " + printer + " failed" + (said.empty() ? "" : ": " + said);
+  return Status::Error("printing to " + printer + " failed" + (said.empty() ? "" : ": " + said));
 }
 
-std::string PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                       const PrinterState& printer, std::string* written) {
+Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
+                  const PrinterState& printer, std::string* written) {
   if (printer.to_file) {
-    if (printer.file.empty()) return "print file: no file name is set";
-    std::string error = WritePdf(printer.file, pages, width, height);
-    if (error.empty()) *written = printer.file;
-    return error;
+    if (printer.file.empty()) return Status::Error("print file: no file name is set");
+    Status pdf = WritePdf(printer.file, pages, width, height);
+    if (pdf.ok()) *written = printer.file;
+    return pdf;
   }
-  if (printer.current.empty()) return "no printer to print to: no current printer is set";
+  if (printer.current.empty()) {
+    return Status::Error("no printer to print to: no current printer is set");
+  }
   std::error_code ec;
   std::string dir = std::filesystem::temp_directory_path(ec).string();
   if (dir.empty()) dir = "/tmp";
   std::string path = dir + "/tavlo-print-XXXXXX";
   int fd = mkstemp(path.data());
-  if (fd < 0) return "printing: cannot make a temporary file in " + dir;
+  if (fd < 0) return Status::Error("printing: cannot make a temporary file in " + dir);
   close(fd);
-  std::string error = WritePdf(path, pages, width, height);
-  if (error.empty()) error = SendToPrinter(path, printer.current, printer.copies);
+  Status printed = WritePdf(path, pages, width, height);
+  if (printed.ok()) printed = SendToPrinter(path, printer.current, printer.copies);
   std::filesystem::remove(path, ec);
-  return error;
+  return printed;
 }
 
 }  // namespace tavlo

@@ -4,10 +4,10 @@
 // printer.
 //
 // Thread safety: reentrant; runs a child process and waits for it.
-// Failure contract: returns the empty text when the pages were printed or
-// written, else a message that names what failed ("no printer to print to:
-// ..." when there is no printer name or no print command). Never a silent
-// success.
+// Failure contract: returns an ok status when the pages were printed or
+// written, else an error whose message names what failed ("no printer to
+// print to: ..." when there is no printer name or no print command). Never a
+// silent success.
 #ifndef TAVLO_HOST_PRINT_PRINTER_H_
 #define TAVLO_HOST_PRINT_PRINTER_H_
 
@@ -16,15 +16,16 @@
 
 #include "tavlo/host.h"
 #include "tavlo/report_engine.h"
+#include "tavlo/status.h"
 
 namespace tavlo {
 
 // `*written` gets the print file when one was written.
-std::string PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                       const PrinterState& printer, std::string* written);
+Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
+                  const PrinterState& printer, std::string* written);
 
 // Runs `lp` on `file`; the print command is looked up on PATH.
-std::string SendToPrinter(const std::string& file, const std::string& printer, int copies);
+Status SendToPrinter(const std::string& file, const std::string& printer, int copies);
 
 }  // namespace tavlo
 

@@ -290,9 +290,9 @@ void Report::Close(const PrinterState& printer, RunState& run) {
   open_ = false;
   if (!print_on_close_) return;
   std::string written;
-  std::string error = PrintPages(Pages(), PageWidth(), PageHeight(), printer, &written);
+  Status printed = PrintPages(Pages(), PageWidth(), PageHeight(), printer, &written);
   if (!written.empty()) run.outputs.push_back(written);
-  if (!error.empty()) run.failures.push_back(error);
+  if (!printed.ok()) run.failures.push_back(printed.message());
 }
 
 }  // namespace tavlo
