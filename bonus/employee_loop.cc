@@ -12,7 +12,7 @@
 #include "bonus/statement.h"
 #include "frame/parameters.h"
 #include "frame/trace.h"
-#include "report/output.h"
+#include "report/detail_line.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/pictures.h"

@@ -23,11 +23,13 @@
 #include "frame/parameters.h"
 #include "frame/relations.h"
 #include "report/output.h"
-#include "report/report_objects.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
+#include "tavlo/preview.h"
+#include "tavlo/report_engine.h"
 #include "tavlo/routines.h"
 #include "tavlo/runtime.h"
+#include "tavlo/text_file.h"
 
 namespace tavlo {
 namespace {

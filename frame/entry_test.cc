@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "report/destinations.h"
-#include "report/report_objects.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
+#include "tavlo/text_file.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -131,7 +130,13 @@ TEST_F(EntryTest, StoppedRunLeavesThePrinterAndTextFileAsBefore) {
     ASSERT_TRUE(h.run.stopped);
     EXPECT_EQ(h.printer.current, "Oficina");
     EXPECT_FALSE(h.printer.to_file);
-    EXPECT_FALSE(ThreadTextFile().is_open());
+    if (std::string(destination) == "Archivo") {
+      // Nothing of the run holds the text file: it opens with no sharing.
+      TextFile syt;
+      syt.NAME.Set(dir_.File("prima.syt"));
+      Status opened = syt.Open(FileAccess::kReadOnlyDenyAll);
+      EXPECT_TRUE(opened.ok()) << opened.message();
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "report/report_objects.h"
+#include "tavlo/preview.h"
+#include "tavlo/report_engine.h"
+#include "tavlo/text_file.h"
 
 namespace tavlo {
 

@@ -121,7 +121,7 @@ struct Frame {
   std::unique_ptr<PageList> pages;
   std::unique_ptr<PageList> second_list;
   std::unique_ptr<PrintPreview> previewer;
-  TextFile* text_file = nullptr;  // the thread's text file object
+  std::unique_ptr<TextFile> text_file;  // the run's text file object
 
   // Set by a value that cannot be a bonus (a zero divisor, not a number).
   bool no_base = false;

@@ -1,13 +1,12 @@
 #include "report/detail_line.h"
 
 #include "report/destinations.h"
-#include "report/output.h"
-#include "report/report_objects.h"
+#include "report/output_notes.h"
 #include "tavlo/pictures.h"
+#include "tavlo/report_engine.h"
+#include "tavlo/text_file.h"
 
 namespace tavlo {
-
-bool IsFileDestination(const Host& h) { return DestinationIs(h, "ARCHIVO"); }
 
 std::string DetailTextLine(const Frame& f) {
   const Rpt& r = f.RPT;
@@ -40,7 +39,8 @@ void PrintDetailLine(Frame& f) {
   if (!file.is_open()) return;  // already named when it could not be made
   file.STRING.Clear();
   file.STRING.Set(DetailTextLine(f));
-  if (!file.Append()) NoteFailure(f.h, file.error());
+  Status appended = file.Append();
+  if (!appended.ok()) NoteFailure(f.h, appended.message());
 }
 
 }  // namespace tavlo

@@ -2,8 +2,8 @@
 // of the destination "Archivo".
 //
 // Thread safety: works on the frame of the calling thread's run.
-// Failure contract: a line that cannot be appended is named once in the run's
-// failures; the run goes on.
+// Failure contract: a line that cannot be appended to the text file is named
+// once in the run's failures; the run goes on.
 #ifndef TAVLO_REPORT_DETAIL_LINE_H_
 #define TAVLO_REPORT_DETAIL_LINE_H_
 
@@ -13,11 +13,11 @@
 
 namespace tavlo {
 
-// Whether the host's destination is "Archivo", in any letter case.
-bool IsFileDestination(const Host& h);
-
 // The 13 values of the detail line, each followed by a comma.
 std::string DetailTextLine(const Frame& f);
+
+// Prints the detail band and, for "Archivo", writes the text line.
+void PrintDetailLine(Frame& f);
 
 }  // namespace tavlo
 

@@ -1,8 +1,14 @@
+#include "report/metafile.h"
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "report/destinations.h"
-#include "report/report_objects.h"
+#include "report/empty_file.h"
+#include "report/output_notes.h"
+#include "tavlo/report_engine.h"
+#include "tavlo/text_file.h"
 
 namespace tavlo {
 namespace {
@@ -16,7 +22,7 @@ std::string CopyName(const std::string& base, int number) {
   return base + digits + ".wmf";
 }
 
-bool WriteLine(TextFile& file, const std::string& line) {
+Status WriteLine(TextFile& file, const std::string& line) {
   file.STRING.Clear();
   file.STRING.Set(line);
   return file.Append();
@@ -24,16 +30,16 @@ bool WriteLine(TextFile& file, const std::string& line) {
 
 void WriteIndex(Frame& f, TextFile& file, const std::vector<std::string>& copies) {
   std::string name = OutputBase(f.h) + ".wsy";
-  std::string error;
-  if (!MakeEmptyFile(file, name, &error)) {
-    NoteFailure(f.h, error);
+  Status made = MakeEmptyFile(file, name);
+  if (!made.ok()) {
+    NoteFailure(f.h, made.message());
     return;
   }
-  bool ok = WriteLine(file, kIndexHeading);
-  for (const std::string& copy : copies) ok = ok && WriteLine(file, copy);
-  if (!ok) NoteFailure(f.h, file.error());
+  Status written = WriteLine(file, kIndexHeading);
+  for (size_t i = 0; i < copies.size() && written.ok(); ++i) written = WriteLine(file, copies[i]);
+  if (!written.ok()) NoteFailure(f.h, written.message());
   file.Close();
-  if (ok) NoteOutput(f.h, name);
+  if (written.ok()) NoteOutput(f.h, name);
 }
 
 }  // namespace
@@ -45,7 +51,7 @@ void WriteMetafiles(Frame& f) {
   for (size_t i = 0; i < f.pages->Records(); ++i) {
     std::string page(f.pages->Get(i).FILENAME.Trimmed());
     file.NAME.Set(page);
-    bool kept = file.Open(FileAccess::kReadOnlyDenyAll) && file.Size() > 0;
+    bool kept = file.Open(FileAccess::kReadOnlyDenyAll).ok() && file.Size() > 0;
     file.Close();
     if (!kept) continue;
     std::string copy = CopyName(base, static_cast<int>(copies.size()) + 1);

@@ -1,18 +1,42 @@
 #include "report/output.h"
 
+#include <string>
+
 #include "report/destinations.h"
+#include "report/empty_file.h"
+#include "report/metafile.h"
+#include "report/output_notes.h"
 #include "report/p1_report.h"
-#include "report/report_objects.h"
+#include "tavlo/preview.h"
+#include "tavlo/report_engine.h"
+#include "tavlo/text_file.h"
 
 namespace tavlo {
+namespace {
 
-TextFile& ThreadTextFile() {
-  thread_local TextFile file;
-  return file;
+ReportFont FontOf(const Syf& s) {
+  ReportFont font;
+  font.typeface = s.TYPEFACE.Str();
+  font.size = s.FONTSIZE;
+  font.color = static_cast<uint32_t>(s.FONTCOLOR);
+  font.style = s.FONTSTYLE;
+  return font;
 }
 
+void AskThePreview(Frame& f) {
+  PrintPreview& preview = *f.previewer;
+  preview.Init(f.pages.get());
+  preview.SetOption(PreviewOption::kPageNumbers, true);
+  preview.SetOption(PreviewOption::kFitWidth, true);
+  bool print = preview.Display(1, 1, 1, 0);
+  preview.Kill();
+  if (print) f.report->SetPrintOnClose(true);
+}
+
+}  // namespace
+
 void PrepareReport(Frame& f) {
-  f.text_file = &ThreadTextFile();
+  f.text_file = std::make_unique<TextFile>();
   f.report = std::make_unique<Report>(P1ReportLayout(f));
   f.pages = std::make_unique<PageList>();
   f.second_list = std::make_unique<PageList>();
@@ -20,6 +44,56 @@ void PrepareReport(Frame& f) {
   terminal.interactive = f.h.device.interactive;
   terminal.batch_answer = f.h.device.print;
   f.previewer = std::make_unique<PrintPreview>(terminal);
+}
+
+void ApplyPrinterSettings(Frame& f) {
+  Syf& s = f.h.SYF;
+  PrinterState& printer = f.h.printer;
+  if (s.DESTINO.Trimmed() == "Disco") {
+    s.SAVPRINTER.Set(printer.current);
+    printer.current = s.GENPRINT.Str();
+    printer.to_file = true;
+    printer.file = OutputBase(f.h);
+  }
+  printer.copies = s.NCOPIAS;
+}
+
+void OpenTextFile(Frame& f) {
+  if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
+  std::string name = OutputBase(f.h) + ".syt";
+  Status made = MakeEmptyFile(*f.text_file, name);
+  if (made.ok()) {
+    NoteOutput(f.h, name);
+  } else {
+    NoteFailure(f.h, made.message());
+  }
+}
+
+void ShowReport(Frame& f) {
+  Report& report = *f.report;
+  const Syf& s = f.h.SYF;
+  report.Open();
+  if (s.SLCFONT != 0) {
+    ReportFont font = FontOf(s);
+    for (int i = 0; i < report.ControlCount(); ++i) report.SetControlFont(i, font);
+  }
+  if (s.LANDSCAPE != 0) report.SetLandscape(true);
+  report.SetPreview(f.pages.get());
+}
+
+void EndReport(Frame& f) {
+  f.report->EndPage();
+  for (const std::string& error : f.report->errors()) NoteFailure(f.h, error);
+  if (DestinationIs(f.h, "METAFILE")) WriteMetafiles(f);
+  AskThePreview(f);
+}
+
+void CloseReport(Frame& f) {
+  if (IsFileDestination(f.h) && f.text_file != nullptr) f.text_file->Close();
+  if (f.report) f.report->Close(f.h.printer, f.h.run);
+  f.h.printer.current = f.h.SYF.SAVPRINTER.Str();
+  f.h.printer.to_file = false;
+  if (f.pages) f.pages->Free();
 }
 
 }  // namespace tavlo

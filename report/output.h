@@ -1,6 +1,7 @@
-// The report of the run and where it goes: the printed report, the
-// comma-separated text file, the page images and their index, the preview and
-// the printer.
+// The steps of the run's report and where it goes, in the order the entry
+// procedure calls them: set-up, printer settings, the text file, showing the
+// report, ending it (page images and index, preview) and closing it. The
+// detail lines between ShowReport() and EndReport() are detail_line.h's.
 //
 // Thread safety: works on the frame of the calling thread's run.
 // Failure contract: no error here stops the run; an output that cannot be
@@ -13,7 +14,8 @@
 namespace tavlo {
 
 // Set-up: prepares the report with its controls bound to the globals and the
-// report fields, and makes the page list, the second list and the previewer.
+// report fields, and makes the run's text file object, the page list, the
+// second list and the previewer.
 void PrepareReport(Frame& f);
 // Printer settings for the destination, and the number of copies.
 void ApplyPrinterSettings(Frame& f);
@@ -21,8 +23,6 @@ void ApplyPrinterSettings(Frame& f);
 void OpenTextFile(Frame& f);
 // Shows the report, applies font and orientation, renders into the page list.
 void ShowReport(Frame& f);
-// Prints the detail band and, for "Archivo", writes the text line.
-void PrintDetailLine(Frame& f);
 // Ends the last page; for "MetaFile" writes the page copies and the index;
 // shows the preview and prints when it answers yes.
 void EndReport(Frame& f);

@@ -6,7 +6,8 @@
 
 #include "report/detail_line.h"
 #include "report/output.h"
-#include "report/report_objects.h"
+#include "tavlo/report_engine.h"
+#include "tavlo/text_file.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

@@ -13,14 +13,15 @@ namespace tavlo {
 
 TextFile::~TextFile() { Close(); }
 
-bool TextFile::Fail(const char* what) {
-  error_ = std::string(NAME.View()) + ": cannot " + what + ": " + std::strerror(errno);
-  return false;
+Status TextFile::Fail(const char* what) const {
+  int error = errno;
+  return Status::Error(Status::Code::kIOError,
+                       std::string(NAME.View()) + ": cannot " + what + ": " + std::strerror(error),
+                       error);
 }
 
-bool TextFile::Open(FileAccess access) {
+Status TextFile::Open(FileAccess access) {
   Close();
-  error_.clear();
   writable_ = access == FileAccess::kReadWriteDenyWrite;
   std::string name(NAME.View());
   int fd = open(name.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -38,7 +39,7 @@ bool TextFile::Open(FileAccess access) {
     return Fail("open");
   }
   fd_ = fd;
-  return true;
+  return Status::Ok();
 }
 
 void TextFile::Close() {
@@ -47,25 +48,22 @@ void TextFile::Close() {
   fd_ = -1;
 }
 
-bool TextFile::Create() {
+Status TextFile::Create() {
   Close();
-  error_.clear();
   std::string name(NAME.View());
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Fail("create");
   close(fd);
-  return true;
+  return Status::Ok();
 }
 
-bool TextFile::Remove() {
-  error_.clear();
+Status TextFile::Remove() {
   std::string name(NAME.View());
   if (unlink(name.c_str()) != 0) return Fail("remove");
-  return true;
+  return Status::Ok();
 }
 
-bool TextFile::Append() {
-  error_.clear();
+Status TextFile::Append() {
   if (fd_ < 0 || !writable_) {
     errno = EBADF;
     return Fail("write");
@@ -80,7 +78,7 @@ bool TextFile::Append() {
     if (n <= 0) return Fail("write");
     done += static_cast<size_t>(n);
   }
-  return true;
+  return Status::Ok();
 }
 
 long TextFile::Size() const {

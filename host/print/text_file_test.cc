@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "tests/testing/testing.h"
@@ -13,14 +15,14 @@ TEST(TextFile, AppendsLinesWithoutTrailingBlanks) {
   testing::TempDir dir;
   TextFile f;
   f.NAME.Set(dir.File("a.txt"));
-  ASSERT_TRUE(f.Create());
-  ASSERT_TRUE(f.Open(FileAccess::kReadWriteDenyWrite));
+  ASSERT_TRUE(f.Create().ok());
+  ASSERT_TRUE(f.Open(FileAccess::kReadWriteDenyWrite).ok());
   f.STRING.Set("uno, dos   ");
-  ASSERT_TRUE(f.Append());
+  ASSERT_TRUE(f.Append().ok());
   f.STRING.Clear();
-  ASSERT_TRUE(f.Append());
+  ASSERT_TRUE(f.Append().ok());
   f.STRING.Set(std::string(300, 'x'));  // the record holds 255
-  ASSERT_TRUE(f.Append());
+  ASSERT_TRUE(f.Append().ok());
   EXPECT_EQ(f.Size(), 9 + 1 + 256);
   f.Close();
   EXPECT_EQ(testing::ReadFile(dir.File("a.txt")), "uno, dos\n\n" + std::string(255, 'x') + "\n");
@@ -32,22 +34,28 @@ TEST(TextFile, SharingAndErrors) {
   TextFile writer, reader;
   writer.NAME.Set(dir.File("b.txt"));
   reader.NAME.Set(dir.File("b.txt"));
-  EXPECT_FALSE(reader.Open(FileAccess::kReadOnlyDenyAll));
-  EXPECT_NE(reader.error().find(dir.File("b.txt") + ": cannot open"), std::string::npos);
-  ASSERT_TRUE(writer.Create());
-  ASSERT_TRUE(writer.Open(FileAccess::kReadWriteDenyWrite));
-  EXPECT_FALSE(reader.Open(FileAccess::kReadOnlyDenyAll));  // in use
+  Status missing = reader.Open(FileAccess::kReadOnlyDenyAll);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.IsIOError());
+  EXPECT_EQ(missing.message(), dir.File("b.txt") + ": cannot open: No such file or directory");
+  ASSERT_TRUE(writer.Create().ok());
+  ASSERT_TRUE(writer.Open(FileAccess::kReadWriteDenyWrite).ok());
+  Status in_use = reader.Open(FileAccess::kReadOnlyDenyAll);
+  EXPECT_EQ(in_use.message(),
+            dir.File("b.txt") + ": cannot open (in use): " + std::strerror(EWOULDBLOCK));
   writer.Close();
-  ASSERT_TRUE(reader.Open(FileAccess::kReadOnlyDenyAll));
-  EXPECT_FALSE(reader.Append());  // read only
+  ASSERT_TRUE(reader.Open(FileAccess::kReadOnlyDenyAll).ok());
+  Status read_only = reader.Append();
+  EXPECT_EQ(read_only.message(), dir.File("b.txt") + ": cannot write: " + std::strerror(EBADF));
   EXPECT_EQ(reader.Size(), 0);
   reader.Close();
-  EXPECT_TRUE(reader.Remove());
-  EXPECT_FALSE(reader.Remove());
+  EXPECT_TRUE(reader.Remove().ok());
+  EXPECT_EQ(reader.Remove().message(),
+            dir.File("b.txt") + ": cannot remove: No such file or directory");
 
   writer.NAME.Set(dir.File("no/such/c.txt"));
-  EXPECT_FALSE(writer.Create());
-  EXPECT_NE(writer.error().find("cannot create"), std::string::npos);
+  EXPECT_EQ(writer.Create().message(),
+            dir.File("no/such/c.txt") + ": cannot create: No such file or directory");
 
   std::ofstream(dir.File("d")) << "bytes";
   EXPECT_TRUE(CopyFileTo(dir.File("d"), dir.File("e")).ok());

@@ -7,8 +7,9 @@
 // and write lets others read it; one opened to read alone shuts others out.
 //
 // Thread safety: an object belongs to one thread.
-// Failure contract: every operation returns whether it worked and leaves the
-// reason in error(); CopyFileTo() returns a Status. None throws.
+// Failure contract: every operation but Close() and Size() returns a status;
+// an error names the file, the step and the system's reason ("NAME: cannot
+// open: ..."). CopyFileTo() returns a Status too. None throws.
 #ifndef TAVLO_TEXT_FILE_H_
 #define TAVLO_TEXT_FILE_H_
 
@@ -34,25 +35,24 @@ class TextFile {
   Text<256> NAME;
   Fixed<255> STRING;  // the record: one line
 
-  bool Open(FileAccess access);
+  Status Open(FileAccess access);
   void Close();
   // Makes the file NAME empty (replacing one that is there), closed.
-  bool Create();
-  bool Remove();
-  // Appends STRING without its trailing blanks, and a line end.
-  // REQUIRES: the file is open to write.
-  bool Append();
+  Status Create();
+  Status Remove();
+  // Appends STRING without its trailing blanks, and a line end. An error
+  // when the file is not open to write.
+  Status Append();
   // Bytes in the open file; -1 when none is open.
   long Size() const;
   bool is_open() const { return fd_ >= 0; }
-  const std::string& error() const { return error_; }
 
  private:
-  bool Fail(const char* what);
+  // The I/O error of step `what` on NAME, with the reason in errno.
+  Status Fail(const char* what) const;
 
   int fd_ = -1;
   bool writable_ = false;
-  std::string error_;
 };
 
 // Copies `from` to `to` byte for byte, replacing `to`. On failure returns an

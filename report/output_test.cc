@@ -1,4 +1,4 @@
-#include "report/destinations.h"
+#include "report/output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <regex>
 
-#include "report/output.h"
+#include "report/detail_line.h"
 #include "report/p1_report.h"
-#include "report/report_objects.h"
+#include "tavlo/report_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -23,7 +23,7 @@ constexpr int kLinesPerPage = 46;  // 8667 / 188
 
 // A run's output steps in their order, with the employees' lines between
 // ShowReport and EndReport.
-class DestinationsTest : public ::testing::Test {
+class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Host& h = ThisHost();
@@ -64,7 +64,7 @@ class DestinationsTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(DestinationsTest, MetaFileSkipsEmptyPagesAndNumbersWithoutGaps) {
+TEST_F(OutputTest, MetaFileSkipsEmptyPagesAndNumbersWithoutGaps) {
   Frame f(ThisHost());
   Start(f, "MetaFile");
   PrintLines(f, 3 * kLinesPerPage + 1);
@@ -96,7 +96,7 @@ TEST_F(DestinationsTest, MetaFileSkipsEmptyPagesAndNumbersWithoutGaps) {
   EXPECT_FALSE(testing::FileExists(page[0]));
 }
 
-TEST_F(DestinationsTest, MetaFileWithNoPageKeptWritesNoIndex) {
+TEST_F(OutputTest, MetaFileWithNoPageKeptWritesNoIndex) {
   std::ofstream(Base() + ".wsy") << "old index\n";
   Frame f(ThisHost());
   Start(f, "metafile");  // any letter case
@@ -109,7 +109,7 @@ TEST_F(DestinationsTest, MetaFileWithNoPageKeptWritesNoIndex) {
   EXPECT_TRUE(f.h.run.outputs.empty());
 }
 
-TEST_F(DestinationsTest, MetaFileInOtherCasesAndTheIndexReplacesAnOldOne) {
+TEST_F(OutputTest, MetaFileInOtherCasesAndTheIndexReplacesAnOldOne) {
   for (const char* destination : {"METAFILE", "Metafile", "mEtAfIlE   "}) {
     std::ofstream(Base() + ".wsy") << "old index\nwith two lines\n";
     Frame f(ThisHost());
@@ -122,7 +122,7 @@ TEST_F(DestinationsTest, MetaFileInOtherCasesAndTheIndexReplacesAnOldOne) {
   }
 }
 
-TEST_F(DestinationsTest, ArchivoEmptiesAnOldTextFile) {
+TEST_F(OutputTest, ArchivoEmptiesAnOldTextFile) {
   std::ofstream(Base() + ".syt") << "old line 1\nold line 2\nold line 3\n";
   Frame f(ThisHost());
   Start(f, "ARCHIVO");
@@ -135,7 +135,7 @@ TEST_F(DestinationsTest, ArchivoEmptiesAnOldTextFile) {
   EXPECT_EQ(f.h.run.outputs, (std::vector<std::string>{Base() + ".syt"}));
 }
 
-TEST_F(DestinationsTest, FontAndOrientationSettings) {
+TEST_F(OutputTest, FontAndOrientationSettings) {
   Host& h = ThisHost();
   {
     Frame f(h);
@@ -166,7 +166,7 @@ TEST_F(DestinationsTest, FontAndOrientationSettings) {
   EXPECT_EQ(f.report->PageHeight(), 11000);
 }
 
-TEST_F(DestinationsTest, PrinterIsPutBackForEveryDestination) {
+TEST_F(OutputTest, PrinterIsPutBackForEveryDestination) {
   for (const char* destination : {"Pantalla", "Disco", "Archivo", "MetaFile", "disco", "DISCO"}) {
     SetUp();
     Host& h = ThisHost();
@@ -192,7 +192,7 @@ TEST_F(DestinationsTest, PrinterIsPutBackForEveryDestination) {
   }
 }
 
-TEST_F(DestinationsTest, DiscoWithPrintWritesOnePdfOfAllPages) {
+TEST_F(OutputTest, DiscoWithPrintWritesOnePdfOfAllPages) {
   Host& h = ThisHost();
   h.device.print = true;
   Frame f(h);
@@ -214,7 +214,7 @@ TEST_F(DestinationsTest, DiscoWithPrintWritesOnePdfOfAllPages) {
   EXPECT_TRUE(h.run.failures.empty());
 }
 
-TEST_F(DestinationsTest, PrintingWithoutAPrinterIsNamed) {
+TEST_F(OutputTest, PrintingWithoutAPrinterIsNamed) {
   Host& h = ThisHost();
   h.device.print = true;
   h.printer.current = "";
@@ -226,7 +226,7 @@ TEST_F(DestinationsTest, PrintingWithoutAPrinterIsNamed) {
   EXPECT_EQ(h.run.failures[0].find("no printer to print to: "), 0u);
 }
 
-TEST_F(DestinationsTest, PrintingGoesToThePrintCommand) {
+TEST_F(OutputTest, PrintingGoesToThePrintCommand) {
   // A print command of our own on the path records what it was given.
   std::string bin = dir_.File("bin");
   std::filesystem::create_directory(bin);
@@ -261,7 +261,7 @@ TEST_F(DestinationsTest, PrintingGoesToThePrintCommand) {
   EXPECT_EQ(h.run.failures[0], "printing to sala failed: lp: The printer does not exist");
 }
 
-TEST_F(DestinationsTest, UnwritableBaseIsNamedAndTheRunGoesOn) {
+TEST_F(OutputTest, UnwritableBaseIsNamedAndTheRunGoesOn) {
   Host& h = ThisHost();
   std::string base = dir_.File("missing/prima");
   h.SYF.TMPFILE.Set(base);
