@@ -1,17 +1,65 @@
 // The preview at a real terminal (tmux), used as a person would: pages shown
 // as text and turned with n and p, q to leave, then the question whether to
-// print and what each answer does.
+// print and what each answer does. Every key is sent only once the screen
+// shows what the key before it had to bring, so that a busy machine changes
+// nothing but the wait.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tests/run_outputs.h"
 
 namespace tavlo::testing {
 namespace {
+
+// How long a screen or a file may take to come, however busy the machine.
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr auto kPollEvery = std::chrono::milliseconds(50);
+
+// Polls `probe` until it returns true or kPatience has passed.
+template <typename Probe>
+bool PollUntil(Probe probe) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+// The preview's status line, "-- Pagina P de N, lineas F-L de T --", the last
+// thing it draws of a screen.
+struct StatusLine {
+  size_t page = 0, pages = 0, first = 0, last = 0, lines = 0;
+};
+
+std::optional<StatusLine> StatusOf(const std::string& screen) {
+  size_t at = screen.rfind("-- Pagina ");
+  if (at == std::string::npos) return std::nullopt;
+  StatusLine st;
+  if (std::sscanf(screen.c_str() + at, "-- Pagina %zu de %zu, lineas %zu-%zu de %zu --", &st.page,
+                  &st.pages, &st.first, &st.last, &st.lines) != 5) {
+    return std::nullopt;
+  }
+  return st;
+}
+
+// Where a screen stands: its page and its first line of that page.
+struct Place {
+  size_t page = 0, first = 0;
+};
+
+// Where `n` must go from `now`: the next screenful of the page, or the top
+// of the next page.
+Place AfterNext(const StatusLine& now) {
+  if (now.last < now.lines) return {now.page, now.last + 1};
+  return {now.page + 1, 1};
+}
 
 // A tmux server of its own running one command in a 200 by 50 terminal.
 class Terminal {
@@ -28,24 +76,29 @@ class Terminal {
   std::string Screen() const { return Shell(tmux_ + "capture-pane -p 2>/dev/null").out; }
   void Keys(const std::string& keys) const { Shell(tmux_ + "send-keys " + keys); }
 
-  // Polls the screen until `ready` holds of it, for at most ten seconds;
-  // returns the last screen seen.
+  // Polls the screen until `ready` holds of it (at most kPatience); returns
+  // the last screen seen.
   template <typename Ready>
   std::string WaitFor(Ready ready, bool* ok) const {
     std::string screen;
-    for (int i = 0; i < 100; ++i) {
+    *ok = PollUntil([&] {
       screen = Screen();
-      if (ready(screen)) {
-        *ok = true;
-        return screen;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    *ok = false;
+      return ready(screen);
+    });
     return screen;
   }
   std::string WaitForText(const std::string& text, bool* ok) const {
     return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, ok);
+  }
+  // Waits until the status line shows the screen at `want`: the whole
+  // screen is drawn then.
+  std::string WaitForPlace(const Place& want, bool* ok) const {
+    return WaitFor(
+        [&](const std::string& s) {
+          std::optional<StatusLine> st = StatusOf(s);
+          return st && st->page == want.page && st->first == want.first;
+        },
+        ok);
   }
 
  private:
@@ -53,15 +106,15 @@ class Terminal {
   ShellResult started_;
 };
 
-// The file's content once it exists and ends a line, waiting at most ten
-// seconds ("" when it never does).
+// The file's content once it exists and ends a line, waiting at most
+// kPatience ("" when it never does).
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 100; ++i) {
-    std::string text = ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return "";
+  std::string text;
+  bool ended = PollUntil([&] {
+    text = ReadFile(path);
+    return !text.empty() && text.back() == '\n';
+  });
+  return ended ? text : "";
 }
 
 int PdfPages(const std::string& pdf) {
@@ -109,16 +162,18 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
                           " --concept PRIM --period 24 --class 01 --destination " + c.destination +
                           " --output " + Quote(base) + " --replace";
     for (const std::string& e : c.extra) command += " " + Quote(e);
-    command += "; echo $? > " + Quote(dir + "/rc") + "; exec sleep 60";
+    // The pane stays after the run so that its last screen can be read; the
+    // server is killed with the terminal.
+    command += "; echo $? > " + Quote(dir + "/rc") + "; exec sleep 600";
     std::remove(db_.File("lp-args").c_str());
 
     Terminal t(dir, command);
     ASSERT_TRUE(t.started()) << t.start_error();
     bool ok = false;
-    std::string screen = t.WaitForText("-- Pagina 1 de ", &ok);
+    std::string screen = t.WaitForPlace({1, 1}, &ok);
     ASSERT_TRUE(ok) << screen;
-    size_t at = screen.find("-- Pagina 1 de ");
-    int pages = std::stoi(screen.substr(at + 15));
+    StatusLine shown = *StatusOf(screen);
+    int pages = static_cast<int>(shown.pages);
     ASSERT_GE(pages, 2) << screen;
     EXPECT_NE(screen.find("Liquidacion de Prima de Servicios"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Pagina    1"), std::string::npos) << screen;
@@ -126,18 +181,22 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
     EXPECT_NE(screen.find("n: siguiente  p: anterior  q: salir"), std::string::npos) << screen;
 
     // n goes down the page a screenful at a time, then on to page 2.
-    for (int press = 0; press < 5 && screen.find("-- Pagina 2 de ") == std::string::npos; ++press) {
-      std::string before = screen;
+    for (int press = 0; press < 5 && shown.page == 1; ++press) {
+      Place want = AfterNext(shown);
       t.Keys("n");
-      screen = t.WaitFor([&](const std::string& s) { return s != before; }, &ok);
-      ASSERT_TRUE(ok) << "n changed nothing: " << screen;
+      screen = t.WaitForPlace(want, &ok);
+      ASSERT_TRUE(ok) << "n did not bring page " << want.page << " from line " << want.first << ": "
+                      << screen;
+      shown = *StatusOf(screen);
     }
-    ASSERT_NE(screen.find("-- Pagina 2 de "), std::string::npos) << screen;
+    ASSERT_EQ(shown.page, 2u) << screen;
+    ASSERT_EQ(shown.first, 1u) << screen;
     EXPECT_NE(screen.find("Pagina    2"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Pagina    1"), std::string::npos) << screen;
 
+    // p at the top of page 2 goes back to the top of page 1.
     t.Keys("p");
-    screen = t.WaitForText("-- Pagina 1 de ", &ok);
+    screen = t.WaitForPlace({1, 1}, &ok);
     ASSERT_TRUE(ok) << "p did not go back: " << screen;
     EXPECT_NE(screen.find("Pagina    1"), std::string::npos) << screen;
 

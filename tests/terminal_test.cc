@@ -6,22 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "tests/e2e.h"
 
 namespace tavlo::testing {
 namespace {
 
 // Reads from `fd` until `want` has come (or, with an empty `want`, until the
-// other side closes), for at most ten seconds.
+// other side closes). A busy machine only makes it wait longer: it gives up
+// after a minute.
 bool ReadUntil(int fd, const std::string& want, std::string* seen) {
-  for (int waited = 0; waited < 10000;) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (!want.empty() && seen->find(want) != std::string::npos) return true;
     pollfd p = {fd, POLLIN, 0};
     int ready = poll(&p, 1, 100);
-    if (ready == 0) {
-      waited += 100;
-      continue;
-    }
+    if (ready == 0) continue;
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) return want.empty();
