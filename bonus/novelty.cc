@@ -18,17 +18,17 @@ namespace {
 
 NoveltyBatch::NoveltyBatch(Frame& f) : h_(f.h) {
   f.SEC_NOV = 1;
-  h_.nvn.BatchAppends(kNoveltyBatch);
+  h_.nvn.KeepAppends(kNoveltyBatch);
 }
 
 NoveltyBatch::~NoveltyBatch() {
   if (!sent_) h_.nvn.Close();  // drops the kept rows
-  h_.nvn.BatchAppends(1);
+  h_.nvn.KeepAppends(1);
 }
 
 void NoveltyBatch::Send() {
   sent_ = true;
-  if (!h_.nvn.Flush()) StopOnRefusedNovelty(h_);
+  if (!h_.nvn.SendKept()) StopOnRefusedNovelty(h_);
 }
 
 void WriteNovelty(Frame& f) {
@@ -54,7 +54,7 @@ void WriteNovelty(Frame& f) {
   n.COD_PRD.Set(h.CPR.CODIGO.View());
   n.F_GRABACION = TableDateOf(Today());
   n.COD_3.Set(e.COD_3.View());
-  if (!h.nvn.AppendBatched()) StopOnRefusedNovelty(h);
+  if (!h.nvn.AppendKept()) StopOnRefusedNovelty(h);
   f.SEC_NOV = f.SEC_NOV + 1;
   h.GLO.NUMERO = h.GLO.NUMERO + 1;
   h.GLO.VALORES = h.GLO.VALORES + n.VALOR;

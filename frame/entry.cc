@@ -76,7 +76,7 @@ void OpenProgress(Frame& f) {
 // broke off, a routine that read nothing) stops the run before its report is
 // finished: what it computed cannot be trusted, and the host rolls it back.
 void StopOnFault(Host& h) {
-  h.rru.Flush();
+  h.rru.SendKept();
   if (!h.run.fault.empty()) Stop(h.run.fault);
 }
 
@@ -112,7 +112,7 @@ bool RunSteps(Frame& f) {
   ShowReport(f);
   f.TO_PRIM = 0.0;
   LoadParameters(f);
-  h.rru.BatchAppends(kTraceBatch);
+  h.rru.KeepAppends(kTraceBatch);
   h.ctb.CacheFetches(true);
   h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);
@@ -180,7 +180,7 @@ void RunProcedure() {
       AbandonOutput(f, printer_before);
       RecordFailure(h, "error interno");
     }
-    h.rru.BatchAppends(1);
+    h.rru.KeepAppends(1);
     h.ctb.CacheFetches(false);
     h.emp.ReadAhead(1);
     Release(f);

@@ -23,7 +23,7 @@ void Put(std::string& line, TraceDate date) {
 
 bool AppendTraceLine(Frame& f, std::string_view line) {
   f.h.RRU.LINEA.Set(line);
-  return f.h.rru.AppendBatched();
+  return f.h.rru.AppendKept();
 }
 
 void AppendTestedTraceLine(Frame& f, std::string_view line) {

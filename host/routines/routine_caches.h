@@ -69,11 +69,11 @@ struct HeldSalary {
 };
 
 // The salaries of a block of employees, read at once for the first employee
-// of a batch of EMP rows read ahead; it serves O_CNSHSL for that batch and
+// of a block of EMP rows read ahead; it serves O_CNSHSL for that block and
 // end date only.
 struct SalaryBlock {
   Engine* engine = nullptr;  // null: nothing held
-  uint64_t batch = 0;        // Table::batch() of EMP when read
+  uint64_t batch = 0;        // Table::read_ahead_block() of EMP when read
   Long end = 0;              // the end date it was read for
   std::unordered_map<std::string, HeldSalary> by_employee;
 };

@@ -79,13 +79,13 @@ Byte O_CNSHSL() {
   std::string employee(h.EMP.EMPLEADO.Trimmed());
   Long end = h.GLO.F_FINAL.IsZero() ? 0 : DayNumberOf(h.GLO.F_FINAL);
   SalaryBlock& block = ThreadSalaryBlock();
-  bool held = block.engine == h.engine() && block.batch == h.emp.batch() && block.end == end &&
+  bool held = block.engine == h.engine() && block.batch == h.emp.read_ahead_block() && block.end == end &&
               block.by_employee.count(employee) > 0;
   if (!held) {
     std::vector<std::string> codes = BlockEmployees(h, employee);
     if (!ReadSalaries(h, codes, end, &block)) return 1;
     // A block of one is read again at every call: the history may change.
-    block.batch = h.emp.batch();
+    block.batch = h.emp.read_ahead_block();
     if (codes.size() == 1) block.engine = nullptr;
   }
   const HeldSalary& salary = block.by_employee[employee];

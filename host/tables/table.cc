@@ -61,8 +61,8 @@ void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
   ahead_->Clear();
   end_status_ = Status::Ok();
-  DropPending();
-  batch_rows_ = 1;
+  DropKept();
+  keep_rows_ = 1;
   CacheFetches(false);
   engine_ = engine;
   fault_ = fault;
@@ -220,13 +220,13 @@ void Table::FieldValue(const FieldDesc& f, Value* v) const {
 }
 
 bool Table::Send(std::string_view sql) {
-  SendKept(false);
+  SendKeptRows(false);
   fetched_.clear();
   ClearError();
   rows_.reset();
   ahead_->Clear();
   end_status_ = Status::Ok();
-  ++batch_;
+  ++read_ahead_block_;
   if (engine_ == nullptr) {
     SetError(NoEngine());
     return false;
@@ -247,7 +247,7 @@ bool Table::Next() {
     if (read_ahead_ > 1) {
       row = ReadRowsAhead();
     } else if (rows_->Next()) {
-      ++batch_;
+      ++read_ahead_block_;
       LoadMapped(*rows_, rows_map_);
       return true;
     } else {
@@ -297,13 +297,13 @@ bool Table::ReadRowsAhead() {
     }
     ahead_->AddRow(*rows_, kinds);
   }
-  ++batch_;
+  ++read_ahead_block_;
   return ahead_->Next();
 }
 
 void Table::ReadAhead(size_t rows) { read_ahead_ = rows; }
 
-std::vector<std::string> Table::Ahead(std::string_view column) const {
+std::vector<std::string> Table::TextsAhead(std::string_view column) const {
   std::vector<std::string> out;
   size_t from = ahead_->position() + 1;
   if (from >= ahead_->rows() || from == 0) return out;
@@ -321,7 +321,7 @@ std::vector<std::string> Table::Ahead(std::string_view column) const {
 }
 
 bool Table::Fetch() {
-  SendKept(false);
+  SendKeptRows(false);
   ClearError();
   if (engine_ == nullptr) {
     SetError(NoEngine());
@@ -381,13 +381,13 @@ bool Table::Fetch() {
   }
   Load(*rows);
   if (cache_fetches_) {
-    Fetched& kept = fetched_[key];
-    kept.found = true;
+    Fetched& entry = fetched_[key];
+    entry.found = true;
     const char* base = static_cast<const char*>(record_);
     for (int i : scratch_map_) {
       if (i < 0) continue;
-      kept.fields.push_back(i);
-      kept.bytes.append(base + desc_.fields[i].offset, desc_.fields[i].size);
+      entry.fields.push_back(i);
+      entry.bytes.append(base + desc_.fields[i].offset, desc_.fields[i].size);
     }
   }
   return true;
@@ -398,9 +398,9 @@ void Table::CacheFetches(bool on) {
   fetched_.clear();
 }
 
-void Table::DropPending() {
-  pending_rows_ = 0;
-  pending_.clear();
+void Table::DropKept() {
+  kept_rows_ = 0;
+  kept_.clear();
 }
 
 void Table::Clear() { ClearRecord(desc_, record_); }
@@ -432,7 +432,7 @@ void Table::RowValues(std::vector<Value>* out, size_t from) const {
 }
 
 bool Table::Append() {
-  SendKept(false);
+  SendKeptRows(false);
   fetched_.clear();
   ClearError();
   if (engine_ == nullptr) {
@@ -446,34 +446,34 @@ bool Table::Append() {
   return s.ok();
 }
 
-bool Table::AppendBatched() {
-  if (batch_rows_ <= 1 || engine_ == nullptr) return Append();
+bool Table::AppendKept() {
+  if (keep_rows_ <= 1 || engine_ == nullptr) return Append();
   fetched_.clear();
   ClearError();
   InsertText();
-  RowValues(&pending_, pending_.size());
-  ++pending_rows_;
-  return pending_rows_ < batch_rows_ || SendKept(true);
+  RowValues(&kept_, kept_.size());
+  ++kept_rows_;
+  return kept_rows_ < keep_rows_ || SendKeptRows(true);
 }
 
-void Table::BatchAppends(size_t rows) {
-  if (rows <= 1) SendKept(false);
-  batch_rows_ = rows;
+void Table::KeepAppends(size_t rows) {
+  if (rows <= 1) SendKeptRows(false);
+  keep_rows_ = rows;
 }
 
-bool Table::Flush() { return SendKept(true); }
+bool Table::SendKept() { return SendKeptRows(true); }
 
-bool Table::SendKept(bool put_back) {
-  if (pending_rows_ == 0) return true;
+bool Table::SendKeptRows(bool put_back) {
+  if (kept_rows_ == 0) return true;
   std::string sql = insert_sql_;
-  for (size_t i = 1; i < pending_rows_; ++i) {
+  for (size_t i = 1; i < kept_rows_; ++i) {
     sql += ", ";
     sql += insert_marks_;
   }
-  size_t rows = pending_rows_;
-  pending_rows_ = 0;
-  std::vector<Value> values = std::move(pending_);
-  pending_.clear();
+  size_t rows = kept_rows_;
+  kept_rows_ = 0;
+  std::vector<Value> values = std::move(kept_);
+  kept_.clear();
   ClearError();
   Status s = engine_->Exec(sql, values, nullptr);
   if (s.ok()) return true;
@@ -512,7 +512,7 @@ void Table::PutBack(const std::vector<Value>& row) {
 }
 
 Long Table::Records() {
-  SendKept(false);
+  SendKeptRows(false);
   ClearError();
   if (engine_ == nullptr) {
     SetError(NoEngine());
@@ -537,7 +537,7 @@ void Table::Close() {
   rows_.reset();
   ahead_->Clear();
   end_status_ = Status::Ok();
-  DropPending();
+  DropKept();
   open_ = false;
 }
 

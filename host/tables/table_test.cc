@@ -215,46 +215,47 @@ TEST_F(TableTest, EngineErrorIsReadableUntilTheNextCall) {
   EXPECT_FALSE(detached.status().ok());
 }
 
-TEST_F(TableTest, BatchedAppendsGoInOrderAtTheBatchOrAtFlush) {
+TEST_F(TableTest, KeptAppendsGoInOrderWhenFullOrAtSendKept) {
   auto lines = [&] { return QueryRows(*db_, "SELECT LINEA FROM RRU ORDER BY ID"); };
-  rru_.BatchAppends(3);
+  rru_.KeepAppends(3);
   for (const char* line : {"a", "b", "c", "d"}) {
     RRU.LINEA.Set(line);
-    ASSERT_TRUE(rru_.AppendBatched());
+    ASSERT_TRUE(rru_.AppendKept());
   }
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c"}));
   RRU.LINEA.Set("e");
   ASSERT_TRUE(rru_.Append());  // the kept row goes first
   RRU.LINEA.Set("f");
-  ASSERT_TRUE(rru_.AppendBatched());
+  ASSERT_TRUE(rru_.AppendKept());
   EXPECT_EQ(rru_.Records(), 6);
   RRU.LINEA.Set("g");
-  ASSERT_TRUE(rru_.AppendBatched());
+  ASSERT_TRUE(rru_.AppendKept());
   rru_.Close();  // a stopped run drops what it kept
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 
   // A fault of the statement of the kept rows sends them again one by one.
   FaultyEngine faulty(db_.get(), 1, false);
   rru_.Attach(&faulty);
-  rru_.BatchAppends(2);
+  rru_.KeepAppends(2);
   RRU.LINEA.Set("h");
-  ASSERT_TRUE(rru_.AppendBatched());
+  ASSERT_TRUE(rru_.AppendKept());
   RRU.LINEA.Set("i");
-  EXPECT_TRUE(rru_.AppendBatched());
+  EXPECT_TRUE(rru_.AppendKept());
   EXPECT_TRUE(faulty.fired());
   RRU.LINEA.Set("j");
-  ASSERT_TRUE(rru_.AppendBatched());
-  EXPECT_TRUE(rru_.Flush());
-  rru_.BatchAppends(1);
+  ASSERT_TRUE(rru_.AppendKept());
+  EXPECT_TRUE(rru_.SendKept());
+  rru_.KeepAppends(1);
   RRU.LINEA.Set("k");
-  ASSERT_TRUE(rru_.AppendBatched());
+  ASSERT_TRUE(rru_.AppendKept());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "h", "i", "j", "k"}));
 }
 
-// A batch that failed for what every row would meet again (a busy or locked
-// database, a failed read or write, a lost connection) is not sent again row
-// by row; any other failure may be one row's, so the rows go one at a time.
-TEST_F(TableTest, BatchFailureSharedByEveryRowIsNotSentAgainRowByRow) {
+// Kept rows whose statement failed for what every row would meet again (a
+// busy or locked database, a failed read or write, a lost connection) are not
+// sent again row by row; any other failure may be one row's, so the rows go
+// one at a time.
+TEST_F(TableTest, KeptRowsFailureSharedByEveryRowIsNotSentAgainRowByRow) {
   using Code = Status::Code;
   struct Case {
     Code kind;
@@ -269,11 +270,11 @@ TEST_F(TableTest, BatchFailureSharedByEveryRowIsNotSentAgainRowByRow) {
     testing::Exec(*db_, "DELETE FROM RRU");
     FaultyEngine faulty(db_.get(), 1, false, c.kind);
     rru_.Attach(&faulty);
-    rru_.BatchAppends(2);
+    rru_.KeepAppends(2);
     RRU.LINEA.Set("a");
-    ASSERT_TRUE(rru_.AppendBatched());
+    ASSERT_TRUE(rru_.AppendKept());
     RRU.LINEA.Set("b");
-    EXPECT_EQ(rru_.AppendBatched(), !c.every_row);
+    EXPECT_EQ(rru_.AppendKept(), !c.every_row);
     ASSERT_TRUE(faulty.fired());
     if (c.every_row) {
       EXPECT_EQ(rru_.status().code(), c.kind);
@@ -293,7 +294,7 @@ TEST_F(TableTest, BatchFailureSharedByEveryRowIsNotSentAgainRowByRow) {
 
 // A row that the table refuses, sent with others, comes back into the buffer
 // with its own error; the rows before it are in, the rows after it are not.
-TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
+TEST_F(TableTest, RefusedKeptRowComesBackIntoTheBuffer) {
   auto novelty = [&](const char* employee, Long sequence) {
     nvn_.Clear();
     NVN.TIPO_NOM.Set("QUIN");
@@ -305,13 +306,13 @@ TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
   };
   novelty("OLD", 3);
   ASSERT_TRUE(nvn_.Append());
-  nvn_.BatchAppends(10);
+  nvn_.KeepAppends(10);
   for (const char* e : {"A", "B", "C", "D"}) {
     novelty(e, static_cast<Long>(e[0] - 'A' + 1));  // C is numbered 3 again
-    ASSERT_TRUE(nvn_.AppendBatched());
+    ASSERT_TRUE(nvn_.AppendKept());
   }
   novelty("E", 5);
-  EXPECT_FALSE(nvn_.Flush());
+  EXPECT_FALSE(nvn_.SendKept());
   const Long sequence = NVN.SECUENCIA;  // the record's fields are packed
   const Real value = NVN.VALOR;
   EXPECT_EQ(NVN.EMPLEADO.View(), "C");
@@ -321,13 +322,13 @@ TEST_F(TableTest, RefusedRowOfABatchComesBackIntoTheBuffer) {
   EXPECT_TRUE(nvn_.status().IsConstraint());
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
             (std::vector<std::string>{"A", "B", "OLD"}));
-  EXPECT_TRUE(nvn_.Flush());  // nothing is kept after a failure
+  EXPECT_TRUE(nvn_.SendKept());  // nothing is kept after a failure
 
   // A call that sends the kept rows before its own leaves its row alone.
   novelty("F", 6);
-  ASSERT_TRUE(nvn_.AppendBatched());
+  ASSERT_TRUE(nvn_.AppendKept());
   novelty("G", 3);  // refused
-  ASSERT_TRUE(nvn_.AppendBatched());
+  ASSERT_TRUE(nvn_.AppendKept());
   novelty("H", 8);
   EXPECT_TRUE(nvn_.Append());
   EXPECT_EQ(NVN.EMPLEADO.View(), "H");
@@ -353,16 +354,16 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
     std::vector<Row> rows;
     hsl_.ReadAhead(ahead);
     EXPECT_TRUE(hsl_.Send(all));
-    uint64_t batch = hsl_.batch();
-    std::vector<uint64_t> batches;
+    uint64_t first = hsl_.read_ahead_block();
+    std::vector<uint64_t> blocks;
     while (hsl_.Next()) {
       rows.push_back({std::string(HSL.EMPLEADO.View()), DayNumberOf(HSL.F_AUMENTO), HSL.SALARIO});
-      if (coming != nullptr) coming->push_back(hsl_.Ahead("empleado"));
-      batches.push_back(hsl_.batch() - batch);
+      if (coming != nullptr) coming->push_back(hsl_.TextsAhead("empleado"));
+      blocks.push_back(hsl_.read_ahead_block() - first);
     }
     EXPECT_TRUE(hsl_.status().ok());
-    // One batch for each `ahead` rows.
-    for (size_t i = 0; i < batches.size(); ++i) EXPECT_EQ(batches[i], i / ahead + 1) << i;
+    // One block for each `ahead` rows.
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i], i / ahead + 1) << i;
     return rows;
   };
   std::vector<std::vector<std::string>> coming;
@@ -412,7 +413,7 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   emp_.ReadAhead(5);
   ASSERT_TRUE(emp_.Send("SELECT 'A' AS EMPLEADO UNION ALL SELECT '" + wide + "'"));
   ASSERT_TRUE(emp_.Next());
-  EXPECT_EQ(emp_.Ahead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
+  EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
 }
 
 // Every text column takes at most its field's width in bytes, and a date

@@ -7,23 +7,25 @@
 //   Clear()     blank every text field, zero every number and date.
 //   Append()    insert the buffer as a new row.
 //   Records()   the number of rows in the table (-1 when the engine fails).
-//   AppendBatched()  Append(), or, while BatchAppends(n) with n > 1 is in
-//               force, the buffer kept to be inserted with the rows kept
-//               before it, n rows to one statement; the kept rows go when
-//               there are n of them, at Flush(), and before any other call
-//               that reaches the table (Append, Send, Fetch, Records).
-//               Close() and Attach() drop them. Only a call that sends the
-//               rows can fail. When the statement of the kept rows fails for
-//               anything but a busy database or a lost connection, they are
-//               sent again one at a time: the rows before the first that fails
-//               on its own are then in the table, and AppendBatched() or
-//               Flush() put that row back into the buffer, with its own error
-//               as the table's (the other calls leave the buffer as it is).
-//   ReadAhead(n)  with n > 1, Next() reads the rows of a Send() n at a time
-//               and hands them out one by one, so that Ahead() can tell what
-//               comes; an error met while reading ahead comes after the rows
-//               read before it, as it would without. Rows read ahead already
-//               are handed out whatever ReadAhead() says later.
+//
+// Kept appends: KeepAppends(n) with n > 1 makes AppendKept() keep the buffer to
+// be inserted with the rows kept before it, n rows to one statement; without it
+// AppendKept() is Append(). The kept rows go when there are n of them, at
+// SendKept(), and before any other call that reaches the table (Append, Send,
+// Fetch, Records, KeepAppends(1)). Close() and Attach() drop them, and Attach()
+// ends the keeping. Only a call that sends the rows can fail. When the
+// statement of the kept rows fails for anything but a busy database or a lost
+// connection, they are sent again one at a time: the rows before the first that
+// fails on its own are then in the table, and AppendKept() or SendKept() put
+// that row back into the buffer, with its own error as the table's (the other
+// calls leave the buffer as it is).
+//
+// Reading ahead: ReadAhead(n) with n > 1 makes Next() read the rows of a
+// Send() n at a time, a block, and hand them out one by one, so that
+// TextsAhead() can tell what comes and read_ahead_block() which block the
+// current row came from; an error met while reading ahead comes after the
+// rows read before it, as it would without. Rows read ahead already are
+// handed out whatever ReadAhead() says later. Attach() and Close() drop them.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
 // zero-terminated text made only of blanks goes in as one blank (an active
@@ -88,17 +90,21 @@ class Table {
   bool Fetch();
   void Clear();
   bool Append();
-  bool AppendBatched();
-  void BatchAppends(size_t rows);
-  bool Flush();
   void CacheFetches(bool on);
+
+  // Kept appends (see above).
+  void KeepAppends(size_t rows);
+  bool AppendKept();
+  bool SendKept();
+
+  // Reading ahead (see above).
   void ReadAhead(size_t rows);
-  // The texts of `column` in the rows read ahead and not yet handed out by
-  // Next(), in their order, each cut as its field would hold it.
-  std::vector<std::string> Ahead(std::string_view column) const;
-  // A number that changes with each batch of rows read ahead (with each row
-  // when none is read ahead) and with each Send().
-  uint64_t batch() const { return batch_; }
+  // The texts of `column` in the rows of the current block not yet handed
+  // out by Next(), in their order, each cut as its field would hold it.
+  std::vector<std::string> TextsAhead(std::string_view column) const;
+  // A number that changes with each block of rows read ahead (with each row
+  // when none is read ahead: a block of one) and with each Send().
+  uint64_t read_ahead_block() const { return read_ahead_block_; }
   Long Records();
   void Open();
   void Close();
@@ -125,12 +131,12 @@ class Table {
   void InsertText();
   // The buffer's appended fields as parameters, into (*out)[from...].
   void RowValues(std::vector<Value>* out, size_t from) const;
-  void DropPending();
+  void DropKept();
   // Reads up to read_ahead_ rows of rows_ into ahead_ and moves to the first.
   bool ReadRowsAhead();
-  // Sends the kept rows; `put_back`: a refused row goes back into the
+  // Sends the kept appends; `put_back`: a refused row goes back into the
   // buffer (not when the buffer holds a row of the caller's own).
-  bool SendKept(bool put_back);
+  bool SendKeptRows(bool put_back);
   bool SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back);
   // Puts a row of RowValues() back into the buffer.
   void PutBack(const std::vector<Value>& row);
@@ -147,9 +153,9 @@ class Table {
   std::string insert_sql_;
   std::string insert_columns_;
   std::string insert_marks_;
-  size_t batch_rows_ = 1;
-  size_t pending_rows_ = 0;
-  std::vector<Value> pending_;
+  size_t keep_rows_ = 1;     // KeepAppends(): rows to one statement
+  size_t kept_rows_ = 0;     // rows kept and not yet sent
+  std::vector<Value> kept_;  // their values, row after row
   // A fetched row: its mapped fields' bytes, or no row.
   struct Fetched {
     bool found = false;
@@ -159,7 +165,7 @@ class Table {
   size_t read_ahead_ = 1;
   std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
   Status end_status_;                // how the rows of the last Send() ended
-  uint64_t batch_ = 0;
+  uint64_t read_ahead_block_ = 0;
   bool cache_fetches_ = false;
   std::unordered_map<std::string, Fetched> fetched_;
   std::string fetch_sql_;
