@@ -97,4 +97,11 @@ bool LiftStringLiterals(std::string_view sql, std::string* text, std::vector<Val
   return true;
 }
 
+std::string ParameterMarks(size_t n) {
+  std::string out;
+  out.reserve(n * 3);
+  for (size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
 }  // namespace tavlo

@@ -1,6 +1,7 @@
-// The string literals of a statement lifted out as parameters, so that
-// statements that differ only in the values they compare with are one
-// prepared statement.
+// The parameters of statements: the string literals of a statement lifted
+// out as parameters, so that statements that differ only in the values they
+// compare with are one prepared statement, and the marks of a list of
+// parameters.
 //
 // Only a complete, well-formed literal right after a comparison operator
 // (=, ==, <>, !=, <, >, <=, >=) is lifted: never one in a select list, in a
@@ -9,7 +10,7 @@
 // prefix such as X'..' or E'..', an unterminated quote or comment) is left as
 // it is.
 //
-// Thread safety: a pure function.
+// Thread safety: pure functions.
 // Failure contract: none; a statement that cannot be lifted safely is
 // reported as such.
 #ifndef TAVLO_HOST_DB_SQL_LITERALS_H_
@@ -27,6 +28,9 @@ namespace tavlo {
 // and into `params` the literals' values in order (quotes undoubled).
 // Returns false, leaving both cleared, when no literal was lifted.
 bool LiftStringLiterals(std::string_view sql, std::string* text, std::vector<Value>* params);
+
+// "?, ?, ?" for `n` parameters (the empty text for none).
+std::string ParameterMarks(size_t n);
 
 }  // namespace tavlo
 

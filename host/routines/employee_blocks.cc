@@ -21,11 +21,4 @@ std::vector<std::string> BlockEmployees(Host& h, std::string_view employee) {
   return out;
 }
 
-std::string ParameterMarks(size_t n) {
-  std::string out;
-  out.reserve(n * 3);
-  for (size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
-  return out;
-}
-
 }  // namespace tavlo

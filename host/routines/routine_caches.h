@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/db/sql_literals.h"
 #include "tavlo/engine.h"
 #include "tavlo/host.h"
 #include "tavlo/records.h"
@@ -86,9 +87,6 @@ SalaryBlock& ThreadSalaryBlock();
 // itself and, when it is the current EMP row, the employees EMP has read
 // ahead of it (trimmed, each once).
 std::vector<std::string> BlockEmployees(Host& h, std::string_view employee);
-
-// "?, ?, ?" for `n` parameters.
-std::string ParameterMarks(size_t n);
 
 }  // namespace tavlo
 
