@@ -8,10 +8,7 @@
 
 namespace tavlo {
 
-GroupingCache& ThreadGroupingCache() {
-  thread_local GroupingCache cache;
-  return cache;
-}
+GroupingCache& ThreadGroupingCache() { return ThisHost().Slot<GroupingCache>(); }
 
 void O_CARGARCAD() {
   Host& h = ThisHost();
@@ -38,7 +35,7 @@ void O_CARGARCAD() {
     cache = GroupingCache();
     return;
   }
-  cache.engine = h.engine();
+  cache.attachment = h.attachment();
 }
 
 namespace {
@@ -172,7 +169,7 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   if (start < 1) start = 1;
   if (end < start) return 0;
   GroupingCache& cache = ThreadGroupingCache();
-  if (cache.engine == h.engine()) {
+  if (cache.attachment == h.attachment()) {
     auto id = cache.grouping_ids.find(group);
     if (id == cache.grouping_ids.end()) return 0;
     return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind);
@@ -200,7 +197,7 @@ Real O_FACTOR(std::string_view code) {
   std::string key(TrimRight(code));
   if (key.empty() || h.engine() == nullptr) return 1.0;
   GroupingCache& cache = ThreadGroupingCache();
-  if (cache.engine == h.engine()) {
+  if (cache.attachment == h.attachment()) {
     auto it = cache.factors.find(key);
     return it == cache.factors.end() ? 1.0 : it->second;
   }

@@ -4,10 +4,7 @@
 
 namespace tavlo {
 
-SalaryBlock& ThreadSalaryBlock() {
-  thread_local SalaryBlock block;
-  return block;
-}
+SalaryBlock& ThreadSalaryBlock() { return ThisHost().Slot<SalaryBlock>(); }
 
 std::vector<std::string> BlockEmployees(Host& h, std::string_view employee) {
   std::vector<std::string> out{std::string(employee)};

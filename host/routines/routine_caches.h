@@ -1,9 +1,9 @@
-// The per-thread caches of the payroll routines, filled by the loaders
-// (O_CARGARCVR, O_CARGARCAD) and dropped by ResetRoutineCaches().
+// The caches of the payroll routines, kept in the Host, filled by the
+// loaders (O_CARGARCVR, O_CARGARCAD) and dropped by ResetRoutineCaches().
 //
-// Thread safety: each thread has its own caches.
-// Failure contract: none; a cache made for another engine than the host's is
-// not used.
+// Thread safety: one per Host, so one per thread.
+// Failure contract: none; a cache filled under another attachment of the
+// host is not used.
 #ifndef TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_
 #define TAVLO_HOST_ROUTINES_ROUTINE_CACHES_H_
 
@@ -26,7 +26,7 @@ struct ConceptVariable {
 };
 
 struct VariableCache {
-  Engine* engine = nullptr;  // null: not loaded
+  uint64_t attachment = 0;  // Host::attachment() when loaded; 0: not loaded
   std::string concept_code;
   // Keyed by the upper-case variable name.
   std::unordered_map<std::string, ConceptVariable> variables;
@@ -48,7 +48,7 @@ struct EmployeeAmounts {
 };
 
 struct GroupingCache {
-  Engine* engine = nullptr;  // null: not loaded
+  uint64_t attachment = 0;  // Host::attachment() when loaded; 0: not loaded
   // Grouping name (trimmed) to its index; concept (as stored) to the
   // indexes of the groupings that list it, once for each AGR row.
   std::unordered_map<std::string, int> grouping_ids;
@@ -73,12 +73,13 @@ struct HeldSalary {
 // of a block of EMP rows read ahead; it serves O_CNSHSL for that block and
 // end date only.
 struct SalaryBlock {
-  Engine* engine = nullptr;  // null: nothing held
-  uint64_t batch = 0;        // Table::read_ahead_block() of EMP when read
-  Long end = 0;              // the end date it was read for
+  uint64_t attachment = 0;  // Host::attachment() when read; 0: nothing held
+  uint64_t batch = 0;       // Table::read_ahead_block() of EMP when read
+  Long end = 0;             // the end date it was read for
   std::unordered_map<std::string, HeldSalary> by_employee;
 };
 
+// The host's caches.
 VariableCache& ThreadVariableCache();
 GroupingCache& ThreadGroupingCache();
 SalaryBlock& ThreadSalaryBlock();

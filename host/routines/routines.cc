@@ -27,7 +27,7 @@ namespace {
 // Reads into `block` the latest salary on or before `end` (any, when `end` is
 // 0) of each of `codes`; false on an engine error (nothing is then held).
 bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, SalaryBlock* block) {
-  block->engine = nullptr;
+  block->attachment = 0;
   block->end = end;
   block->by_employee.clear();
   std::vector<Value> params;
@@ -66,7 +66,7 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
     block->by_employee.clear();
     return false;
   }
-  block->engine = h.engine();
+  block->attachment = h.attachment();
   return true;
 }
 
@@ -79,14 +79,14 @@ Byte O_CNSHSL() {
   std::string employee(h.EMP.EMPLEADO.Trimmed());
   Long end = h.GLO.F_FINAL.IsZero() ? 0 : DayNumberOf(h.GLO.F_FINAL);
   SalaryBlock& block = ThreadSalaryBlock();
-  bool held = block.engine == h.engine() && block.batch == h.emp.read_ahead_block() && block.end == end &&
-              block.by_employee.count(employee) > 0;
+  bool held = block.attachment == h.attachment() && block.batch == h.emp.read_ahead_block() &&
+              block.end == end && block.by_employee.count(employee) > 0;
   if (!held) {
     std::vector<std::string> codes = BlockEmployees(h, employee);
     if (!ReadSalaries(h, codes, end, &block)) return 1;
     // A block of one is read again at every call: the history may change.
     block.batch = h.emp.read_ahead_block();
-    if (codes.size() == 1) block.engine = nullptr;
+    if (codes.size() == 1) block.attachment = 0;
   }
   const HeldSalary& salary = block.by_employee[employee];
   if (!salary.found) return 1;

@@ -100,6 +100,30 @@ TEST_F(RoutinesTest, LoadedVariablesNeedNoStatement) {
   EXPECT_EQ(VARCPTGEN("Dias_Sem", "No", "No", "PRIM"), "");
 }
 
+// What the loaders read serves the attachment it was read under only:
+// attaching the same engine again answers from the tables as they are now.
+TEST_F(RoutinesTest, AttachingAgainLeavesWhatWasLoadedUnused) {
+  const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
+  auto answers = [&] {
+    return VARCPTGEN("Dias_Sem", "No", "No", "PRIM") + " " + std::to_string(O_FACTOR("F1")) + " " +
+           std::to_string(O_SALPRO("A", "B", "E2", "BA", jan1, jan31, 0));
+  };
+  O_CARGARCVR();
+  O_CARGARCAD();
+  SetEmployee("E2");
+  EXPECT_EQ(answers(), "180 1.500000 9.000000");
+  testing::Exec(*db_,
+                "UPDATE CVR SET VALOR = '181' WHERE VARIABLE = 'Dias_Sem' AND EMPLEADO = '';"
+                "UPDATE FAC SET FACTOR = 2.5 WHERE CODIGO = 'F1';"
+                "INSERT INTO ACU VALUES ('E2', 'SAL', '2024-01-11', 1, 1);");
+  EXPECT_EQ(answers(), "180 1.500000 9.000000");
+  ThisHost().Attach(db_.get());
+  EXPECT_EQ(answers(), "181 2.500000 10.000000");
+  O_CARGARCVR();
+  O_CARGARCAD();
+  EXPECT_EQ(answers(), "181 2.500000 10.000000");
+}
+
 TEST_F(RoutinesTest, GroupingSumsWithinTheDays) {
   const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
   struct Case {

@@ -20,10 +20,7 @@ std::string CurrentEmployee() { return std::string(ThisHost().EMP.EMPLEADO.Trimm
 
 }  // namespace
 
-VariableCache& ThreadVariableCache() {
-  thread_local VariableCache cache;
-  return cache;
-}
+VariableCache& ThreadVariableCache() { return ThisHost().Slot<VariableCache>(); }
 
 void O_CARGARCVR(std::string_view what) {
   (void)what;
@@ -51,7 +48,7 @@ void O_CARGARCVR(std::string_view what) {
     return;
   }
   cache.concept_code = code;
-  cache.engine = h.engine();
+  cache.attachment = h.attachment();
 }
 
 std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string_view type2,
@@ -65,7 +62,7 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
   std::string employee = CurrentEmployee();
 
   VariableCache& cache = ThreadVariableCache();
-  if (cache.engine == h.engine() && cache.concept_code == code) {
+  if (cache.attachment == h.attachment() && cache.concept_code == code) {
     auto it = cache.variables.find(AsciiUpper(TrimRight(name)));
     if (it == cache.variables.end()) return "";
     const ConceptVariable& v = it->second;

@@ -23,7 +23,13 @@ constexpr int kBarCells = 30;
 constexpr long long kUserLineNs = 50'000'000;  // a new employee line alone: 20 a second
 constexpr auto kToolWait = std::chrono::seconds(2);
 
-thread_local ProgressWindow* drawn_window = nullptr;
+// The progress window drawn on the host's terminal now, which other text
+// must start below. Kept in the Host: one per thread, like the Host.
+struct DrawnWindow {
+  ProgressWindow* window = nullptr;
+};
+
+ProgressWindow*& Drawn() { return ThisHost().Slot<DrawnWindow>().window; }
 
 void WriteErr(std::string_view text) {
   while (!text.empty()) {
@@ -35,7 +41,7 @@ void WriteErr(std::string_view text) {
 }
 
 void ShowLine(std::string_view text) {
-  if (drawn_window != nullptr) drawn_window->Release();
+  if (ProgressWindow* drawn = Drawn(); drawn != nullptr) drawn->Release();
   std::string line(text);
   line += '\n';
   WriteErr(line);
@@ -225,20 +231,20 @@ void ProgressWindow::Draw(bool force) {
   drawn_user_ = user_string_;
   drawn_progress_ = progress_text_;
   drawn_at_ns_ = now;
-  drawn_window = this;
+  Drawn() = this;
 }
 
 void ProgressWindow::Release() {
   if (drawn_lines_ > 0) WriteErr("\n");
   drawn_lines_ = 0;
-  if (drawn_window == this) drawn_window = nullptr;
+  if (Drawn() == this) Drawn() = nullptr;
 }
 
 void ProgressWindow::Close() {
   if (drawn_lines_ > 0) WriteErr(Up(drawn_lines_) + "\x1b[J");
   drawn_lines_ = 0;
   open_ = false;
-  if (drawn_window == this) drawn_window = nullptr;
+  if (Drawn() == this) Drawn() = nullptr;
 }
 
 }  // namespace tavlo

@@ -1,6 +1,5 @@
 #include "tavlo/host.h"
 
-#include "tavlo/routines.h"
 #include "host/db/watched_engine.h"
 
 namespace tavlo {
@@ -23,7 +22,7 @@ Host::Host()
 void Host::Attach(Engine* engine) {
   static_cast<WatchedEngine*>(watched_.get())->Watch(engine);
   engine_ = engine != nullptr ? watched_.get() : nullptr;
-  ResetRoutineCaches();
+  ++attachment_;
   for (Table* t : {&emp, &hsl, &emr, &tnm, &cpt, &cpr, &ctb, &vsy, &nvn, &rru}) {
     t->Attach(engine_, &run.fault);
   }

@@ -1,17 +1,22 @@
 // The host of one thread: the database engine, the record buffers and access
 // objects of the payroll tables, the globals GLO, the settings SYF, the
-// printer, and what the command asked for the output device.
+// printer, what the command asked for the output device, and what the layers
+// above the tables keep for the run (the routines' caches, the progress window
+// drawn on the terminal) in slots whose types this layer does not know.
 //
-// ThisHost() is the calling thread's own instance; the procedure and the host
-// routines reach the tables and globals only through it.
+// ThisHost() is the calling thread's own instance, the one per-thread object
+// of the host library; the procedure, the routines and the runtime services
+// reach the tables, the globals and their own state only through it.
 //
 // Thread safety: every thread has its own Host; never share one.
 // Failure contract: none here; see table.h and runtime.h.
 #ifndef TAVLO_HOST_H_
 #define TAVLO_HOST_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -67,9 +72,21 @@ struct Host {
 
   // Points every table at `engine` (not owned); null detaches. The tables and
   // routines reach it through engine(), which notes its failures in
-  // run.fault. Attaching drops this thread's routine caches.
+  // run.fault. Each call counts as a new attachment, even with the same
+  // engine: what was read through an earlier one is stale.
   void Attach(Engine* engine);
   Engine* engine() const { return engine_; }
+  // The number of Attach() calls so far: 0 before the first. A cache filled
+  // from the engine remembers the attachment it was filled for and is not
+  // used under another.
+  uint64_t attachment() const { return attachment_; }
+
+  // The host's one T, made as T() at its first use and destroyed with the
+  // host; Attach() leaves it alone. For the state that a layer above the
+  // tables keeps per host (its caches, its run state). T names one such
+  // state: give each its own type.
+  template <typename T>
+  T& Slot();
 
   // Record buffers.
   EmpRecord EMP;
@@ -103,9 +120,25 @@ struct Host {
   RunState run;
 
  private:
+  struct SlotEntry {
+    const std::type_info* type;
+    std::shared_ptr<void> value;
+  };
+
   std::unique_ptr<Engine> watched_;
   Engine* engine_ = nullptr;
+  uint64_t attachment_ = 0;
+  std::vector<SlotEntry> slots_;  // a handful: searched in order
 };
+
+template <typename T>
+T& Host::Slot() {
+  for (const SlotEntry& s : slots_) {
+    if (*s.type == typeid(T)) return *static_cast<T*>(s.value.get());
+  }
+  slots_.push_back(SlotEntry{&typeid(T), std::make_shared<T>()});
+  return *static_cast<T*>(slots_.back().value.get());
+}
 
 Host& ThisHost();
 

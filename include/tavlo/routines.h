@@ -15,23 +15,28 @@
 //               need no statement per call.
 //   O_GETDEV    fills SYF from the device request (Host::device).
 //
-// The loaders cache for the host's current engine only. After O_CARGARCVR,
+// The loaders cache in the calling thread's Host, for the engine attached at
+// the load only (Host::attachment()): a later Host::Attach(), even of the same
+// engine, leaves every cache unused until the next load. After O_CARGARCVR,
 // VARCPTGEN answers the loaded concept (GLO.TAB_C[0].CODIGO) from memory.
 // After O_CARGARCAD, O_FACTOR answers from memory and O_SALPRO reads an
 // employee's amounts once, at the first call for that employee, and sums the
 // later calls for them from memory: rows written into CVR, AGR, FAC or ACU
-// after a load are seen only after the next load or ResetRoutineCaches().
+// after a load are seen only after the next load, a new attachment or
+// ResetRoutineCaches().
 //
 // Blocks of employees: when the employee asked for is the current EMP row and
 // EMP reads ahead (Table::ReadAhead), O_SALPRO reads the amounts of the
-// employees read ahead with it, and O_CNSHSL their salaries, one statement
-// each; the salaries serve until EMP reads its next batch, the amounts until
-// an employee outside the block is asked for. Without reading ahead O_CNSHSL
-// reads at every call.
+// employees of EMP's current block with it, and O_CNSHSL their salaries, one
+// statement each; the salaries serve until EMP reads its next block, the
+// amounts until an employee outside the block is asked for. Without reading
+// ahead O_CNSHSL reads at every call.
 //
-// Thread safety: each works on the calling thread's Host and caches.
+// Thread safety: each works on the calling thread's Host and the caches it
+// keeps.
 // Failure contract: none fails; an engine error gives the empty or zero result
-// (the procedure tests no routine's result).
+// (the procedure tests no routine's result) and leaves nothing cached, so the
+// next call reads again.
 #ifndef TAVLO_ROUTINES_H_
 #define TAVLO_ROUTINES_H_
 
@@ -55,7 +60,8 @@ void O_CARGARCVR(std::string_view what = "");
 void O_CARGARCAD();
 void O_GETDEV();
 
-// Drops what the loaders cached (a new run, or a new engine).
+// Drops what the loaders and the blocks cached in the calling thread's Host
+// (a new run: the tables may have changed since).
 void ResetRoutineCaches();
 
 }  // namespace tavlo

@@ -1,7 +1,8 @@
 // The host's runtime services: message box, stop service, clipboard and the
 // progress window.
 //
-// Thread safety: each works on the calling thread's Host (RunState).
+// Thread safety: each works on the calling thread's Host (RunState, and the
+// window drawn on the terminal, which the Host keeps for the runtime).
 // Failure contract: Stop() never returns: it records the message in
 // RunState, shows it, and throws RunStopped, which only the entry procedure
 // catches; nothing else throws.
