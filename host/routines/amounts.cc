@@ -1,43 +1,17 @@
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "host/routines/routine_caches.h"
+#include "host/db/sql_literals.h"
+#include "host/routines/employee_blocks.h"
+#include "host/routines/grouping_cache.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
 
 namespace tavlo {
-
-GroupingCache& ThreadGroupingCache() { return ThisHost().Slot<GroupingCache>(); }
-
-void O_CARGARCAD() {
-  Host& h = ThisHost();
-  GroupingCache& cache = ThreadGroupingCache();
-  cache = GroupingCache();
-  if (h.engine() == nullptr) return;
-  std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok()) return;
-  while (rows->Next()) {
-    std::string name(TrimRight(rows->TextView(0)));
-    auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
-    cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
-  }
-  if (!rows->status().ok()) {
-    cache = GroupingCache();
-    return;
-  }
-  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok()) {
-    cache = GroupingCache();
-    return;
-  }
-  while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
-  if (!rows->status().ok()) {
-    cache = GroupingCache();
-    return;
-  }
-  cache.attachment = h.attachment();
-}
-
 namespace {
 
 const std::vector<int> kNoGroupings;
@@ -133,7 +107,7 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   std::string code(employee);
   auto it = cache.block.find(code);
   if (it == cache.block.end()) {
-    if (!ReadAmounts(h, cache, BlockEmployees(h, employee))) return false;
+    if (!ReadAmounts(h, cache, EmployeesOfCurrentBlock(h, employee))) return false;
     it = cache.block.find(code);
   }
   if (!it->second.unfit.empty() && h.run.fault.empty()) h.run.fault = it->second.unfit;
@@ -168,7 +142,7 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   if (h.engine() == nullptr || group.empty()) return 0;
   if (start < 1) start = 1;
   if (end < start) return 0;
-  GroupingCache& cache = ThreadGroupingCache();
+  GroupingCache& cache = GroupingCacheOf(h);
   if (cache.attachment == h.attachment()) {
     auto id = cache.grouping_ids.find(group);
     if (id == cache.grouping_ids.end()) return 0;
@@ -189,22 +163,6 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
        Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
       &rows);
   if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 0;
-  return rows->Real(0);
-}
-
-Real O_FACTOR(std::string_view code) {
-  Host& h = ThisHost();
-  std::string key(TrimRight(code));
-  if (key.empty() || h.engine() == nullptr) return 1.0;
-  GroupingCache& cache = ThreadGroupingCache();
-  if (cache.attachment == h.attachment()) {
-    auto it = cache.factors.find(key);
-    return it == cache.factors.end() ? 1.0 : it->second;
-  }
-  std::unique_ptr<ResultSet> rows;
-  Status s =
-      h.engine()->Query("SELECT FACTOR FROM FAC WHERE CODIGO = ?", {Value::TextValue(key)}, &rows);
-  if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 1.0;
   return rows->Real(0);
 }
 

@@ -1,12 +1,10 @@
-#include <unordered_set>
+#include "host/routines/employee_blocks.h"
 
-#include "host/routines/routine_caches.h"
+#include <unordered_set>
 
 namespace tavlo {
 
-SalaryBlock& ThreadSalaryBlock() { return ThisHost().Slot<SalaryBlock>(); }
-
-std::vector<std::string> BlockEmployees(Host& h, std::string_view employee) {
+std::vector<std::string> EmployeesOfCurrentBlock(Host& h, std::string_view employee) {
   std::vector<std::string> out{std::string(employee)};
   if (employee != h.EMP.EMPLEADO.Trimmed()) return out;
   std::unordered_set<std::string_view> seen{employee};
@@ -17,5 +15,7 @@ std::vector<std::string> BlockEmployees(Host& h, std::string_view employee) {
   }
   return out;
 }
+
+uint64_t CurrentEmployeeBlock(const Host& h) { return h.emp.read_ahead_block(); }
 
 }  // namespace tavlo

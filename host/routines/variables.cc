@@ -1,6 +1,8 @@
+#include <memory>
 #include <optional>
+#include <string>
 
-#include "host/routines/routine_caches.h"
+#include "host/routines/variable_cache.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
@@ -20,12 +22,10 @@ std::string CurrentEmployee() { return std::string(ThisHost().EMP.EMPLEADO.Trimm
 
 }  // namespace
 
-VariableCache& ThreadVariableCache() { return ThisHost().Slot<VariableCache>(); }
-
 void O_CARGARCVR(std::string_view what) {
   (void)what;
   Host& h = ThisHost();
-  VariableCache& cache = ThreadVariableCache();
+  VariableCache& cache = VariableCacheOf(h);
   cache = VariableCache();
   if (h.engine() == nullptr) return;
   std::string code(h.GLO.TAB_C[0].CODIGO.Trimmed());
@@ -61,7 +61,7 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
   std::string code(TrimRight(concept_code));
   std::string employee = CurrentEmployee();
 
-  VariableCache& cache = ThreadVariableCache();
+  VariableCache& cache = VariableCacheOf(h);
   if (cache.attachment == h.attachment() && cache.concept_code == code) {
     auto it = cache.variables.find(AsciiUpper(TrimRight(name)));
     if (it == cache.variables.end()) return "";

@@ -1,27 +1,15 @@
-#include "tavlo/routines.h"
+#include <memory>
+#include <vector>
 
-#include <cstring>
-
-#include "host/routines/routine_caches.h"
+#include "host/db/sql_literals.h"
+#include "host/routines/employee_blocks.h"
+#include "host/routines/salary_block.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
+#include "tavlo/routines.h"
 
 namespace tavlo {
-
-std::string FNSQLFMT(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), text.find('\0')));
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '\'';
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 namespace {
 
 // Reads into `block` the latest salary on or before `end` (any, when `end` is
@@ -78,14 +66,14 @@ Byte O_CNSHSL() {
   if (h.engine() == nullptr) return 1;
   std::string employee(h.EMP.EMPLEADO.Trimmed());
   Long end = h.GLO.F_FINAL.IsZero() ? 0 : DayNumberOf(h.GLO.F_FINAL);
-  SalaryBlock& block = ThreadSalaryBlock();
-  bool held = block.attachment == h.attachment() && block.batch == h.emp.read_ahead_block() &&
+  SalaryBlock& block = SalaryBlockOf(h);
+  bool held = block.attachment == h.attachment() && block.emp_block == CurrentEmployeeBlock(h) &&
               block.end == end && block.by_employee.count(employee) > 0;
   if (!held) {
-    std::vector<std::string> codes = BlockEmployees(h, employee);
+    std::vector<std::string> codes = EmployeesOfCurrentBlock(h, employee);
     if (!ReadSalaries(h, codes, end, &block)) return 1;
     // A block of one is read again at every call: the history may change.
-    block.batch = h.emp.read_ahead_block();
+    block.emp_block = CurrentEmployeeBlock(h);
     if (codes.size() == 1) block.attachment = 0;
   }
   const HeldSalary& salary = block.by_employee[employee];
@@ -93,34 +81,6 @@ Byte O_CNSHSL() {
   h.HSL = salary.record;
   if (!salary.unfit.empty() && h.run.fault.empty()) h.run.fault = salary.unfit;
   return 0;
-}
-
-void O_CARGARCPR() {
-  Host& h = ThisHost();
-  if (h.engine() != nullptr && !h.CPR.CODIGO.Trimmed().empty()) h.cpr.Fetch();
-}
-
-void O_GETDEV() {
-  Host& h = ThisHost();
-  const DeviceRequest& d = h.device;
-  Syf& syf = h.SYF;
-  syf.DESTINO.Set(d.destination);
-  syf.PROCESO.Set(d.cancelled ? "" : "TAVLO");
-  syf.TMPFILE.Set(d.output);
-  syf.GENPRINT.Set(d.printer.empty() ? h.printer.current : d.printer);
-  syf.NCOPIAS = static_cast<Short>(d.copies);
-  syf.SLCFONT = d.select_font ? 1 : 0;
-  syf.TYPEFACE.Set(d.typeface);
-  syf.FONTSIZE = d.font_size;
-  syf.FONTCOLOR = d.font_color;
-  syf.FONTSTYLE = d.font_style;
-  syf.LANDSCAPE = d.landscape ? 1 : 0;
-}
-
-void ResetRoutineCaches() {
-  ThreadVariableCache() = VariableCache();
-  ThreadGroupingCache() = GroupingCache();
-  ThreadSalaryBlock() = SalaryBlock();
 }
 
 }  // namespace tavlo

@@ -1,0 +1,60 @@
+// The groupings and factors that O_CARGARCAD loads, and the amounts of the
+// block of employees O_SALPRO last read, so that O_FACTOR and O_SALPRO need
+// no statement per call.
+//
+// Keyed by the host's attachment it was loaded for; replaced by the next
+// O_CARGARCAD, dropped by ResetRoutineCaches(), and not used under a later
+// attachment. The block of amounts is replaced when an employee outside it
+// is asked for.
+//
+// Thread safety: one per Host, so one per thread.
+// Failure contract: none; a load that fails leaves the cache not loaded, a
+// block that could not be read holds nothing.
+#ifndef TAVLO_HOST_ROUTINES_GROUPING_CACHE_H_
+#define TAVLO_HOST_ROUTINES_GROUPING_CACHE_H_
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tavlo/host.h"
+#include "tavlo/types.h"
+
+namespace tavlo {
+
+// One recorded amount of the employee whose amounts are held, in a grouping
+// (an amount whose concept is in several groupings is held once for each).
+struct GroupedAmount {
+  int grouping;  // index into GroupingCache::grouping_ids' values
+  Long day;
+  double value;
+  double hours;
+};
+
+// The amounts of one employee, read with those of a block of employees.
+struct EmployeeAmounts {
+  std::vector<GroupedAmount> amounts;
+  std::string unfit;  // an ACU.FECHA that is not a date, noted when held
+};
+
+struct GroupingCache {
+  uint64_t attachment = 0;  // Host::attachment() when loaded; 0: not loaded
+  // Grouping name (trimmed) to its index; concept (as stored) to the
+  // indexes of the groupings that list it, once for each AGR row.
+  std::unordered_map<std::string, int> grouping_ids;
+  std::unordered_map<std::string, std::vector<int>> concept_groupings;
+  std::unordered_map<std::string, double> factors;
+  // The amounts of a block of employees, read at the first O_SALPRO for one
+  // of them; `held` is the one whose amounts O_SALPRO sums.
+  std::unordered_map<std::string, EmployeeAmounts> block;
+  const EmployeeAmounts* held = nullptr;
+  std::string held_employee;
+};
+
+// The host's grouping cache.
+GroupingCache& GroupingCacheOf(Host& h);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_HOST_ROUTINES_GROUPING_CACHE_H_

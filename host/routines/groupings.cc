@@ -1,0 +1,38 @@
+#include <memory>
+#include <string>
+
+#include "host/routines/grouping_cache.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+
+void O_CARGARCAD() {
+  Host& h = ThisHost();
+  GroupingCache& cache = GroupingCacheOf(h);
+  cache = GroupingCache();
+  if (h.engine() == nullptr) return;
+  std::unique_ptr<ResultSet> rows;
+  if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok()) return;
+  while (rows->Next()) {
+    std::string name(TrimRight(rows->TextView(0)));
+    auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
+    cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
+  }
+  if (!rows->status().ok()) {
+    cache = GroupingCache();
+    return;
+  }
+  if (!h.engine()->Query("SELECT CODIGO, FACTOR FROM FAC", {}, &rows).ok()) {
+    cache = GroupingCache();
+    return;
+  }
+  while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
+  if (!rows->status().ok()) {
+    cache = GroupingCache();
+    return;
+  }
+  cache.attachment = h.attachment();
+}
+
+}  // namespace tavlo
