@@ -114,7 +114,7 @@ void EmployeeLoop(Frame& f) {
   std::string_view statement = TrimRight(SqlOf(f.sql1.get()));
   TraceTested(f, "FILTRADO DEL EMP ", statement);
   SendOrStop(h.emp, statement);
-  NoveltyBatch novelties(f);
+  KeptNovelties novelties(f);
   while (h.emp.Next()) {
     ApplyTraceFilter(f);
     if (Skipped(f)) continue;

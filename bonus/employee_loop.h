@@ -12,7 +12,7 @@
 //   detail line (PrintDetailLine);
 //   novelty for a positive value (WriteNovelty).
 //
-// The loop owns the run's novelty batch: the novelties are kept while it
+// The loop owns the run's kept novelties: the novelties are kept while it
 // walks and sent when the last employee is done.
 //
 // Thread safety: works on the frame of the calling thread's run.

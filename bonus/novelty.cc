@@ -10,23 +10,23 @@ namespace {
 
 // The buffer holds the refused row.
 [[noreturn]] void StopOnRefusedNovelty(Host& h) {
-  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " +
-       h.nvn.status().message() + " " + std::to_string(h.nvn.status().number()));
+  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " + h.nvn.status().message() +
+       " " + std::to_string(h.nvn.status().number()));
 }
 
 }  // namespace
 
-NoveltyBatch::NoveltyBatch(Frame& f) : h_(f.h) {
+KeptNovelties::KeptNovelties(Frame& f) : h_(f.h) {
   f.SEC_NOV = 1;
-  h_.nvn.KeepAppends(kNoveltyBatch);
+  h_.nvn.KeepAppends(kNoveltiesPerInsert);
 }
 
-NoveltyBatch::~NoveltyBatch() {
+KeptNovelties::~KeptNovelties() {
   if (!sent_) h_.nvn.Close();  // drops the kept rows
   h_.nvn.KeepAppends(1);
 }
 
-void NoveltyBatch::Send() {
+void KeptNovelties::Send() {
   sent_ = true;
   if (!h_.nvn.SendKept()) StopOnRefusedNovelty(h_);
 }

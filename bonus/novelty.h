@@ -1,9 +1,9 @@
 // The novelties of a run: one NVN row for each employee with a positive
-// bonus, and the batch that carries them to the database.
+// bonus, and the kept rows that carry them to the database.
 //
-//   NoveltyBatch   while one lives, the run's novelties are numbered from 1
+//   KeptNovelties   while one lives, the run's novelties are numbered from 1
 //                  and the rows that WriteNovelty() appends are kept and
-//                  sent kNoveltyBatch to one insert; Send() sends the rows
+//                  sent kNoveltiesPerInsert to one insert; Send() sends the rows
 //                  still kept. When it goes without Send() (the run stopped,
 //                  and its transaction is rolled back) the rows still kept are
 //                  dropped unsent. Either way NVN appends go one at a time
@@ -15,7 +15,7 @@
 // Thread safety: works on the frame of the calling thread's run.
 // Failure contract: an NVN row that the engine refuses stops the run
 // (Stop()) with "ERROR ADD NVN ", the row's employee and the engine's error
-// text and code. A kept row is refused when its batch is sent: in
+// text and code. A kept row is refused when the kept rows are sent: in
 // WriteNovelty() for a later employee, or in Send(); the message names the
 // refused row's own employee.
 // REQUIRES: the host has an engine attached and its current EMP, CPT and CPR
@@ -29,14 +29,14 @@
 
 namespace tavlo {
 
-class NoveltyBatch {
+class KeptNovelties {
  public:
-  static constexpr size_t kNoveltyBatch = 100;
+  static constexpr size_t kNoveltiesPerInsert = 100;
 
-  explicit NoveltyBatch(Frame& f);
-  ~NoveltyBatch();
-  NoveltyBatch(const NoveltyBatch&) = delete;
-  NoveltyBatch& operator=(const NoveltyBatch&) = delete;
+  explicit KeptNovelties(Frame& f);
+  ~KeptNovelties();
+  KeptNovelties(const KeptNovelties&) = delete;
+  KeptNovelties& operator=(const KeptNovelties&) = delete;
 
   void Send();
 

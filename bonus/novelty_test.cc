@@ -55,14 +55,14 @@ TEST_F(NoveltyTest, OneRowWithEveryFieldAndTheCountersGrow) {
   EXPECT_EQ(f().SEC_NOV, 2);
 }
 
-TEST_F(NoveltyTest, ABatchNumbersFromOneAndKeepsItsRowsUntilSent) {
+TEST_F(NoveltyTest, KeptNoveltiesNumberFromOneAndWaitUntilSent) {
   f().SEC_NOV = 7;  // whatever the frame held
   {
-    NoveltyBatch batch(f());
+    KeptNovelties kept(f());
     Write("V1", 100, 8);
     Write("V2", 200, 16);
     EXPECT_TRUE(Novelties().empty());  // kept
-    batch.Send();
+    kept.Send();
     auto novelties = Novelties();
     ASSERT_EQ(novelties.size(), 2u);
     EXPECT_EQ(novelties[0].secuencia, 1);
@@ -70,13 +70,13 @@ TEST_F(NoveltyTest, ABatchNumbersFromOneAndKeepsItsRowsUntilSent) {
     EXPECT_EQ(novelties[1].secuencia, 2);
     EXPECT_EQ(novelties[1].empleado, "V2");
   }
-  Write("V3", 300, 24);  // after the batch: at once
+  Write("V3", 300, 24);  // once they are sent: at once
   EXPECT_EQ(Novelties().size(), 3u);
 }
 
-TEST_F(NoveltyTest, ABatchLeftWithoutSendingDropsItsRows) {
+TEST_F(NoveltyTest, KeptNoveltiesLeftUnsentAreDropped) {
   try {
-    NoveltyBatch batch(f());
+    KeptNovelties kept(f());
     Write("V1", 100, 8);
     Stop("stopped mid-run");
   } catch (const RunStopped&) {
@@ -101,17 +101,17 @@ TEST_F(NoveltyTest, RefusedNoveltyStopsTheRunNamingTheEmployee) {
   EXPECT_EQ(f().SEC_NOV, 1);
 }
 
-// Sent in a batch, the refused novelty is named by its own employee when the
-// batch goes, though the run has moved on to the next.
-TEST_F(NoveltyTest, RefusedNoveltyOfABatchNamesItsEmployee) {
+// Sent with the kept rows, the refused novelty is named by its own employee when the
+// rows go, though the run has moved on to the next.
+TEST_F(NoveltyTest, RefusedKeptNoveltyNamesItsEmployee) {
   Taken(2);
-  NoveltyBatch batch(f());
+  KeptNovelties kept(f());
   Write("V1", 600000, 1440);
   Write("V2", 600000, 1440);  // numbered 2
   Write("V3", 600000, 1440);
   EXPECT_EQ(Rows("SELECT EMPLEADO FROM NVN"), std::vector<std::string>{"X"});
   try {
-    batch.Send();
+    kept.Send();
     FAIL() << "the run went on";
   } catch (const RunStopped& stop) {
     EXPECT_EQ(stop.message, Refused("V2"));

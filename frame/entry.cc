@@ -35,7 +35,7 @@ namespace tavlo {
 namespace {
 
 // The trace lines of the employees go to RRU this many to one insert.
-constexpr size_t kTraceBatch = 100;
+constexpr size_t kTraceLinesPerInsert = 100;
 // The employees are read this many at a time, so that the host routines can
 // read the salaries and amounts of each block of employees at once.
 constexpr size_t kEmployeeBlock = 500;
@@ -112,7 +112,7 @@ bool RunSteps(Frame& f) {
   ShowReport(f);
   f.TO_PRIM = 0.0;
   LoadParameters(f);
-  h.rru.KeepAppends(kTraceBatch);
+  h.rru.KeepAppends(kTraceLinesPerInsert);
   h.ctb.CacheFetches(true);
   h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);

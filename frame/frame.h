@@ -100,7 +100,7 @@ struct Frame {
   Rpt RPT;
 
   Real TO_PRIM = 0;
-  Long SEC_NOV = 0;  // number of the next novelty (NoveltyBatch numbers from 1)
+  Long SEC_NOV = 0;  // number of the next novelty (KeptNovelties numbers from 1)
 
   // The two statement buffers, zero-terminated.
   std::unique_ptr<char[]> sql1;

@@ -14,8 +14,9 @@
 // SendKept(), and before any other call that reaches the table (Append, Send,
 // Fetch, Records, KeepAppends(1)). Close() and Attach() drop them, and Attach()
 // ends the keeping. Only a call that sends the rows can fail. When the
-// statement of the kept rows fails for anything but a busy database or a lost
-// connection, they are sent again one at a time: the rows before the first that
+// statement of the kept rows fails for a reason that is not common to every row
+// (a busy or locked database, an I/O error, a lost connection), they are sent
+// again one at a time: the rows before the first that
 // fails on its own are then in the table, and AppendKept() or SendKept() put
 // that row back into the buffer, with its own error as the table's (the other
 // calls leave the buffer as it is).
