@@ -1,6 +1,9 @@
 #include "bonus/prior_spells.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bonus/day_count.h"
 #include "bonus/payroll_sum.h"
@@ -12,7 +15,53 @@
 namespace tavlo {
 namespace {
 
-void CountSpell(Frame& f, Long retired, Long started) {
+// The days of the spells walked so far, as their union: spells that share a
+// day (overlapping, nested or repeated) make one stretch from the earliest
+// start to the latest end, counted once on the commercial calendar; spells
+// that share none (apart or touching) stay stretches of their own. Days from
+// the start of the bonus period on are the employee's current days and are
+// left out of every spell.
+class SpellDays {
+ public:
+  // The bonus period [first, last]; none when first is after last.
+  SpellDays(Long first, Long last) : period_first_(first), period_last_(last) {}
+
+  // Adds the days of the spell range [from, to] to the union; returns how
+  // much that changed the union's day count. A range that shares no day with
+  // the union or the bonus period returns CommercialDays(from, to), a
+  // reversed one included (it adds nothing to the union).
+  Long Add(Long from, Long to) {
+    if (from > to) return CommercialDays(from, to);
+    if (period_first_ <= period_last_ && to >= period_first_) to = period_first_ - 1;
+    if (from > to) return 0;
+    Long before = Days();
+    std::vector<std::pair<Long, Long>> kept;
+    for (const auto& [a, b] : stretches_) {
+      if (b < from || a > to) {
+        kept.emplace_back(a, b);
+      } else {
+        from = std::min(from, a);
+        to = std::max(to, b);
+      }
+    }
+    kept.emplace_back(from, to);
+    stretches_ = std::move(kept);
+    return Days() - before;
+  }
+
+ private:
+  Long Days() const {
+    Long days = 0;
+    for (const auto& [a, b] : stretches_) days += CommercialDays(a, b);
+    return days;
+  }
+
+  Long period_first_;
+  Long period_last_;
+  std::vector<std::pair<Long, Long>> stretches_;  // no two share a day
+};
+
+void CountSpell(Frame& f, Long retired, Long started, SpellDays& days) {
   WorkArea& w = *f.work;
   const Tbc& t = f.TBC;
   Trace(f, "F_Ctl$ ", w.F_CTL, "EMR:F_RETIRO ", retired);
@@ -21,7 +70,7 @@ void CountSpell(Frame& f, Long retired, Long started) {
   w.F_FIN = retired;
   Trace(f, "EMR:f_antiguedad ", started, "wFchLim$ ", w.WFCHLIM);
   if (w.WFCHLIM > started) w.F_CTL = w.WFCHLIM;
-  w.DIAS_T_T = w.DIAS_T_T + CommercialDays(w.F_CTL, w.F_FIN);
+  w.DIAS_T_T = w.DIAS_T_T + days.Add(WholeDay(w.F_CTL), WholeDay(w.F_FIN));
   Trace(f, "Dias_T_T$ ", w.DIAS_T_T, "F_FIN$ ", TraceDate{w.F_FIN}, "EMR:f_antiguedad ", started,
         "TBC:F_INIACU ", t.F_INIACU);
   if (started < t.F_INIACU) w.F_CTL = t.F_INIACU;
@@ -44,6 +93,7 @@ void CountSpell(Frame& f, Long retired, Long started) {
 void AddPriorSpells(Frame& f) {
   Host& h = f.h;
   WorkArea& w = *f.work;
+  SpellDays days(WholeDay(w.F_INI), WholeDay(w.F_FIN));
   w.F_CTL = 0;
   std::string sql = "SELECT * FROM EMR WHERE EMR.EMPLEADO   = ";
   sql += FNSQLFMT(h.EMP.EMPLEADO.View());
@@ -56,7 +106,7 @@ void AddPriorSpells(Frame& f) {
     Long started = DayNumberOf(h.EMR.F_ANTIGUEDAD);
     Trace(f, "EMR:F_RETIRO ", retired, "wFchLim$ ", w.WFCHLIM);
     if (!(retired > w.WFCHLIM)) continue;
-    CountSpell(f, retired, started);
+    CountSpell(f, retired, started, days);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bonus/bonus_days.h"
 #include "bonus/bonus_testing.h"
@@ -14,7 +16,8 @@ namespace tavlo {
 namespace {
 
 // Spells of S1 against a limit of 2024-01-01 and an accumulation start of
-// 2023-11-01. Pay of the base grouping (SAL) is recorded every two months.
+// 2023-11-01, its bonus period from 2024-05-01 to 2024-06-30. Pay of the base
+// grouping (SAL) is recorded every two months.
 class PriorSpellsTest : public BonusTest {
  protected:
   void SetUp() override {
@@ -29,6 +32,8 @@ class PriorSpellsTest : public BonusTest {
     Pay("S1", "AUS", "2024-02-20", 0, 4);
     Position("S1");
     w().WFCHLIM = f().TBC.F_INISEM;
+    w().F_INI = Day(2024, 5, 1);
+    w().F_FIN = Day(2024, 6, 30);
   }
   void Spell(const std::string& from, const std::string& to) {
     Sql("INSERT INTO EMR VALUES ('S1', '" + from + "', " + (to.empty() ? "NULL" : "'" + to + "'") +
@@ -83,6 +88,61 @@ TEST_F(PriorSpellsTest, TwoSpellsAddUpAndTheLaterOneStays) {
   EXPECT_EQ(w().W_HRS_P, 30);
   EXPECT_EQ(w().W_AUS_P, 4);  // the later spell's, not the sum
   EXPECT_EQ(w().F_FIN, Day(2024, 3, 31));
+}
+
+struct LayoutCase {
+  const char* layout;
+  std::vector<std::pair<std::string, std::string>> spells;  // start, retirement ("" for none)
+  double days;
+};
+
+TEST_F(PriorSpellsTest, EachDayOfTheSpellsCountsOnce) {
+  const LayoutCase cases[] = {
+      {"apart", {{"2024-01-10", "2024-01-31"}, {"2024-03-01", "2024-03-31"}}, 22 + 31},
+      {"touching: counted one by one",
+       {{"2024-01-10", "2024-01-31"}, {"2024-02-01", "2024-03-31"}},
+       22 + 61},
+      {"overlapping: one from 1 Jan to 31 Mar",
+       {{"2024-01-01", "2024-02-29"}, {"2024-02-01", "2024-03-31"}},
+       91},
+      {"nested", {{"2024-01-01", "2024-03-31"}, {"2024-02-01", "2024-02-15"}}, 91},
+      {"recorded again with its start a day later",
+       {{"2024-02-01", "2024-03-31"}, {"2024-02-02", "2024-03-31"}},
+       61},
+      {"open-ended beside another", {{"2024-01-15", ""}, {"2024-02-01", "2024-03-31"}}, 61},
+      {"one from before the limit overlapping another",
+       {{"2023-10-01", "2024-01-31"}, {"2024-01-15", "2024-02-29"}},
+       59},
+      {"a third bridging two touching ones",
+       {{"2024-01-01", "2024-01-31"}, {"2024-02-01", "2024-02-29"}, {"2024-01-20", "2024-02-10"}},
+       59},
+      {"into the bonus period: up to 30 April", {{"2024-03-01", "2024-05-31"}}, 60},
+      {"inside the bonus period", {{"2024-05-10", "2024-06-10"}}, 0},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Sql("DELETE FROM EMR;");
+    for (const auto& [from, to] : c.spells) Spell(from, to);
+    w().DIAS_T_T = 0;
+    w().F_INI = Day(2024, 5, 1);
+    w().F_FIN = Day(2024, 6, 30);
+    AddPriorSpells(f());
+    EXPECT_EQ(w().DIAS_T_T, c.days);
+  }
+}
+
+TEST_F(PriorSpellsTest, OverlappingSpellsNeverTakeTheDaysPastTheSemester) {
+  // 60 days of its own and two spells that share March: counted twice they
+  // would give 60 + 91 + 55 = 206 days in a semester of 180.
+  Spell("2024-01-01", "2024-03-31");
+  Spell("2024-03-01", "2024-04-25");
+  ASSERT_EQ(ComputeBonusDays(f()), DaysOutcome::kShortBeforeSpells);
+  AddPriorSpells(f());
+  EXPECT_EQ(DaysWithPriorSpells(f()), DaysOutcome::kEnough);
+  EXPECT_EQ(w().DIAS_PRIMA, 60 + 115);  // 1 January to 25 April, and May and June
+  // The pay of each spell is still summed over its own range.
+  EXPECT_EQ(w().W_VLR_P, 300);
+  EXPECT_EQ(w().F_FIN, Day(2024, 4, 25));
 }
 
 TEST_F(PriorSpellsTest, BonusPaidInASpellSetsSinPrmAndTheWalkGoesOn) {
