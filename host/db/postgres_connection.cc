@@ -158,7 +158,7 @@ Status Connection::Statement(std::string_view sql, const std::vector<Value>& val
                              std::string_view word, PGresult** result) {
   *result = nullptr;
   int count = 0;
-  std::string text = RenumberParams(sql, &count);
+  std::string text = ServerText(sql, &count);
   if (count != static_cast<int>(values.size())) {
     return Error(Status::Code::kInvalidUse, "the statement takes " + std::to_string(count) +
                                                 " parameters, " + std::to_string(values.size()) +
