@@ -3,41 +3,61 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/help.h"
+#include "app/suggest.h"
+
+#ifndef TAVLO_VERSION
+#error "TAVLO_VERSION must name the project version"
+#endif
+
 namespace tavlo::app {
-namespace {
 
-struct Command {
-  const char* name;
-  int (*run)(const Args& args);
-};
-
-const Command kCommands[] = {
-    {"init", InitCommand},   {"run", RunCommand}, {"help", HelpCommand},
-    {"--help", HelpCommand}, {"-h", HelpCommand},
-};
-
-}  // namespace
-
-const char* UsageText() {
-  return "usage:\n"
-         "  tavlo init --db DB [--demo N] [--seed S]\n"
-         "  tavlo run  --db DB --concept CPT --period CPR --class CLASS [--type TNM]\n"
-         "             [--run-number ENVIO] [--user NAME] [--company NAME]\n"
-         "             [--destination Pantalla|Disco|Archivo|MetaFile] [--output BASE]\n"
-         "             [--print | --no-print] [--printer NAME] [--copies N]\n"
-         "             [--font FACE,SIZE[,COLOR[,STYLE]]] [--landscape] [--replace]\n"
-         "  tavlo help\n"
-         "\n"
-         "DB is an SQLite file or a postgresql:// URL.\n"
-         "init creates the payroll schema in a new or empty database; --demo N fills it\n"
-         "with a demo company of N employees (the same seed gives the same data).\n"
-         "run computes the service bonus of concept CPT for period CPR and class CLASS,\n"
-         "records the novelties in NVN and writes the report.\n"
-         "\n"
-         "exit status: 0 done, 1 run stopped (nothing written), 2 bad command line or\n"
-         "database, 3 the run's novelties exist already (use --replace), 4 done but an\n"
-         "output could not be written.\n";
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> kCommands = {
+      {"init", "", "create the payroll tables, optionally with a demo company",
+       "Creates the payroll tables in a new or empty database and refuses one that has tables. "
+       "With --demo it adds a company of N employees with the concept PRIM and its variables "
+       "for the second semester of 2026, the periods 24 (type QUIN) and 12 (type MENS), salary "
+       "histories, earlier spells, pay, hours and absences.",
+       InitOptionHelp, InitCommand},
+      {"run", "", "compute the service bonus of a payroll and write its report",
+       "Computes the service bonus of concept CPT for period CPR and class CLASS, records each "
+       "positive value as a novelty in NVN, all in one transaction, and writes the report. A run "
+       "whose novelties are recorded already is refused unless --replace is given. At the end "
+       "it prints the number of novelties written, their total value and hours, and every file "
+       "written.",
+       RunOptionHelp, RunCommand},
+      {"help", "[COMMAND]", "show the usage, or the options of one command",
+       "Shows the usage of every command, or, given a COMMAND, what it does and every option "
+       "it takes with its meaning and default.",
+       nullptr, HelpCommand},
+  };
+  return kCommands;
 }
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+const std::vector<ExitMeaning>& ExitStatuses() {
+  static const std::vector<ExitMeaning> kStatuses = {
+      {kExitOk, "the run finished (also with no employees, or a cancelled destination question)"},
+      {kExitStopped, "the run was stopped (the reason is on standard error); nothing was written"},
+      {kExitUsage,
+       "bad command line, a database that cannot be opened, a table or column missing, an "
+       "unknown concept, period or payroll type"},
+      {kExitRefused, "refused: the run's novelties exist already (see --replace)"},
+      {kExitOutputFailed,
+       "the run finished and was committed, but an output (text file, page image, index, "
+       "print) could not be written; each is named on standard error"},
+  };
+  return kStatuses;
+}
+
+const char* Version() { return TAVLO_VERSION; }
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tavlo: %s\n", message.c_str()); }
 
@@ -47,22 +67,51 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-int HelpCommand(const Args&) {
-  std::fputs(UsageText(), stdout);
+std::string UnknownCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const Command& c : Commands()) names.push_back(c.name);
+  std::string near = Nearest(name, names);
+  return "unknown command " + name + (near.empty() ? "" : "; did you mean " + near + "?");
+}
+
+int HelpCommand(const Args& args) {
+  if (args.empty()) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (args.size() > 1) return UsageError("help takes one command at most");
+  const Command* c = FindCommand(args[0]);
+  if (c == nullptr) return UsageError(UnknownCommand(args[0]));
+  std::fputs(CommandHelp(*c).c_str(), stdout);
   return kExitOk;
 }
 
 int Main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(UsageText(), stderr);
+    std::fputs(UsageText().c_str(), stderr);
     return kExitUsage;
   }
-  std::string_view name = argv[1];
+  std::string name = argv[1];
   Args args(argv + 2, argv + argc);
-  for (const Command& c : kCommands) {
-    if (name == c.name) return c.run(args);
+  if (name == "--help" || name == "-h") return HelpCommand({});
+  if (name == "--version") {
+    std::printf("tavlo %s\n", Version());
+    return kExitOk;
   }
-  return UsageError("unknown command " + std::string(name));
+  const Command* c = FindCommand(name);
+  if (c == nullptr && name.starts_with("-")) {
+    std::string near = Nearest(name, {"--help", "--version"});
+    return UsageError("unknown option " + name +
+                      (near.empty() ? "" : "; did you mean " + near + "?"));
+  }
+  if (c == nullptr) return UsageError(UnknownCommand(name));
+  for (const std::string& arg : args) {
+    if (arg == "--help") {
+      std::fputs(CommandHelp(*c).c_str(), stdout);
+      return kExitOk;
+    }
+  }
+  return c->run(args);
 }
 
 }  // namespace tavlo::app

@@ -1,20 +1,17 @@
-// The subcommands of `tavlo`, one table of them, and the exit statuses.
+// The subcommands of `tavlo`: one table of them, with what the help and the
+// manual page say of each, and the table of exit statuses.
 //
-//   0  the run finished (also with no employees or a cancelled device dialog)
-//   1  the run was stopped; nothing was written
-//   2  bad command line, a database that cannot be opened, a table or column
-//      missing, or an unknown concept, period or payroll type
-//   3  refused: the run's novelties exist already (see --replace)
-//   4  the run was committed but an output could not be written
-//
-// Thread safety: a command runs on the calling thread and uses its Host.
+// Thread safety: a command runs on the calling thread and uses its Host; the
+// tables are constant.
 // Failure contract: every command reports on standard error and returns its
-// exit status; nothing throws.
+// exit status (ExitStatuses()); nothing throws.
 #ifndef TAVLO_APP_COMMANDS_H_
 #define TAVLO_APP_COMMANDS_H_
 
 #include <string>
 #include <vector>
+
+#include "app/options.h"
 
 namespace tavlo::app {
 
@@ -32,8 +29,31 @@ int InitCommand(const Args& args);
 int RunCommand(const Args& args);
 int HelpCommand(const Args& args);
 
-// The usage text of the command.
-const char* UsageText();
+struct Command {
+  const char* name;
+  const char* operands;  // what follows the options in the synopsis; "" for none
+  const char* summary;   // one line
+  const char* description;
+  std::vector<OptionHelp> (*options)();  // null: the command has none
+  int (*run)(const Args& args);
+};
+
+// Every subcommand, in the order the help lists them.
+const std::vector<Command>& Commands();
+
+// The subcommand called `name`, or null.
+const Command* FindCommand(const std::string& name);
+
+struct ExitMeaning {
+  int status;
+  const char* meaning;
+};
+
+// Every exit status of the command.
+const std::vector<ExitMeaning>& ExitStatuses();
+
+// The version of the command and its libraries, "X.Y.Z".
+const char* Version();
 
 // Dispatches argv[1] to its subcommand.
 int Main(int argc, char** argv);
@@ -42,6 +62,8 @@ int Main(int argc, char** argv);
 void Complain(const std::string& message);
 // Complain(), then the hint at `tavlo help`; returns kExitUsage.
 int UsageError(const std::string& message);
+// "unknown command X", with the nearest command when one is near enough.
+std::string UnknownCommand(const std::string& name);
 
 }  // namespace tavlo::app
 

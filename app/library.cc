@@ -20,11 +20,10 @@ std::string ExecutableDir() {
 std::string ProcedureLibraryPath() {
   const char* env = std::getenv("TAVLO_LIBRARY");
   if (env != nullptr && *env != '\0') return env;
-#ifdef TAVLO_LIBDIR
-  std::string built = std::string(TAVLO_LIBDIR) + "/libtavlo.so";
-  if (access(built.c_str(), R_OK) == 0) return built;
-#endif
-  return ExecutableDir() + "/libtavlo.so";
+  const std::string dir = ExecutableDir();
+  std::string beside = dir + "/" TAVLO_PROCEDURE_FILE;
+  if (access(beside.c_str(), R_OK) == 0) return beside;
+  return dir + "/" TAVLO_PROCEDURE_DIR "/" TAVLO_PROCEDURE_FILE;
 }
 
 Status LoadProcedure(ProcedureEntry* entry) {

@@ -1,8 +1,9 @@
 // Loads the procedure library and finds its one entry, TAVLO.
 //
 // The library is the file named by the environment variable TAVLO_LIBRARY,
-// else libtavlo.so in the folder the build put it in, else libtavlo.so next
-// to the executable.
+// else libtavlo.so.1 beside the executable (the build tree), else
+// libtavlo.so.1 in the library folder of the install the executable is in
+// (../lib of its folder, for bin/tavlo).
 //
 // Thread safety: call from one thread; the library stays loaded.
 // Failure contract: LoadProcedure() says in its Status why it found no entry.

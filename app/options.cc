@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/suggest.h"
 #include "tavlo/ascii.h"
 #include "tavlo/records.h"
 
@@ -14,14 +15,34 @@ Status Bad(std::string message) {
   return Status::Error(Status::Code::kInvalidUse, std::move(message));
 }
 
+// One option of a command's table: its help and how its value is stored.
 struct Option {
-  const char* name;
-  bool takes_value;
-  // Stores `value`, or says what is wrong with it.
+  OptionHelp help;
+  // Stores `value` (empty for a flag), or says what is wrong with it.
   std::function<Status(const std::string& value)> store;
 };
 
-Status Walk(const std::vector<std::string>& args, const std::vector<Option>& options) {
+Option Valued(const char* name, const char* value, std::string meaning, std::string fallback,
+              std::function<Status(const std::string&)> store, bool required = false) {
+  return {{name, value, std::move(meaning), std::move(fallback), required}, std::move(store)};
+}
+
+Option Flag(const char* name, std::string meaning, std::string fallback,
+            std::function<Status(const std::string&)> store) {
+  return {{name, "", std::move(meaning), std::move(fallback), false}, std::move(store)};
+}
+
+std::vector<OptionHelp> HelpOf(const std::vector<Option>& options) {
+  std::vector<OptionHelp> help;
+  for (const Option& o : options) help.push_back(o.help);
+  return help;
+}
+
+// Stores every option of `args`; then `command` needs each required option
+// given with a value that is not empty.
+Status Walk(const char* command, const std::vector<std::string>& args,
+            const std::vector<Option>& options) {
+  std::vector<bool> given(options.size(), false);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) return Bad("unexpected argument " + arg);
@@ -32,19 +53,32 @@ Status Walk(const std::vector<std::string>& args, const std::vector<Option>& opt
       value = arg.substr(eq + 1);
       inline_value = true;
     }
-    const Option* found = nullptr;
-    for (const Option& o : options) {
-      if (name == o.name) found = &o;
+    size_t found = options.size();
+    for (size_t k = 0; k < options.size(); ++k) {
+      if (name == options[k].help.name) found = k;
     }
-    if (found == nullptr) return Bad("unknown option " + name);
-    if (found->takes_value && !inline_value) {
+    if (found == options.size()) {
+      std::vector<std::string> names;
+      for (const Option& o : options) names.push_back(o.help.name);
+      std::string near = Nearest(name, names);
+      return Bad("unknown option " + name + (near.empty() ? "" : "; did you mean " + near + "?"));
+    }
+    const Option& option = options[found];
+    const bool takes_value = !option.help.value.empty();
+    if (takes_value && !inline_value) {
       if (i + 1 == args.size()) return Bad(name + " needs a value");
       value = args[++i];
-    } else if (!found->takes_value && inline_value) {
+    } else if (!takes_value && inline_value) {
       return Bad(name + " takes no value");
     }
-    Status st = found->store(value);
+    Status st = option.store(value);
     if (!st.ok()) return st;
+    given[found] = given[found] || !takes_value || !value.empty();
+  }
+  for (size_t k = 0; k < options.size(); ++k) {
+    if (options[k].help.required && !given[k]) {
+      return Bad(std::string(command) + " needs " + options[k].help.name);
+    }
   }
   return Status::Ok();
 }
@@ -67,23 +101,30 @@ size_t ColumnWidth(const char* column) {
   return TextWidth(*FindField(DescOf<Record>(), column));
 }
 
-// An option stored into a text field of `max` bytes.
-Option TextOption(const char* name, size_t max, std::string* field, bool* given = nullptr) {
-  return {name, true, [=](const std::string& v) -> Status {
-            if (v.size() > max) {
-              return Bad(std::string(name) + " must be at most " + std::to_string(max) + " bytes");
-            }
-            *field = v;
-            if (given != nullptr) *given = true;
-            return Status::Ok();
-          }};
+// Stores `v` into a text field of `max` bytes.
+std::function<Status(const std::string&)> StoreText(const char* name, size_t max,
+                                                    std::string* field, bool* given = nullptr) {
+  return [=](const std::string& v) -> Status {
+    if (v.size() > max) {
+      return Bad(std::string(name) + " must be at most " + std::to_string(max) + " bytes");
+    }
+    *field = v;
+    if (given != nullptr) *given = true;
+    return Status::Ok();
+  };
 }
 
-Option FlagOption(const char* name, std::function<void()> set) {
-  return {name, false, [=](const std::string&) -> Status {
-            set();
-            return Status::Ok();
-          }};
+// Stores a code whose width is checked later, against the table that holds
+// the codes, so that the message can list them.
+std::function<Status(const std::string&)> StoreCode(std::string* field) {
+  return [=](const std::string& v) -> Status {
+    *field = v;
+    return Status::Ok();
+  };
+}
+
+std::string AtMost(size_t n, const char* unit) {
+  return "at most " + std::to_string(n) + " " + unit;
 }
 
 Status ParseFont(const std::string& v, DeviceRequest* d) {
@@ -136,103 +177,184 @@ bool IsPostgresUrl(std::string_view db) {
   return db.starts_with("postgresql://") || db.starts_with("postgres://");
 }
 
+namespace {
+
+std::vector<Option> InitTable(InitOptions* out) {
+  return {
+      Valued(
+          "--db", "DB",
+          "The database to create the tables in: an SQLite file (made if missing) or a "
+          "postgresql:// URL. It must have no tables yet.",
+          "",
+          [=](const std::string& v) -> Status {
+            out->db = v;
+            return Status::Ok();
+          },
+          /*required=*/true),
+      Valued("--demo", "N",
+             "Fill it with a demo company of N employees, 1 to " +
+                 std::to_string(kMaxDemoEmployees) + ".",
+             "the tables only",
+             [=](const std::string& v) -> Status {
+               if (!ParseInt(v, &out->demo) || out->demo < 1 || out->demo > kMaxDemoEmployees) {
+                 return Bad("--demo must be a whole number from 1 to " +
+                            std::to_string(kMaxDemoEmployees));
+               }
+               return Status::Ok();
+             }),
+      Valued("--seed", "S",
+             "The seed of the demo company, a whole number; the same seed gives the same data.",
+             "1",
+             [=](const std::string& v) -> Status {
+               if (!ParseUint(v, &out->seed)) return Bad("--seed must be a whole number");
+               return Status::Ok();
+             }),
+  };
+}
+
+// `print_given` says whether --print or --no-print came already.
+std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
+  DeviceRequest* d = &out->device;
+  const size_t concept_width = ColumnWidth<CptRecord>("CODIGO");
+  const size_t period_width = ColumnWidth<CprRecord>("CODIGO");
+  const size_t class_width = ColumnWidth<NvnRecord>("CLASE_NOM");
+  const size_t type_width = ColumnWidth<TnmRecord>("TIPO_NOM");
+  const size_t run_width = ColumnWidth<NvnRecord>("ENVIO");
+  const size_t user_width = decltype(Glo::USUARIO)::kSize - 1;
+  const size_t company_width = ColumnWidth<VsyRecord>("EMPRESA");
+  const size_t printer_width = decltype(Syf::GENPRINT)::kSize - 1;
+  constexpr size_t kOutput = decltype(Syf::TMPFILE)::kSize;
+  constexpr size_t kFace = decltype(Syf::TYPEFACE)::kSize;
+  return {
+      Valued(
+          "--db", "DB", "The payroll database: an SQLite file or a postgresql:// URL.", "",
+          [=](const std::string& v) -> Status {
+            out->db = v;
+            return Status::Ok();
+          },
+          /*required=*/true),
+      Valued("--concept", "CPT",
+             "The concept of the bonus, a code of the table CPT (" +
+                 AtMost(concept_width, "characters") + ").",
+             "", StoreCode(&out->concept_code), /*required=*/true),
+      Valued("--period", "CPR",
+             "The period of the run, a code of the table CPR (" +
+                 AtMost(period_width, "characters") +
+                 "); it gives the year, month, period and payroll type of the run.",
+             "", StoreCode(&out->period), /*required=*/true),
+      Valued("--class", "CLASS",
+             "The payroll class of the run (" + AtMost(class_width, "bytes") + ").", "",
+             StoreText("--class", class_width, &out->class_nom), /*required=*/true),
+      Valued(
+          "--type", "TNM",
+          "The payroll type, a code of the table TNM (" + AtMost(type_width, "characters") + ").",
+          "the period's type", StoreCode(&out->type)),
+      Valued("--run-number", "ENVIO",
+             "The run number the novelties are recorded with (" + AtMost(run_width, "bytes") + ").",
+             "1", StoreText("--run-number", run_width, &out->run_number)),
+      Valued("--user", "NAME",
+             "The user the run is recorded for (" + AtMost(user_width, "bytes") + ").",
+             "the login name", StoreText("--user", user_width, &out->user)),
+      Valued("--company", "NAME",
+             "The company name on the report (" + AtMost(company_width, "bytes") + ").",
+             "the name in the table VSY",
+             StoreText("--company", company_width, &out->company, &out->has_company)),
+      Valued("--destination", "DEST",
+             "Where the report goes, in any letter case: Pantalla (a preview), Archivo (the text "
+             "file BASE.syt), MetaFile (page images BASE001.wmf, ... and their index BASE.wsy) or "
+             "Disco (printing goes to the PDF file BASE).",
+             "Pantalla; at a terminal the command asks",
+             [=](const std::string& v) -> Status {
+               d->destination = CanonicalDestination(v);
+               if (d->destination.empty()) {
+                 return Bad("unknown destination " + v +
+                            ": use Pantalla, Disco, Archivo or MetaFile");
+               }
+               out->has_destination = true;
+               return Status::Ok();
+             }),
+      Valued("--output", "BASE",
+             "The base name of the files written (" + AtMost(kOutput, "bytes") + ").", "prima",
+             [=](const std::string& v) -> Status {
+               if (v.empty()) return Bad("--output must not be empty");
+               if (v.size() > kOutput) {
+                 return Bad("--output must be " + AtMost(kOutput, "bytes"));
+               }
+               d->output = v;
+               return Status::Ok();
+             }),
+      Flag("--print", "Answer yes when the preview asks whether to print (a run with no terminal).",
+           "no, as --no-print",
+           [=](const std::string&) -> Status {
+             if (*print_given && !d->print) {
+               return Bad("--print and --no-print exclude each other");
+             }
+             d->print = *print_given = true;
+             return Status::Ok();
+           }),
+      Flag("--no-print", "Answer no when the preview asks whether to print.", "",
+           [=](const std::string&) -> Status {
+             if (*print_given && d->print) return Bad("--print and --no-print exclude each other");
+             *print_given = true;
+             d->print = false;
+             return Status::Ok();
+           }),
+      Valued("--printer", "NAME",
+             "The printer to print on (" + AtMost(printer_width, "bytes") + ").",
+             "$PRINTER, else $LPDEST, else the print system's default",
+             StoreText("--printer", printer_width, &d->printer)),
+      Valued("--copies", "N", "The number of copies printed, 1 to 32767.", "1",
+             [=](const std::string& v) -> Status {
+               int64_t n = 0;
+               if (!ParseInt(v, &n) || n < 1 || n > std::numeric_limits<Short>::max()) {
+                 return Bad("--copies must be a whole number from 1 to 32767");
+               }
+               d->copies = static_cast<int>(n);
+               return Status::Ok();
+             }),
+      Valued("--font", "FACE,SIZE[,COLOR[,STYLE]]",
+             "The report's font: its face (" + AtMost(kFace, "bytes") +
+                 "), its size in points, and its colour and weight as whole numbers.",
+             "the report's own font", [=](const std::string& v) { return ParseFont(v, d); }),
+      Flag("--landscape", "Print the report across the page.", "upright",
+           [=](const std::string&) -> Status {
+             d->landscape = true;
+             return Status::Ok();
+           }),
+      Flag("--replace",
+           "Replace the novelties of a run recorded already, in the same transaction, and say "
+           "what changed against them.",
+           "a recorded run is refused",
+           [=](const std::string&) -> Status {
+             out->replace = true;
+             return Status::Ok();
+           }),
+  };
+}
+
+}  // namespace
+
+std::vector<OptionHelp> InitOptionHelp() {
+  InitOptions unused;
+  return HelpOf(InitTable(&unused));
+}
+
+std::vector<OptionHelp> RunOptionHelp() {
+  RunOptions unused;
+  bool print_given = false;
+  return HelpOf(RunTable(&unused, &print_given));
+}
+
 Status ParseInit(const std::vector<std::string>& args, InitOptions* out) {
   *out = InitOptions();
-  std::vector<Option> options = {
-      {"--db", true,
-       [&](const std::string& v) -> Status {
-         out->db = v;
-         return Status::Ok();
-       }},
-      {"--demo", true,
-       [&](const std::string& v) -> Status {
-         if (!ParseInt(v, &out->demo) || out->demo < 1 || out->demo > kMaxDemoEmployees) {
-           return Bad("--demo must be a whole number from 1 to " +
-                      std::to_string(kMaxDemoEmployees));
-         }
-         return Status::Ok();
-       }},
-      {"--seed", true,
-       [&](const std::string& v) -> Status {
-         if (!ParseUint(v, &out->seed)) return Bad("--seed must be a whole number");
-         return Status::Ok();
-       }},
-  };
-  Status st = Walk(args, options);
-  if (!st.ok()) return st;
-  if (out->db.empty()) return Bad("init needs --db");
-  return Status::Ok();
+  return Walk("init", args, InitTable(out));
 }
 
 Status ParseRun(const std::vector<std::string>& args, RunOptions* out) {
   *out = RunOptions();
-  DeviceRequest& d = out->device;
   bool print_given = false;
-  std::vector<Option> options = {
-      {"--db", true,
-       [&](const std::string& v) -> Status {
-         out->db = v;
-         return Status::Ok();
-       }},
-      TextOption("--concept", ColumnWidth<CptRecord>("CODIGO"), &out->concept_code),
-      TextOption("--period", ColumnWidth<CprRecord>("CODIGO"), &out->period),
-      TextOption("--class", ColumnWidth<NvnRecord>("CLASE_NOM"), &out->class_nom),
-      TextOption("--type", ColumnWidth<TnmRecord>("TIPO_NOM"), &out->type),
-      TextOption("--run-number", ColumnWidth<NvnRecord>("ENVIO"), &out->run_number),
-      TextOption("--user", decltype(Glo::USUARIO)::kSize - 1, &out->user),
-      TextOption("--company", ColumnWidth<VsyRecord>("EMPRESA"), &out->company, &out->has_company),
-      {"--destination", true,
-       [&](const std::string& v) -> Status {
-         d.destination = CanonicalDestination(v);
-         if (d.destination.empty()) {
-           return Bad("unknown destination " + v + ": use Pantalla, Disco, Archivo or MetaFile");
-         }
-         out->has_destination = true;
-         return Status::Ok();
-       }},
-      {"--output", true,
-       [&](const std::string& v) -> Status {
-         if (v.empty()) return Bad("--output must not be empty");
-         constexpr size_t kOutput = decltype(Syf::TMPFILE)::kSize;
-         if (v.size() > kOutput) {
-           return Bad("--output must be at most " + std::to_string(kOutput) + " bytes");
-         }
-         d.output = v;
-         return Status::Ok();
-       }},
-      {"--print", false,
-       [&](const std::string&) -> Status {
-         if (print_given && !d.print) return Bad("--print and --no-print exclude each other");
-         d.print = print_given = true;
-         return Status::Ok();
-       }},
-      {"--no-print", false,
-       [&](const std::string&) -> Status {
-         if (print_given && d.print) return Bad("--print and --no-print exclude each other");
-         print_given = true;
-         d.print = false;
-         return Status::Ok();
-       }},
-      TextOption("--printer", decltype(Syf::GENPRINT)::kSize - 1, &d.printer),
-      {"--copies", true,
-       [&](const std::string& v) -> Status {
-         int64_t n = 0;
-         if (!ParseInt(v, &n) || n < 1 || n > std::numeric_limits<Short>::max()) {
-           return Bad("--copies must be a whole number from 1 to 32767");
-         }
-         d.copies = static_cast<int>(n);
-         return Status::Ok();
-       }},
-      {"--font", true, [&](const std::string& v) { return ParseFont(v, &d); }},
-      FlagOption("--landscape", [&] { d.landscape = true; }),
-      FlagOption("--replace", [&] { out->replace = true; }),
-  };
-  Status st = Walk(args, options);
+  Status st = Walk("run", args, RunTable(out, &print_given));
   if (!st.ok()) return st;
-  if (out->db.empty()) return Bad("run needs --db");
-  if (out->concept_code.empty()) return Bad("run needs --concept");
-  if (out->period.empty()) return Bad("run needs --period");
-  if (out->class_nom.empty()) return Bad("run needs --class");
   if (out->run_number.empty()) return Bad("--run-number must not be empty");
   return Status::Ok();
 }

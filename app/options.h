@@ -1,5 +1,7 @@
 // The command line of `tavlo init` and `tavlo run`: parsed into plain option
-// sets, with every value checked against the field it goes into.
+// sets, with every value checked against the field it goes into. Each
+// command's options are one table, from which both the parser and the help
+// (InitOptionHelp(), RunOptionHelp()) are made.
 //
 // Thread safety: pure functions.
 // Failure contract: Parse* return an invalid-use Status whose message is one
@@ -37,6 +39,19 @@ struct RunOptions {
   bool replace = false;
   DeviceRequest device;
 };
+
+// What the help says of one option.
+struct OptionHelp {
+  std::string name;      // "--period"
+  std::string value;     // what its value is called ("CPR"); empty for a flag
+  std::string meaning;   // one or two sentences
+  std::string fallback;  // what holds when it is not given; empty when nothing
+  bool required = false;
+};
+
+// The options of each command, in the order the help lists them.
+std::vector<OptionHelp> InitOptionHelp();
+std::vector<OptionHelp> RunOptionHelp();
 
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavlo::app {
 namespace {
 
@@ -102,10 +104,7 @@ TEST(ParseRunTest, BadValuesAreNamed) {
       {{"--copies", "2x"}, "--copies must be a whole number from 1 to 32767"},
       {{"--output", std::string(61, 'a')}, "--output must be at most 60 bytes"},
       {{"--output", ""}, "--output must not be empty"},
-      {{"--concept", "PRIMA"}, "--concept must be at most 4 bytes"},
-      {{"--period", "241"}, "--period must be at most 2 bytes"},
       {{"--class", "ABCDE"}, "--class must be at most 4 bytes"},
-      {{"--type", "QUINC"}, "--type must be at most 4 bytes"},
       {{"--printer", std::string(31, 'p')}, "--printer must be at most 30 bytes"},
       {{"--run-number", "100"}, "--run-number must be at most 2 bytes"},
       {{"--company", std::string(41, 'c')}, "--company must be at most 40 bytes"},
@@ -118,6 +117,10 @@ TEST(ParseRunTest, BadValuesAreNamed) {
       {{"--landscape=yes"}, "--landscape takes no value"},
       {{"--copies"}, "--copies needs a value"},
       {{"--colour", "1"}, "unknown option --colour"},
+      {{"--clas", "01"}, "unknown option --clas; did you mean --class?"},
+      {{"--perido", "24"}, "unknown option --perido; did you mean --period?"},
+      {{"--landscap"}, "unknown option --landscap; did you mean --landscape?"},
+      {{"--no-prin"}, "unknown option --no-prin; did you mean --no-print?"},
       {{"extra"}, "unexpected argument extra"},
   };
   for (const Case& c : cases) {
@@ -129,6 +132,43 @@ TEST(ParseRunTest, BadValuesAreNamed) {
             "run needs --concept");
   EXPECT_EQ(Refusal(ParseRun({"--concept", "PRIM", "--period", "24", "--class", "01"}, &o)),
             "run needs --db");
+}
+
+// A code too wide for its table is left to the lookup, which can say which
+// codes there are.
+TEST(ParseRunTest, CodesAreCheckedAgainstTheirTablesLater) {
+  RunOptions o;
+  ASSERT_EQ(Refusal(ParseRun(Minimal({"--period", "2026-12", "--type", "QUINC"}), &o)), "");
+  EXPECT_EQ(o.period, "2026-12");
+  EXPECT_EQ(o.type, "QUINC");
+  EXPECT_EQ(
+      Refusal(ParseRun({"--db", "d.db", "--concept", "", "--period", "24", "--class", "01"}, &o)),
+      "run needs --concept");
+}
+
+// Every option the parser takes is in the help, once, with a meaning; the
+// required ones are those the parser asks for.
+TEST(OptionHelpTest, TheHelpIsTheParsersTable) {
+  for (const auto& [help, required] :
+       {std::pair{RunOptionHelp(),
+                  std::vector<std::string>{"--db", "--concept", "--period", "--class"}},
+        std::pair{InitOptionHelp(), std::vector<std::string>{"--db"}}}) {
+    std::vector<std::string> names, asked;
+    for (const OptionHelp& o : help) {
+      EXPECT_FALSE(o.meaning.empty()) << o.name;
+      EXPECT_EQ(std::count(names.begin(), names.end(), o.name), 0) << o.name;
+      names.push_back(o.name);
+      if (o.required) asked.push_back(o.name);
+    }
+    EXPECT_EQ(asked, required);
+  }
+  std::vector<std::string> run_names;
+  for (const OptionHelp& o : RunOptionHelp()) run_names.push_back(o.name);
+  EXPECT_EQ(run_names,
+            (std::vector<std::string>{"--db", "--concept", "--period", "--class", "--type",
+                                      "--run-number", "--user", "--company", "--destination",
+                                      "--output", "--print", "--no-print", "--printer", "--copies",
+                                      "--font", "--landscape", "--replace"}));
 }
 
 TEST(ParseRunTest, OutputOfExactlySixtyBytesFits) {

@@ -8,8 +8,60 @@
 namespace tavlo::app {
 namespace {
 
-// Fetches the row whose key the buffer holds; `what` names it in a message.
-Status FetchByKey(Table& table, const std::string& what) {
+// A kind of code the run names: a concept, a period, a payroll type.
+struct CodeKind {
+  const char* noun;    // "period"
+  const char* plural;  // "periods"
+  const char* table;   // "CPR"
+  const char* column;  // "CODIGO"
+};
+
+constexpr CodeKind kConcept = {"concept", "concepts", "CPT", "CODIGO"};
+constexpr CodeKind kPeriod = {"period", "periods", "CPR", "CODIGO"};
+constexpr CodeKind kType = {"payroll type", "payroll types", "TNM", "TIPO_NOM"};
+
+// The most codes an unknown-code message lists.
+constexpr int kListed = 10;
+
+std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
+
+// "; CPR holds periods 12, 24", or "" when the table cannot be read.
+std::string CodesHeld(Engine& db, const CodeKind& kind) {
+  std::unique_ptr<ResultSet> rows;
+  std::string sql =
+      std::string("SELECT ") + kind.column + " FROM " + kind.table + " ORDER BY " + kind.column;
+  if (!db.Query(sql, {}, &rows).ok()) return "";
+  std::string listed;
+  int count = 0;
+  while (rows->Next()) {
+    if (++count > kListed) continue;
+    if (count > 1) listed += ", ";
+    listed += rows->IsNull(0) ? "(null)" : Trimmed(rows->Text(0));
+  }
+  if (!rows->status().ok()) return "";
+  std::string held = std::string("; ") + kind.table + " holds ";
+  if (count == 0) return held + "no " + kind.plural;
+  held += std::string(kind.plural) + " " + listed;
+  if (count > kListed) held += " and " + std::to_string(count - kListed) + " more";
+  return held;
+}
+
+// Puts `code` into the key field of `table` and fetches its row. Not found,
+// naming the codes there are, when there is none, or when `code` is too wide
+// to be one.
+template <class Field>
+Status FetchCode(Table& table, Field& key, const CodeKind& kind, const std::string& code,
+                 Engine& db) {
+  const std::string unknown = std::string("unknown ") + kind.noun + " " + code;
+  constexpr size_t kWidth = Field::kSize - 1;
+  if (code.size() > kWidth) {
+    return Status::Error(Status::Code::kNotFound, unknown + ": a " + kind.noun + " is a code of " +
+                                                      kind.table + ", at most " +
+                                                      std::to_string(kWidth) + " characters" +
+                                                      CodesHeld(db, kind));
+  }
+  table.Clear();
+  key.Set(code);
   if (table.Fetch()) return Status::Ok();
   const Status& st = table.status();
   if (!st.ok()) {
@@ -17,7 +69,7 @@ Status FetchByKey(Table& table, const std::string& what) {
                          std::string("cannot read ") + table.desc().name + ": " + st.message(),
                          st.number());
   }
-  return Status::Error(Status::Code::kNotFound, "unknown " + what);
+  return Status::Error(Status::Code::kNotFound, unknown + CodesHeld(db, kind));
 }
 
 std::string ReadCompany(Engine& db) {
@@ -26,25 +78,16 @@ std::string ReadCompany(Engine& db) {
   return rows->IsNull(0) ? "" : rows->Text(0);
 }
 
-std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
-
 }  // namespace
 
 Status PositionRecords(const RunOptions& o, Host& h) {
-  h.cpt.Clear();
-  h.CPT.CODIGO.Set(o.concept_code);
-  Status st = FetchByKey(h.cpt, "concept " + o.concept_code);
+  Engine& db = *h.engine();
+  Status st = FetchCode(h.cpt, h.CPT.CODIGO, kConcept, o.concept_code, db);
   if (!st.ok()) return st;
-
-  h.cpr.Clear();
-  h.CPR.CODIGO.Set(o.period);
-  st = FetchByKey(h.cpr, "period " + o.period);
+  st = FetchCode(h.cpr, h.CPR.CODIGO, kPeriod, o.period, db);
   if (!st.ok()) return st;
-
   std::string type = o.type.empty() ? Trimmed(h.CPR.TIPO_NOM.View()) : o.type;
-  h.tnm.Clear();
-  h.TNM.TIPO_NOM.Set(type);
-  return FetchByKey(h.tnm, "payroll type " + type);
+  return FetchCode(h.tnm, h.TNM.TIPO_NOM, kType, type, db);
 }
 
 std::string LoginName() {

@@ -87,17 +87,64 @@ TEST(PositionRecordsTest, MissingRecordOrUnreadableTable) {
   h.Attach(db.get());
   EXPECT_TRUE(PositionRecords(o, h).ok());
 
+  struct Case {
+    const char* concept_code;
+    const char* period;
+    const char* type;
+    const char* message;
+  } cases[] = {
+      {"PRIM", "99", "", "unknown period 99; CPR holds periods 24"},
+      {"PRIM", "2026-12", "",
+       "unknown period 2026-12: a period is a code of CPR, at most 2 characters; CPR holds "
+       "periods 24"},
+      {"PRIMA", "24", "",
+       "unknown concept PRIMA: a concept is a code of CPT, at most 4 characters; CPT holds "
+       "concepts PRIM"},
+      {"XXXX", "24", "", "unknown concept XXXX; CPT holds concepts PRIM"},
+      {"PRIM", "24", "SEMA", "unknown payroll type SEMA; TNM holds payroll types QUIN"},
+  };
+  for (const Case& c : cases) {
+    o.concept_code = c.concept_code;
+    o.period = c.period;
+    o.type = c.type;
+    Status st = PositionRecords(o, h);
+    EXPECT_TRUE(st.IsNotFound());
+    EXPECT_EQ(st.message(), c.message);
+  }
+  o.concept_code = "PRIM";
+  o.type = "";
   o.period = "99";
-  Status st = PositionRecords(o, h);
-  EXPECT_TRUE(st.IsNotFound());
-  EXPECT_EQ(st.message(), "unknown period 99");
 
   FaultyEngine busy(db.get(), 1, false, Status::Code::kBusy);
   h.Attach(&busy);
-  st = PositionRecords(o, h);
+  Status st = PositionRecords(o, h);
   EXPECT_TRUE(st.IsBusy());
   EXPECT_EQ(st.message(), "cannot read CPT: injected fault");
   EXPECT_EQ(st.number(), 1);
+  h.Attach(nullptr);
+}
+
+// A list of codes stops at ten; an empty table says it holds none.
+TEST(PositionRecordsTest, TheCodesListedAreFew) {
+  auto db = testing::NewDatabase(":memory:");
+  std::string sql = "INSERT INTO CPT (CODIGO) VALUES ('PRIM');";
+  for (int i = 1; i <= 13; ++i) {
+    char code[3];
+    std::snprintf(code, sizeof code, "%02d", i);
+    sql += std::string("INSERT INTO CPR (CODIGO, TIPO_NOM) VALUES ('") + code + "', 'QUIN');";
+  }
+  testing::Exec(*db, sql);
+  RunOptions o;
+  o.concept_code = "PRIM";
+  o.period = "99";
+  Host h;
+  h.Attach(db.get());
+  EXPECT_EQ(PositionRecords(o, h).message(),
+            "unknown period 99; CPR holds periods 01, 02, 03, 04, 05, 06, 07, 08, 09, 10 and 3 "
+            "more");
+  o.period = "01";
+  EXPECT_EQ(PositionRecords(o, h).message(),
+            "unknown payroll type QUIN; TNM holds no payroll types");
   h.Attach(nullptr);
 }
 

@@ -217,12 +217,16 @@ TEST_P(RunTest, CommandLineErrorsWriteNothing) {
       {{"run", "--db", missing, "--concept", "PRIM", "--period", "24", "--class", "01"},
        "tavlo: database not found: " + missing + "\n"},
       {{"run", "--db", db_.db(), "--concept", "XXXX", "--period", "24", "--class", "01"},
-       "tavlo: unknown concept XXXX\n"},
+       "tavlo: unknown concept XXXX; CPT holds concepts AUSN, COMI, HEXD, INCA, PRIM, RNOC, "
+       "SBAS\n"},
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "99", "--class", "01"},
-       "tavlo: unknown period 99\n"},
+       "tavlo: unknown period 99; CPR holds periods 12, 24\n"},
+      {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "2026-12", "--class", "01"},
+       "tavlo: unknown period 2026-12: a period is a code of CPR, at most 2 characters; CPR "
+       "holds periods 12, 24\n"},
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01", "--type",
         "SEMA"},
-       "tavlo: unknown payroll type SEMA\n"},
+       "tavlo: unknown payroll type SEMA; TNM holds payroll types MENS, QUIN\n"},
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01",
         "--destination", "Impresora"},
        std::string("tavlo: unknown destination Impresora: use Pantalla, Disco, Archivo or "
@@ -237,7 +241,8 @@ TEST_P(RunTest, CommandLineErrorsWriteNothing) {
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24"},
        std::string("tavlo: run needs --class\n") + kHint},
       {{"run", "--db", db_.db(), "--concept", "PRIMA", "--period", "24", "--class", "01"},
-       std::string("tavlo: --concept must be at most 4 bytes\n") + kHint},
+       "tavlo: unknown concept PRIMA: a concept is a code of CPT, at most 4 characters; CPT "
+       "holds concepts AUSN, COMI, HEXD, INCA, PRIM, RNOC, SBAS\n"},
       {{"liquidar"}, std::string("tavlo: unknown command liquidar\n") + kHint},
   };
   for (const Case& c : cases) {
@@ -248,16 +253,6 @@ TEST_P(RunTest, CommandLineErrorsWriteNothing) {
   }
   EXPECT_FALSE(FileExists(missing));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), "0");
-}
-
-TEST(HelpTest, PrintsTheUsage) {
-  for (const char* word : {"help", "--help"}) {
-    CommandResult r = RunTavlo({word});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("tavlo run  --db DB --concept CPT --period CPR --class CLASS"),
-              std::string::npos);
-  }
-  EXPECT_EQ(RunTavlo({}).exit_code, 2);
 }
 
 }  // namespace
