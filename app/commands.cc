@@ -44,7 +44,9 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<ExitMeaning>& ExitStatuses() {
   static const std::vector<ExitMeaning> kStatuses = {
-      {kExitOk, "the run finished (also with no employees, or a cancelled destination question)"},
+      {kExitOk,
+       "the run finished (also with no employees, or a cancelled destination question); help "
+       "and --version"},
       {kExitStopped, "the run was stopped (the reason is on standard error); nothing was written"},
       {kExitUsage,
        "bad command line, a database that cannot be opened, a table or column missing, an "

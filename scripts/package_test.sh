@@ -1,0 +1,28 @@
+#!/bin/bash
+# Builds the Debian package (cpack -G DEB) and installs it with apt-get into a
+# fresh Debian 12 root made by mmdebstrap from the mirror apt uses here, then
+# runs `tavlo --version` and a demo run inside that root. It takes a few
+# minutes and needs the mirror, so scripts/test.sh and ctest leave it out.
+# Run as root: bash scripts/package_test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+command -v mmdebstrap >/dev/null || apt-get install -y mmdebstrap
+[ -d build ] || bash scripts/setup.sh
+cmake --build build
+rm -f build/tavlo_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls build/tavlo_*.deb)
+echo "package: $deb"
+
+demo='cd /tmp && tavlo init --db demo.db --demo 20 &&
+  tavlo run --db demo.db --concept PRIM --period 24 --class 01 --destination Archivo'
+# The root is thrown away (/dev/null): only the hooks' output matters.
+mmdebstrap --variant=apt --quiet \
+  --customize-hook="copy-in $deb /tmp" \
+  --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
+  --customize-hook='chroot "$1" tavlo --version' \
+  --customize-hook="chroot \"\$1\" sh -c '$demo'" \
+  --customize-hook='test -f "$1/usr/share/man/man1/tavlo.1"' \
+  bookworm /dev/null
+echo "package test: the package installs in a fresh Debian 12 root and runs"
