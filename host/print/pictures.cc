@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "tavlo/calendar.h"
@@ -184,9 +185,14 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// A number as the numeric pictures write it; nullopt for anything else.
+// A number as the numeric pictures write it; nullopt for anything else. The
+// '#' characters of a number too wide for its picture read back as
+// not-a-number, so that the number shows as '#' again in any other picture.
 std::optional<Real> ReadNumber(std::string_view text) {
   const std::string_view s = TrimBlanks(text);
+  if (!s.empty() && s.find_first_not_of('#') == std::string_view::npos) {
+    return std::numeric_limits<Real>::quiet_NaN();
+  }
   size_t i = s.empty() || s[0] != '-' ? 0 : 1;
   bool digit = false, point = false;
   for (; i < s.size(); ++i) {

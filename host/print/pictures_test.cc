@@ -167,8 +167,8 @@ TEST(DeformatTest, ReadsBackWhatThePicturesWrote) {
 }
 
 TEST(DeformatTest, BlankOrMalformedIsZero) {
-  for (const char* text :
-       {"", "          ", "######", "12a", "1.2.3", "--1", "-", ".", "+5", "1 2", "1e5", "nan"}) {
+  for (const char* text : {"", "          ", "12a", "1.2.3", "--1", "-", ".", "+5", "1 2", "1e5",
+                           "nan", "#1", "-##"}) {
     EXPECT_EQ(DeformatNumber(text), 0.0) << '"' << text << '"';
   }
   EXPECT_EQ(DeformatNumber(" 5. "), 5.0);
@@ -177,6 +177,28 @@ TEST(DeformatTest, BlankOrMalformedIsZero) {
   for (const char* text : {"", "          ", "##########", "31.02.2024", "00.00.0000", "1.1.2024",
                            "01-01-2024", "01.01.2O24", "01.13.2024"}) {
     EXPECT_EQ(DeformatDate(text), 0) << '"' << text << '"';
+  }
+}
+
+// A number too wide for its picture is not lost when the text it left is read
+// back: it shows as '#' in the width of whatever picture shows it next.
+TEST(DeformatTest, HashesOfANumberTooWideStayHashes) {
+  const std::string wide = FormatNumber("n10.2", 3e14);
+  ASSERT_EQ(wide, "##########");
+  for (const char* text : {"##########", "#", "   ######  "}) {
+    EXPECT_TRUE(std::isnan(DeformatNumber(text))) << '"' << text << '"';
+  }
+  const struct {
+    const char* picture;
+    const char* shown;
+  } cases[] = {{"n015.2", "###############"},
+               {"n-015", "###############"},
+               {"n6", "######"},
+               {"N2", "##"},
+               {"t4.", "########"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatText(c.picture, wide), c.shown) << c.picture;
+    EXPECT_EQ(FormatNumber(c.picture, DeformatNumber(wide)), c.shown) << c.picture;
   }
 }
 

@@ -44,8 +44,10 @@ std::string FormatText(std::string_view picture, std::string_view text);
 
 // Reading back what a picture wrote: a number text (leading blanks, an
 // optional minus, digits, an optional point and decimals) to its value, 0 for
-// a blank or malformed text; a "DD.MM.YYYY" text to its day number, 0 for a
-// blank or malformed text.
+// a blank or malformed text; a number that was too wide for its picture (a
+// text of '#' characters alone) to not-a-number, which every numeric picture
+// shows as '#' again; a "DD.MM.YYYY" text to its day number, 0 for a blank or
+// malformed text.
 Real DeformatNumber(std::string_view text);
 Long DeformatDate(std::string_view text);
 
