@@ -8,6 +8,17 @@
 
 namespace tavlo {
 
+std::string TextValue(std::string_view value) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
 std::string DetailTextLine(const Frame& f) {
   const Rpt& r = f.RPT;
   std::string line;
@@ -15,19 +26,20 @@ std::string DetailTextLine(const Frame& f) {
     line.append(value);
     line.push_back(',');
   };
+  auto text = [&add](std::string_view value) { add(TextValue(value)); };
   auto number = [](const auto& field) { return DeformatNumber(field.View()); };
-  add(f.h.EMP.EMPLEADO.Trimmed());
-  add(r.NOMBRE.Trimmed());
+  text(f.h.EMP.EMPLEADO.Trimmed());
+  text(r.NOMBRE.Trimmed());
   add(FormatNumber("D6.", DeformatDate(r.FCH_ING.View())));
   add(FormatNumber("n015.2", number(r.SLR_DIA)));
   add(FormatNumber("n06", number(r.DIA_PRM)));
   add(FormatNumber("n06.2", number(r.DIA_AUS)));
   add(FormatNumber("n015", number(r.PRM_SEM)));
   add(FormatNumber("n-015", number(r.VLR_LEG)));
-  add(r.REL_SND.Trimmed());
-  add(r.CDG_CCO.Trimmed());
-  add(r.OBS_ERR.Trimmed());
-  add(f.h.EMP.TP_CONTR.Trimmed());
+  text(r.REL_SND.Trimmed());
+  text(r.CDG_CCO.Trimmed());
+  text(r.OBS_ERR.Trimmed());
+  text(f.h.EMP.TP_CONTR.Trimmed());
   add(FormatNumber("n015.2", number(r.H_SEM)));
   return line;
 }
@@ -37,8 +49,19 @@ void PrintDetailLine(Frame& f) {
   if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
   TextFile& file = *f.text_file;
   if (!file.is_open()) return;  // already named when it could not be made
+  const std::string line = DetailTextLine(f);
+  constexpr size_t kRecord = decltype(file.STRING)::kSize;
+  if (line.size() > kRecord) {
+    // Cut to the record, a quoted value would lose its closing quote and run
+    // on into the lines after it.
+    NoteFailure(f.h, std::string(file.NAME.View()) + ": cannot write the line of " +
+                         std::string(f.h.EMP.EMPLEADO.Trimmed()) + ": " +
+                         std::to_string(line.size()) + " bytes, more than the " +
+                         std::to_string(kRecord) + " of a line");
+    return;
+  }
   file.STRING.Clear();
-  file.STRING.Set(DetailTextLine(f));
+  file.STRING.Set(line);
   Status appended = file.Append();
   if (!appended.ok()) NoteFailure(f.h, appended.message());
 }

@@ -2,16 +2,23 @@
 // of the destination "Archivo".
 //
 // Thread safety: works on the frame of the calling thread's run.
-// Failure contract: a line that cannot be appended to the text file is named
-// once in the run's failures; the run goes on.
+// Failure contract: a line that cannot be appended to the text file, or that
+// is longer than the file's record of 255 bytes (only quoting can make it so),
+// is named in the run's failures and left out; the run goes on.
 #ifndef TAVLO_REPORT_DETAIL_LINE_H_
 #define TAVLO_REPORT_DETAIL_LINE_H_
 
 #include <string>
+#include <string_view>
 
 #include "frame/frame.h"
 
 namespace tavlo {
+
+// A text value of the line as RFC 4180 writes it: as it stands, or, when it
+// holds a comma, a double quote or a line break, in double quotes with each
+// double quote inside doubled.
+std::string TextValue(std::string_view value);
 
 // The 13 values of the detail line, each followed by a comma.
 std::string DetailTextLine(const Frame& f);

@@ -155,6 +155,10 @@ TEST_F(P1ReportTest, TextLineCases) {
        "     675000", "   48.00", "",
        "E001,PEREZ GOMEZ JUAN,05.03.2020,000000045000.50,999999,######,000000001350000,"
        "000000000675000,S1,CC01,,I,000000000048.00,"},
+      {"too wide for the report's picture", "05.03.2020", "##########", "   180", "  2.50",
+       "    1350000", "###########", "   48.00", "",
+       "E001,PEREZ GOMEZ JUAN,05.03.2020,###############,000180,002.50,000000001350000,"
+       "###############,S1,CC01,,I,000000000048.00,"},
   };
   for (const LineCase& c : cases) {
     Frame f(ThisHost());
@@ -168,6 +172,69 @@ TEST_F(P1ReportTest, TextLineCases) {
     f.RPT.OBS_ERR.Set(c.obs);
     EXPECT_EQ(DetailTextLine(f), c.want) << c.name;
   }
+}
+
+// A text value with a comma, a double quote or a line break is quoted; the
+// other values of the line, and every value without them, stand as they are.
+TEST_F(P1ReportTest, TextValuesAreQuotedWhenTheyHoldACommaAQuoteOrALineBreak) {
+  const struct {
+    const char* code;
+    const char* name;
+    const char* union_relation;
+    const char* want_code_and_name;
+    const char* want_union_relation;
+  } cases[] = {
+      {"E001", "Acosta, Jr. Ana", "S1", "E001,\"Acosta, Jr. Ana\"", "S1"},
+      {"E001", "O\"Neil \"Bo\"", "S1", "E001,\"O\"\"Neil \"\"Bo\"\"\"", "S1"},
+      {"E001", "Acosta\nPena", "S1", "E001,\"Acosta\nPena\"", "S1"},
+      {"E001", "Acosta\r\nPena", "S1", "E001,\"Acosta\r\nPena\"", "S1"},
+      {"E,1", "Peña Ana", "S1", "\"E,1\",Peña Ana", "S1"},
+      {"E001", "Acosta 'Jr.'; Ana", "S1", "E001,Acosta 'Jr.'; Ana", "S1"},
+      {"E001", "Ana", "\"", "E001,Ana", "\"\"\"\""},
+      {"E001", "Ana  ", ",  ", "E001,Ana", "\",\""},  // cut before it is quoted
+  };
+  for (const auto& c : cases) {
+    Frame f(ThisHost());
+    Fill(f.RPT, c.code, "     675000");
+    f.RPT.NOMBRE.Set(c.name);
+    f.RPT.REL_SND.Set(c.union_relation);
+    EXPECT_EQ(DetailTextLine(f),
+              std::string(c.want_code_and_name) +
+                  ",05.03.2020,000000045000.50,000180,002.50,000000001350000,000000000675000," +
+                  c.want_union_relation + ",CC01,,I,000000000048.00,")
+        << c.name;
+  }
+}
+
+// A line that quoting makes longer than the file's record is named and left
+// out, not cut into a quoted value without its end.
+TEST_F(P1ReportTest, ALineLongerThanTheRecordIsNamedNotCut) {
+  testing::TempDir dir;
+  ThisHost().SYF.DESTINO.Set("Archivo");
+  ThisHost().SYF.TMPFILE.Set(dir.File("p"));
+  ThisHost().run.failures.clear();
+  Frame f(ThisHost());
+  PrepareReport(f);
+  OpenTextFile(f);
+  ShowReport(f);
+  Fill(f.RPT, std::string(20, '"'), "100");
+  f.RPT.NOMBRE.Set(std::string(30, '"'));
+  f.RPT.REL_SND.Set(std::string(5, '"'));
+  f.RPT.CDG_CCO.Set(std::string(9, '"'));
+  f.RPT.OBS_ERR.Set(std::string(25, '"'));
+  ThisHost().EMP.TP_CONTR.Set(std::string(4, '"'));
+  PrintDetailLine(f);
+  ThisHost().EMP.TP_CONTR.Set("I");
+  Fill(f.RPT, "E002", "200");
+  PrintDetailLine(f);
+  CloseReport(f);
+  const std::string want_line = DetailTextLine(f) + "\n";
+  EXPECT_EQ(testing::ReadFile(dir.File("p.syt")), want_line);
+  EXPECT_EQ(
+      ThisHost().run.failures,
+      std::vector<std::string>{dir.File("p.syt") + ": cannot write the line of " +
+                               std::string(20, '"') + ": 293 bytes, more than the 255 of a line"});
+  ThisHost().run.failures.clear();
 }
 
 TEST_F(P1ReportTest, TextLineIsWrittenOnlyForTheFileDestination) {
