@@ -142,14 +142,23 @@ Status ParseFont(const std::string& v, DeviceRequest* d) {
   if (parts[0].size() > kFace) {
     return Bad("--font face must be at most " + std::to_string(kFace) + " bytes");
   }
+  // Points. The report's tallest band, the page header, is 1583 thousandths
+  // of an inch (114 points) and a detail line 188 (13.5 points): a letter of
+  // 200 points (2.8 inches) is taller than any band already, so a report has
+  // no use for a larger one; up to it, a size turned into device units stays
+  // far from overflowing an int.
+  constexpr int64_t kMinSize = 1, kMaxSize = 200;
   int64_t n[3] = {0, 0, 0};
-  for (size_t i = 1; i < parts.size(); ++i) {
+  if (!ParseInt(parts[1], &n[0]) || n[0] < kMinSize || n[0] > kMaxSize) {
+    return Bad("--font size must be a whole number from " + std::to_string(kMinSize) + " to " +
+               std::to_string(kMaxSize));
+  }
+  for (size_t i = 2; i < parts.size(); ++i) {
     if (!ParseInt(parts[i], &n[i - 1]) || n[i - 1] < 0 ||
         n[i - 1] > std::numeric_limits<Long>::max()) {
       return Bad(kUsage);
     }
   }
-  if (n[0] < 1) return Bad("--font size must be at least 1");
   d->select_font = true;
   d->typeface = parts[0];
   d->font_size = static_cast<int>(n[0]);

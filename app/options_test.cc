@@ -90,6 +90,31 @@ TEST(ParseRunTest, EveryOptionReachesItsField) {
   EXPECT_EQ(o.device.font_style, 0);
 }
 
+// A font size is from 1 to 200 points; one beyond, and the sizes that would
+// overflow an int once turned into device units, are refused naming the range.
+TEST(ParseRunTest, FontSizeIsFromOneTo200) {
+  const std::string refused = "--font size must be a whole number from 1 to 200";
+  const struct {
+    const char* size;
+    int shown;  // 0: refused
+  } cases[] = {{"0", 0},       {"1", 1},          {"8", 8},
+               {"200", 200},   {"201", 0},        {"2147483", 0},
+               {"2147484", 0}, {"2147483648", 0}, {"99999999999999999999", 0},
+               {"-1", 0},      {"12.5", 0},       {"", 0}};
+  for (const auto& c : cases) {
+    RunOptions o;
+    const std::string font = std::string("Arial,") + c.size + ",255";
+    const std::string refusal = Refusal(ParseRun(Minimal({"--font", font}), &o));
+    if (c.shown == 0) {
+      EXPECT_EQ(refusal, refused) << font;
+    } else {
+      EXPECT_EQ(refusal, "") << font;
+      EXPECT_EQ(o.device.font_size, c.shown) << font;
+      EXPECT_EQ(o.device.font_color, 255) << font;
+    }
+  }
+}
+
 TEST(ParseRunTest, BadValuesAreNamed) {
   struct Case {
     std::vector<std::string> extra;
@@ -110,7 +135,7 @@ TEST(ParseRunTest, BadValuesAreNamed) {
       {{"--company", std::string(41, 'c')}, "--company must be at most 40 bytes"},
       {{"--user", "ñññññññññññ"}, "--user must be at most 20 bytes"},
       {{"--font", "Arial"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
-      {{"--font", "Arial,0"}, "--font size must be at least 1"},
+      {{"--font", "Arial,0"}, "--font size must be a whole number from 1 to 200"},
       {{"--font", "Arial,10,red"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
       {{"--font", std::string(21, 'f') + ",10"}, "--font face must be at most 20 bytes"},
       {{"--print", "--no-print"}, "--print and --no-print exclude each other"},

@@ -210,6 +210,20 @@ TEST_P(BadInputTest, CopiesOfZeroOrLessAreRefused) {
   EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM NVN"), "0");
 }
 
+// A font size that a report has no use for, up to one that would overflow
+// once turned into device units, is refused before the run.
+TEST_P(BadInputTest, AFontSizeOutsideItsRangeIsRefused) {
+  for (const char* size : {"0", "201", "2147484", "99999999999999999999"}) {
+    CommandResult r =
+        Run({"--destination", "Disco", "--print", "--font", std::string("Arial,") + size});
+    EXPECT_EQ(r.exit_code, 2) << size;
+    EXPECT_EQ(r.err,
+              "tavlo: --font size must be a whole number from 1 to 200\n"
+              "Try 'tavlo help' for the usage.\n");
+  }
+  EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM NVN"), "0");
+}
+
 // Codes that would end a literal, a condition or a statement if they were
 // joined as they stand: each goes through FNSQLFMT, so the employee's
 // statements read exactly its own rows. Its copy under a hostile code gets
