@@ -7,18 +7,21 @@ namespace tavlo {
 namespace {
 
 constexpr uint16_t kSetBkMode = 0x0102;
-constexpr uint16_t kSetMapMode = 0x0103;
 constexpr uint16_t kSetTextAlign = 0x012E;
 constexpr uint16_t kSetTextColor = 0x0209;
 constexpr uint16_t kSetWindowOrg = 0x020B;
 constexpr uint16_t kSetWindowExt = 0x020C;
 constexpr uint16_t kSelectObject = 0x012D;
 constexpr uint16_t kDeleteObject = 0x01F0;
+constexpr uint16_t kCreatePenIndirect = 0x02FA;
+constexpr uint16_t kCreateBrushIndirect = 0x02FC;
 constexpr uint16_t kCreateFontIndirect = 0x02FB;
+constexpr uint16_t kRectangle = 0x041B;
 constexpr uint16_t kExtTextOut = 0x0A32;
 
-constexpr uint16_t kAnisotropic = 8;
 constexpr uint16_t kTransparent = 1;
+constexpr uint16_t kNullPen = 5;
+constexpr uint16_t kNullBrush = 1;
 
 uint16_t Word(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
 
@@ -66,9 +69,23 @@ std::string Utf8ToLatin1(std::string_view s) {
 }
 
 WmfWriter::WmfWriter(int width, int height) : width_(width), height_(height) {
-  Record(kSetMapMode, {kAnisotropic});
+  // The page is the window: a player maps it onto the placeable header's box.
+  // No map mode is set here; the player chooses it (a reader that is told
+  // "anisotropic" without a viewport stretches texts by the page's aspect).
   Record(kSetWindowOrg, {0, 0});
   Record(kSetWindowExt, {Word(height_), Word(width_)});
+  // A reader that sizes a picture by what is drawn on it (not by the window)
+  // would scale a page with few texts up to fill the picture, and stretch a
+  // full page whose texts leave margins. The page's own rectangle, drawn
+  // without pen and without brush, leaves no mark and makes every page
+  // measure the whole page.
+  Record(kCreatePenIndirect, {kNullPen, 0, 0, 0, 0});
+  Record(kSelectObject, {0});
+  Record(kCreateBrushIndirect, {kNullBrush, 0, 0, 0});
+  Record(kSelectObject, {1});
+  Record(kRectangle, {Word(height_), Word(width_), 0, 0});
+  Record(kDeleteObject, {0});
+  Record(kDeleteObject, {1});
   Record(kSetBkMode, {kTransparent});
   Record(kSetTextAlign, {static_cast<uint16_t>(align_), 0});
   Record(kSetTextColor, {0, 0});
@@ -144,7 +161,7 @@ std::string WmfWriter::Finish() const {
   PutWord(out, kHeaderWords);
   PutWord(out, 0x0300);
   PutLong(out, total);
-  PutWord(out, 1);  // one object: the font of the text being drawn
+  PutWord(out, 2);  // two objects: the page's pen and brush, then one font at a time
   PutLong(out, std::max(max_record_, kEofWords));
   PutWord(out, 0);
   for (uint16_t w : records_) PutWord(out, w);

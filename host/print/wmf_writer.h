@@ -2,10 +2,14 @@
 // in memory.
 //
 // The file is a placeable metafile: the placeable header (bounding box, inch
-// = 1000 units, checksum), the metafile header, a mapping of one logical unit
-// to a thousandth of an inch, then for every text a font record (created,
-// selected and deleted again) and a text record. Texts are given in UTF-8 and
-// stored in the Western code page (a character outside it becomes '?').
+// = 1000 units, checksum), the metafile header, the page frame, then for
+// every text a font record (created, selected and deleted again) and a text
+// record. The page frame states the page's extent to every kind of reader: the
+// window is the whole page (one logical unit a thousandth of an inch), and the
+// page's rectangle is drawn with no pen and no brush, so that a reader that
+// sizes a picture by what is drawn on it sees the whole page on a short page
+// too. Texts are given in UTF-8 and stored in the Western code page (a
+// character outside it becomes '?').
 //
 // Thread safety: a writer belongs to one thread; Utf8ToLatin1 is reentrant.
 // Failure contract: the writer never fails.
@@ -22,7 +26,9 @@ namespace tavlo {
 // A font as the metafile records it.
 struct WmfFont {
   std::string face = "Arial";
-  int height = 111;  // character height in logical units
+  // The character (em) height in logical units, the size the PDF gives its
+  // font; recorded as a negative height, which means the em and not the cell.
+  int height = 111;
   int weight = 400;
   bool italic = false;
   bool underline = false;

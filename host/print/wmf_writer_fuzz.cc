@@ -1,8 +1,8 @@
 // Checks the metafile writer on arbitrary pictures: texts, positions, fonts,
 // colours and alignments. The file is parsed back here: the placeable header
-// and its checksum, the metafile header's sizes, every record's size, and each
-// text with the font, colour and alignment it was drawn with; the reader must
-// then see the same texts.
+// and its checksum, the metafile header's sizes, every record's size, the page
+// frame that opens it, and each text with the font, colour and alignment it
+// was drawn with; the reader must then see the same texts.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,12 +79,34 @@ constexpr uint16_t kSelectObject = 0x012D;
 constexpr uint16_t kDeleteObject = 0x01F0;
 constexpr uint16_t kCreateFontIndirect = 0x02FB;
 constexpr uint16_t kExtTextOut = 0x0A32;
+constexpr uint16_t kSetMapMode = 0x0103;
 
-// Walks the records; checks each size and each text against `drawn`.
-void CheckRecords(const std::string& file, const std::vector<Drawn>& drawn) {
+// The records that open every page: the window is the page, and the page's
+// rectangle is drawn with no pen and no brush.
+std::vector<std::vector<uint16_t>> PageFrame(int width, int height) {
+  return {{0x020B, 0, 0},
+          {0x020C, W(height), W(width)},
+          {0x02FA, 5, 0, 0, 0, 0},
+          {0x012D, 0},
+          {0x02FC, 1, 0, 0, 0},
+          {0x012D, 1},
+          {0x041B, W(height), W(width), 0, 0},
+          {0x01F0, 0},
+          {0x01F0, 1}};
+}
+
+// Walks the records; checks the page frame, each size and each text against
+// `drawn`.
+void CheckRecords(const std::string& file, int width, int height, const std::vector<Drawn>& drawn) {
   Words b(file);
   size_t at = 22 + 18;
   uint32_t largest = 0;
+  for (const std::vector<uint16_t>& record : PageFrame(width, height)) {
+    Check(b.Has(at, 6) && b.Long(at) == 2 + record.size() && b.Has(at, 4 + 2 * record.size()));
+    largest = std::max<uint32_t>(largest, 2 + record.size());
+    for (size_t i = 0; i < record.size(); ++i) Check(b.Word(at + 4 + 2 * i) == record[i]);
+    at += 4 + 2 * record.size();
+  }
   uint32_t color = 0;
   uint16_t align = 0;
   size_t next = 0;    // the next text expected
@@ -96,6 +118,7 @@ void CheckRecords(const std::string& file, const std::vector<Drawn>& drawn) {
     const uint16_t function = b.Word(at + 4);
     Check(words >= 3 && b.Has(at, size_t{words} * 2));
     largest = std::max(largest, words);
+    Check(function != kSetMapMode);  // the player maps the window
     const size_t p = at + 6;
     const size_t params = words - 3;
     at += size_t{words} * 2;
@@ -166,7 +189,7 @@ void CheckFile(const std::string& file, int width, int height, const std::vector
   Check(b.Word(22) == 1 && b.Word(24) == 9 && b.Word(26) == 0x0300);
   Check(b.Long(28) == (file.size() - 22) / 2);
   Check(b.Word(32) >= 1 && b.Word(38) == 0);
-  CheckRecords(file, drawn);
+  CheckRecords(file, width, height, drawn);
 }
 
 // The reader sees the texts as they were drawn, in the Western code page.

@@ -83,8 +83,8 @@ TEST(WmfWriter, PlaceableHeaderAndRecordSizes) {
   EXPECT_TRUE(window_ext);
   EXPECT_EQ(texts, 4);
   EXPECT_EQ(fonts, 4);
-  EXPECT_EQ(selects, 4);
-  EXPECT_EQ(deletes, 4);
+  EXPECT_EQ(selects, 4 + 2);  // the page frame's pen and brush
+  EXPECT_EQ(deletes, 4 + 2);
 }
 
 TEST(WmfWriter, ReadsBackItsTexts) {
@@ -135,6 +135,50 @@ TEST(WmfWriter, CommonReaderConvertsIt) {
   EXPECT_NE(svg.find(">12345.67<"), std::string::npos);
   EXPECT_NE(svg.find(">N\xF3mina :<"), std::string::npos);  // the code page byte
   EXPECT_NE(svg.find("fill:red"), std::string::npos);
+}
+
+// libwmf sizes a picture by what is drawn on it. A page with one text and a
+// page with texts in its far corners still map the page alike: the shared
+// text lands at the same place and size, its height scaled as the page is,
+// and the page frame leaves no mark.
+TEST(WmfWriter, CommonReaderSizesEveryPageAsThePage) {
+  WmfFont font;  // 111 units high
+  WmfWriter lone(14000, 11000);
+  lone.Text(344, 300, "Nomina", font, 0);
+  WmfWriter full(14000, 11000);
+  full.Text(344, 300, "Nomina", font, 0);
+  full.Text(13800, 10700, "end", font, 0);
+  full.Text(0, 0, "origin", font, 0);
+
+  testing::TempDir dir;
+  auto convert = [&](const std::string& name, const WmfWriter& w) {
+    std::ofstream(dir.File(name + ".wmf"), std::ios::binary) << w.Finish();
+    std::string cmd =
+        "wmf2svg -o '" + dir.File(name + ".svg") + "' '" + dir.File(name + ".wmf") + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+    return testing::ReadFile(dir.File(name + ".svg"));
+  };
+  std::string a = convert("lone", lone), b = convert("full", full);
+  auto element = [](const std::string& svg, const std::string& text) {
+    size_t at = svg.find(">" + text + "<");
+    if (at == std::string::npos) return std::string();
+    size_t start = svg.rfind("<text", at);
+    return svg.substr(start, at - start);
+  };
+  std::string in_lone = element(a, "Nomina");
+  ASSERT_FALSE(in_lone.empty()) << a;
+  EXPECT_EQ(in_lone, element(b, "Nomina"));
+
+  size_t w = a.find("<svg width=\"");
+  ASSERT_NE(w, std::string::npos) << a;
+  double svg_width = std::atof(a.c_str() + w + 12);
+  size_t fs = in_lone.find("font-size:");
+  ASSERT_NE(fs, std::string::npos) << in_lone;
+  EXPECT_NEAR(std::atof(in_lone.c_str() + fs + 10), 111 * svg_width / 14000,
+              0.01 * 111 * svg_width / 14000);
+  for (const char* mark : {"<rect", "<path", "<polygon", "<line", "<ellipse"}) {
+    EXPECT_EQ(a.find(mark), std::string::npos) << mark;
+  }
 }
 
 TEST(WmfWriter, CodePageConversion) {
