@@ -55,6 +55,11 @@ const std::vector<ExitMeaning>& ExitStatuses() {
       {kExitOutputFailed,
        "the run finished and was committed, but an output (text file, page image, index, "
        "print) could not be written; each is named on standard error"},
+      {kExitCommitUnknown,
+       "PostgreSQL: the connection broke (or the server fell silent) while the run was being "
+       "committed, so the server may have committed it; run the same command again to find "
+       "out: it exits 3 (\"the run is recorded already\") when the run was committed, and "
+       "otherwise runs it"},
   };
   return kStatuses;
 }

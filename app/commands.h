@@ -21,6 +21,7 @@ enum ExitStatus : int {
   kExitUsage = 2,
   kExitRefused = 3,
   kExitOutputFailed = 4,
+  kExitCommitUnknown = 5,
 };
 
 using Args = std::vector<std::string>;

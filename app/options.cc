@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/suggest.h"
+#include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
 #include "tavlo/records.h"
 
@@ -182,9 +183,7 @@ std::string CanonicalDestination(std::string_view name) {
   return "";
 }
 
-bool IsPostgresUrl(std::string_view db) {
-  return db.starts_with("postgresql://") || db.starts_with("postgres://");
-}
+bool IsPostgresUrl(std::string_view db) { return pg::IsConnectionString(db); }
 
 namespace {
 

@@ -63,7 +63,8 @@ Status ParseRun(const std::vector<std::string>& args, RunOptions* out);
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.
 std::string CanonicalDestination(std::string_view name);
 
-// Whether `db` names a PostgreSQL database rather than an SQLite file.
+// Whether `db` names a PostgreSQL database (a URL, or a "key=value ..."
+// connection string) rather than an SQLite file.
 bool IsPostgresUrl(std::string_view db);
 
 }  // namespace tavlo::app

@@ -31,6 +31,27 @@ void ComplainHeld(const Status& st) {
            "); nothing was written, try again when it is done");
 }
 
+// The database failure that stopped the run, when one did: its reason and
+// the statement it came from.
+void ComplainFault(const Host& h) {
+  const std::string& reason = h.run.fault_reason;
+  const std::string& fault = h.run.fault;
+  if (reason.empty() || !fault.ends_with(" " + reason)) return;
+  Complain("the database failed (" + reason +
+           ") on: " + fault.substr(0, fault.size() - reason.size() - 1));
+}
+
+// A commit whose answer never came: the server may have committed the run
+// before the connection broke. The rerun guard tells which.
+void ComplainCommitUnknown(const Status& st, bool replace) {
+  std::string how =
+      replace ? "run the same command again: it replaces the run whether or not it was committed"
+              : "run the same command again: if the run was committed it says \"the run is "
+                "recorded already\" (exit 3), otherwise it runs";
+  Complain("the answer to the commit was lost: " + st.message() +
+           "; the server may have committed the run; to find out, " + how);
+}
+
 // Begins the run's transaction and takes the novelties for it: on SQLite the
 // write lock is taken at the begin; on PostgreSQL the lock on NVN lets no
 // other run write novelties until this one ends. So the count of recorded
@@ -90,6 +111,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 
   if (h.run.stopped) {
     db.Rollback();
+    ComplainFault(h);
     Complain("the run was stopped; nothing was written");
     return kExitStopped;
   }
@@ -102,6 +124,10 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   st = db.Commit();
   if (!st.ok()) {
     db.Rollback();
+    if (st.IsConnectionLost()) {
+      ComplainCommitUnknown(st, o.replace);
+      return kExitCommitUnknown;
+    }
     if (st.IsBusy()) {
       ComplainHeld(st);
     } else {

@@ -161,6 +161,7 @@ void RecordFailure(Host& h, const std::string& what) {
 void RunProcedure() {
   Host& h = ThisHost();
   h.run.fault.clear();
+  h.run.fault_reason.clear();
   const PrinterState printer_before = h.printer;
   try {
     Frame f(h);

@@ -136,6 +136,20 @@ TEST(PgConnectTest, AServerThatIsDownIsNamed) {
   for (const Refusal& c : cases) ExpectRefused(c, {"s3cr%2Ft", "s3cr/t"});
 }
 
+// A URL that libpq cannot read is named by libpq's reason alone: the token
+// it quotes may be a piece of the password.
+TEST(PgConnectTest, AnUnreadableUrlIsNamedByItsReasonAlone) {
+  const std::string head =
+      "tavlo: cannot connect to PostgreSQL: libpq cannot read the connection URL: ";
+  Refusal cases[] = {
+      {"postgresql://clerk:s3cr%zzt@/payroll", head + "invalid percent-encoded token\n"},
+      {"postgresql:///payroll?user=clerk&Password=s3cr3t", head + "invalid URI query parameter\n"},
+      {"postgresql://clerk:s3cr%00t@/payroll",
+       head + "forbidden value %00 in percent-encoded value\n"},
+  };
+  for (const Refusal& c : cases) ExpectRefused(c, {"s3cr", "zzt"});
+}
+
 // A role of its own with a password, owning a database of its own.
 class PgPasswordTest : public ::testing::Test {
  protected:
@@ -195,14 +209,43 @@ TEST_F(PgPasswordTest, InitShowsTheUrlWithoutThePassword) {
   EXPECT_EQ(again.exit_code, 2);
   EXPECT_EQ(again.err,
             "tavlo: " + shown + " has tables already; init needs a new or empty database\n");
-  CommandResult query_form =
-      RunTavlo({"init", "--db",
-                "postgresql:///" + name_ + "?host=" + Encoded(socket_) + "&port=" + port_ +
-                    "&user=" + role_ + "&password=pay-roll%2F2026"});
-  EXPECT_EQ(query_form.exit_code, 2);
-  EXPECT_EQ(query_form.err, "tavlo: postgresql:///" + name_ + "?host=" + Encoded(socket_) +
-                                "&port=" + port_ + "&user=" + role_ +
-                                " has tables already; init needs a new or empty database\n");
+}
+
+// Every spelling of the password that libpq takes (the server lets the role
+// in, so libpq read it) is left out of what the command shows.
+TEST_F(PgPasswordTest, NoSpellingOfThePasswordIsShown) {
+  CommandResult made = RunTavlo({"init", "--db", Url("pay-roll%2F2026")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string query = "?host=" + Encoded(socket_) + "&port=" + port_;
+  const std::string path = "/" + name_ + query + "&user=" + role_;
+  const std::string shown = role_ + "@/" + name_ + query;
+  struct Spelling {
+    std::string db;
+    std::string shown;
+  } spellings[] = {
+      {"postgres://" + role_ + ":pay-roll%2F2026@/" + name_ + query, "postgres://" + shown},
+      {"postgresql://" + path + "&password=pay-roll%2F2026", "postgresql://" + shown},
+      {"postgresql://" + path + "&pass%77ord=pay-roll%2F2026", "postgresql://" + shown},
+      {"postgresql://" + path + "&%70%61%73%73%77%6F%72%64=%70%61y-roll%2F2026",
+       "postgresql://" + shown},
+      {"postgresql://" + path + "&password=pay-roll%2F2026&sslmode=disable",
+       "postgresql://" + shown + "&sslmode=disable"},
+      {"host=" + socket_ + " port=" + port_ + " user=" + role_ + " dbname=" + name_ +
+           " password=pay-roll/2026",
+       "postgresql://" + shown},
+      {"dbname=" + name_ + " password = 'pay-roll/2026' host=" + socket_ + " port=" + port_ +
+           " user=" + role_,
+       "postgresql://" + shown},
+  };
+  for (const Spelling& c : spellings) {
+    CommandResult r = RunTavlo({"init", "--db", c.db});
+    EXPECT_EQ(r.exit_code, 2) << c.db;
+    EXPECT_EQ(r.err,
+              "tavlo: " + c.shown + " has tables already; init needs a new or empty database\n");
+    for (const char* secret : {"pay-roll", "%70%61y", "2026"}) {
+      EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "host/db/postgres_connection.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,6 +18,20 @@ constexpr size_t kCachedTexts = 256;
 constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
+
+constexpr int kDefaultWaitSeconds = 300;
+
+// The bound on a wait for the server from TAVLO_PG_TIMEOUT, in seconds;
+// false when it is set to anything but a whole number of seconds above 0.
+bool WaitBound(int* seconds) {
+  *seconds = kDefaultWaitSeconds;
+  const char* text = std::getenv("TAVLO_PG_TIMEOUT");
+  if (text == nullptr || *text == '\0') return true;
+  std::string_view t(text);
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), *seconds);
+  return ec == std::errc() && end == t.data() + t.size() && *seconds > 0 &&
+         *seconds <= 24 * 60 * 60;
+}
 
 // "PostgreSQL database \"payroll\" on socket /run/db (port 5432), user \"clerk\"".
 std::string ServerName(PGconn* conn, std::string_view url) {
@@ -80,25 +98,50 @@ Params::Params(const std::vector<Value>& in) {
 
 std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* status) {
   *status = Status::Ok();
+  int wait_seconds = 0;
+  if (!WaitBound(&wait_seconds)) {
+    *status = Error(Status::Code::kInvalidUse,
+                    "TAVLO_PG_TIMEOUT must be a whole number of seconds from 1 to 86400, not \"" +
+                        std::string(std::getenv("TAVLO_PG_TIMEOUT")) + "\"");
+    return nullptr;
+  }
+  if (std::string reason = UnreadableReason(url); !reason.empty()) {
+    *status = Error(Status::Code::kCannotOpen,
+                    "cannot connect to PostgreSQL: libpq cannot read the "
+                    "connection URL: " +
+                        reason);
+    return nullptr;
+  }
   std::string dbname(url);
-  const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-  const char* values[] = {std::getenv("PGCONNECT_TIMEOUT") != nullptr ? "" : "10", "tavlo",
-                          dbname.c_str(), nullptr};
+  // Defaults that the URL may override, since it comes after them: a bound
+  // on connecting, and TCP keepalives that find a server gone from the
+  // network within about two minutes.
+  const char* keys[] = {"connect_timeout",  "keepalives",
+                        "keepalives_idle",  "keepalives_interval",
+                        "keepalives_count", "fallback_application_name",
+                        "dbname",           nullptr};
+  const char* values[] = {std::getenv("PGCONNECT_TIMEOUT") != nullptr ? "" : "10",
+                          "1",
+                          "60",
+                          "15",
+                          "4",
+                          "tavlo",
+                          dbname.c_str(),
+                          nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (conn == nullptr) {
     *status = Error(Status::Code::kCannotOpen, "cannot connect to PostgreSQL: out of memory");
     return nullptr;
   }
   auto connection = std::make_shared<Connection>(conn);
+  connection->wait_seconds_ = wait_seconds;
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   std::vector<std::string> secrets = PasswordsOf(url);
   if (const char* p = std::getenv("PGPASSWORD")) secrets.emplace_back(p);
   if (const char* p = PQpass(conn)) secrets.emplace_back(p);
   if (PQstatus(conn) == CONNECTION_OK) {
-    PGresult* r = PQexec(conn, kSessionSettings);
-    Status s = Succeeded(r) ? Status::Ok() : ErrorOf(r, conn);
-    PQclear(r);
+    Status s = connection->Script(kSessionSettings);
     if (s.ok()) return connection;
     *status = Status::Error(s.code(),
                             "cannot set up the PostgreSQL session of " + RedactUrl(url) + ": " +
@@ -109,6 +152,54 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
   *status = Error(Status::Code::kCannotOpen, "cannot connect to " + ServerName(conn, url) + ": " +
                                                  CleanMessage(PQerrorMessage(conn), secrets));
   return nullptr;
+}
+
+Status Connection::Silent() {
+  // Nothing more can be read or sent in order on this connection: shutting
+  // it down makes the server see the end and roll its transaction back.
+  broken_ = true;
+  shutdown(PQsocket(conn_), SHUT_RDWR);
+  return Error(Status::Code::kConnectionLost,
+               "the server did not answer within " + std::to_string(wait_seconds_) +
+                   (wait_seconds_ == 1 ? " second" : " seconds") + " (TAVLO_PG_TIMEOUT)");
+}
+
+Connection::Wait Connection::Await() {
+  while (PQisBusy(conn_) == 1) {
+    if (PQstatus(conn_) != CONNECTION_OK || PQsocket(conn_) < 0) return Wait::kBroken;
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    int n = poll(&p, 1, wait_seconds_ * 1000);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return Wait::kSilent;
+    if (n < 0 || PQconsumeInput(conn_) == 0) return Wait::kBroken;
+  }
+  return Wait::kReady;
+}
+
+Status Connection::Broken(const Status& first) {
+  if (!first.ok()) return first;
+  std::string text = CleanMessage(PQerrorMessage(conn_));
+  return Error(Status::Code::kConnectionLost,
+               text.empty() ? "the connection to the server is lost" : text);
+}
+
+Status Connection::Script(std::string_view sql) {
+  if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
+    return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
+  }
+  if (PQsendQuery(conn_, std::string(sql).c_str()) != 1) return ErrorOf(nullptr, conn_);
+  Status status;
+  for (;;) {
+    Wait w = Await();
+    if (w == Wait::kSilent) return Silent();
+    if (w == Wait::kBroken) return Broken(status);
+    PGresult* r = PQgetResult(conn_);
+    if (r == nullptr) break;
+    ExecStatusType t = PQresultStatus(r);
+    if (status.ok() && !Succeeded(r) && t != PGRES_EMPTY_QUERY) status = ErrorOf(r, conn_);
+    PQclear(r);
+  }
+  return status;
 }
 
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
@@ -131,8 +222,8 @@ Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_
     if (status.ok()) {
       savepoint_ = true;
       savepoint_dirty_ = !reads_only;
-    } else if ((set || !fresh) && PQstatus(conn_) == CONNECTION_OK) {
-      PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tavlo_statement"));
+    } else if ((set || !fresh) && !broken_ && PQstatus(conn_) == CONNECTION_OK) {
+      Script("ROLLBACK TO SAVEPOINT tavlo_statement");
       savepoint_ = true;
       savepoint_dirty_ = false;
     } else {
@@ -238,7 +329,7 @@ bool Connection::Send(const Step& s) {
 }
 
 Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult*>* kept) {
-  if (PQstatus(conn_) != CONNECTION_OK) {
+  if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
   if (PQenterPipelineMode(conn_) != 1) return ErrorOf(nullptr, conn_);
@@ -250,8 +341,16 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
     PQexitPipelineMode(conn_);
     return status;
   }
-  for (size_t i = 0; i < sent; ++i) {
-    PGresult* r = PQgetResult(conn_);
+  // The next result, null at the end of a statement's results; false when
+  // the server stays silent past the bound.
+  Wait w = Wait::kReady;
+  auto next = [&](PGresult** r) {
+    w = Await();
+    *r = w == Wait::kReady ? PQgetResult(conn_) : nullptr;
+    return w == Wait::kReady;
+  };
+  PGresult* r = nullptr;
+  for (size_t i = 0; i < sent && next(&r); ++i) {
     if (r == nullptr) {
       if (status.ok()) status = ErrorOf(nullptr, conn_);
       break;
@@ -265,13 +364,18 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
     } else {
       PQclear(r);
     }
-    while ((r = PQgetResult(conn_)) != nullptr) PQclear(r);
+    while (next(&r) && r != nullptr) PQclear(r);
+    if (w != Wait::kReady) break;
   }
-  PGresult* r;
-  while ((r = PQgetResult(conn_)) != nullptr) {
+  while (w == Wait::kReady && next(&r) && r != nullptr) {
     bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
     PQclear(r);
     if (sync) break;
+  }
+  if (w != Wait::kReady) {
+    for (PGresult* k : *kept) PQclear(k);
+    kept->clear();
+    return w == Wait::kSilent ? Silent() : Broken(status);
   }
   PQexitPipelineMode(conn_);
   return status;

@@ -17,6 +17,12 @@
 // on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
 // another session holds before the statement fails busy.
 //
+// Bounds: TCP keepalives (unless the URL sets its own) find a server that is
+// gone from the network, and no wait for the server lasts longer than
+// TAVLO_PG_TIMEOUT seconds without a byte from it (300 by default). A silent
+// server ends the connection: the call fails as a lost connection whose text
+// names the bound, and every later call fails at once.
+//
 // Thread safety: a connection belongs to one thread; it is shared by the
 // engine and its open result sets so that either may go first.
 // Failure contract: every call reports failure in its Status; nothing throws.
@@ -75,6 +81,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   PGconn* conn() const { return conn_; }
+  // Whether the connection was given up on or is no longer up.
+  bool lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
   bool in_transaction() const { return in_transaction_; }
   uint64_t epoch() const { return epoch_; }
   std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
@@ -89,6 +97,10 @@ class Connection {
   // A statement of the caller's own that is not guarded: a savepoint of its
   // ends ours, and a transaction control statement may.
   void Unguarded(std::vector<Step>* steps, std::string_view word);
+
+  // Runs `sql` (one or more statements) as a simple query outside the
+  // pipeline; the first failure wins.
+  Status Script(std::string_view sql);
 
   // Notes that something outside Run may have changed the data.
   void Changed() { savepoint_dirty_ = true; }
@@ -124,9 +136,19 @@ class Connection {
   // The cache entry of `sql`, made most recent (added when new).
   Entry* Remember(std::string_view sql);
   bool Send(const Step& s);
+  // Waits until a result can be read without blocking (kReady), the server
+  // stays silent past the bound, or the connection breaks.
+  enum class Wait { kReady, kSilent, kBroken };
+  Wait Await();
+  // `first` when it is an error, else the broken connection's own.
+  Status Broken(const Status& first);
+  // Gives the connection up after a silence; returns its error.
+  Status Silent();
   Status Pipeline(const std::vector<Step>& steps, std::vector<PGresult*>* kept);
 
   PGconn* conn_;
+  int wait_seconds_ = 300;
+  bool broken_ = false;  // given up on after a silence
   bool in_transaction_ = false;
   bool savepoint_ = false;        // tavlo_statement is set in the open transaction
   bool savepoint_dirty_ = false;  // and something since may have changed the data

@@ -151,17 +151,12 @@ class PgEngine : public Engine {
 
   Status ExecScript(std::string_view script) override {
     bool guarded = c_->in_transaction();
-    PGconn* conn = c_->conn();
-    if (guarded) PQclear(PQexec(conn, "SAVEPOINT tavlo_script"));
-    PGresult* r = PQexec(conn, std::string(script).c_str());
-    Status s = Succeeded(r) || PQresultStatus(r) == PGRES_EMPTY_QUERY ? Status::Ok()
-                                                                      : pg::ErrorOf(r, conn);
-    PQclear(r);
+    Status s = guarded ? c_->Script("SAVEPOINT tavlo_script") : Status::Ok();
+    if (s.ok()) s = c_->Script(script);
     c_->Changed();
-    if (guarded) {
-      PQclear(PQexec(conn, s.ok() ? "RELEASE SAVEPOINT tavlo_script"
-                                  : "ROLLBACK TO SAVEPOINT tavlo_script; "
-                                    "RELEASE SAVEPOINT tavlo_script"));
+    if (guarded && !c_->lost()) {
+      c_->Script(s.ok() ? "RELEASE SAVEPOINT tavlo_script"
+                        : "ROLLBACK TO SAVEPOINT tavlo_script; RELEASE SAVEPOINT tavlo_script");
     }
     c_->Observe();
     return s;
@@ -173,6 +168,8 @@ class PgEngine : public Engine {
     return Exec("BEGIN", {}, nullptr);
   }
 
+  // A commit that fails with a lost connection may have been carried out:
+  // the server can commit and then lose the answer on the way.
   Status Commit() override {
     if (!c_->in_transaction())
       return pg::Error(Status::Code::kInvalidUse, "no transaction is open");

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/db/postgres_connection.h"
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "tavlo/calendar.h"
@@ -117,13 +119,44 @@ TEST(PgTextTest, ParameterMarksAreRenumberedOutsideQuotesAndComments) {
   EXPECT_EQ(pg::LeadingWord("-- c\n insert into t"), "INSERT");
 }
 
+// The URL as libpq reads it, without the password however it is spelled;
+// a URL without one stays as written.
 TEST(PgTextTest, PasswordsLeaveUrlsAndMessages) {
-  EXPECT_EQ(pg::RedactUrl("postgresql://clerk:p%40ss@db.example:5433/pay?sslmode=require&"
-                          "password=x&connect_timeout=3"),
-            "postgresql://clerk@db.example:5433/pay?sslmode=require&connect_timeout=3");
-  EXPECT_EQ(pg::RedactUrl("postgres:///pay?host=/run/pg"), "postgres:///pay?host=/run/pg");
-  std::vector<std::string> secrets = pg::PasswordsOf("postgresql://u:p%40ss@h/d?password=zz9");
-  EXPECT_EQ(pg::CleanMessage("bad p%40ss p@ss\n\tzz9 ", secrets), "bad *** *** ***");
+  struct Case {
+    const char* url;
+    const char* shown;
+    std::vector<std::string> secrets;
+  } cases[] = {
+      {"postgresql://clerk:p%40ss@db.example:5433/pay?sslmode=require&password=x&"
+       "connect_timeout=3",
+       "postgresql://clerk@db.example:5433/pay?connect_timeout=3&sslmode=require",
+       {"x"}},
+      {"postgres:///pay?host=/run/pg", "postgres:///pay?host=/run/pg", {}},
+      {"postgresql:///pay?host=/run/pg&pass%77ord=s%33cret&user=u",
+       "postgresql://u@/pay?host=/run/pg",
+       {"s3cret"}},
+      {"postgresql://[::1]:7/pay?sslpassword=key&password=pw",
+       "postgresql://[::1]:7/pay",
+       {"pw", "key"}},
+      {"postgresql://u:pw@h1:5,h2:6/pay", "postgresql://u@/pay?host=h1%2Ch2&port=5%2C6", {"pw"}},
+      {"host=/run/pg dbname=pay password='a b'", "postgresql:///pay?host=/run/pg", {"a b"}},
+      {"postgresql://u:ab%zz@h/pay", "(a PostgreSQL URL that libpq cannot read)", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pg::RedactUrl(c.url), c.shown) << c.url;
+    std::vector<std::string> secrets = pg::PasswordsOf(c.url);
+    std::sort(secrets.begin(), secrets.end());
+    std::vector<std::string> want = c.secrets;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(secrets, want) << c.url;
+  }
+  EXPECT_EQ(pg::CleanMessage("bad p@ss\n\tzz9 ", {"p@ss", "zz9"}), "bad *** ***");
+  EXPECT_EQ(pg::UnreadableReason("postgresql://u:ab%zz@h/pay"), "invalid percent-encoded token");
+  EXPECT_EQ(pg::UnreadableReason("postgresql://u:ab@h/pay"), "");
+  EXPECT_TRUE(pg::IsConnectionString("host=/run/pg dbname=pay"));
+  for (const char* file : {"pay.db", "a=b.db", "./x/host=y"}) {
+    EXPECT_FALSE(pg::IsConnectionString(file)) << file;
+  }
 }
 
 // The kind of each SQLSTATE, and the number it is shown under: the one the
@@ -530,6 +563,26 @@ TEST_F(PgTest, ServerDownOrWrongPasswordNamesTheServerNotThePassword) {
     EXPECT_EQ(s.message().find('\n'), std::string::npos) << s.message();
   }
   admin_->ExecScript("DROP ROLE IF EXISTS " + role);
+}
+
+// TCP keepalives are on unless the URL sets its own.
+TEST_F(PgTest, KeepalivesAreOnUnlessTheUrlSetsThem) {
+  struct Case {
+    std::string url;
+    const char* idle;
+  } cases[] = {{url_, "60"}, {WithParam(url_, "keepalives_idle=7"), "7"}};
+  for (const Case& c : cases) {
+    Status s;
+    std::shared_ptr<pg::Connection> conn = pg::Connection::Open(c.url, &s);
+    ASSERT_NE(conn, nullptr) << s.message();
+    std::string idle;
+    PQconninfoOption* options = PQconninfo(conn->conn());
+    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+      if (std::string_view(o->keyword) == "keepalives_idle" && o->val != nullptr) idle = o->val;
+    }
+    PQconninfoFree(options);
+    EXPECT_EQ(idle, c.idle) << c.url;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "host/db/postgres_text.h"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -133,51 +136,53 @@ bool EndsOrderList(std::string_view sql, const Token& t) {
   return false;
 }
 
-std::string PercentDecoded(std::string_view s) {
+// `s` percent-encoded for a URL: letters, digits and "/._~-" stay.
+std::string Encoded(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || std::string_view("/._~-").find(c) != std::string_view::npos) {
+      out += c;
     } else {
-      out += s[i];
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
     }
   }
   return out;
 }
 
-struct UrlParts {
-  std::string_view head;      // scheme and "://"
-  std::string_view user;      // user name, without the password
-  std::string_view password;  // as written
-  bool has_user = false;
-  std::string_view rest;  // host, path and parameters
-};
-
-bool SplitUrl(std::string_view url, UrlParts* parts) {
-  size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return false;
-  parts->head = url.substr(0, scheme + 3);
-  std::string_view after = url.substr(scheme + 3);
-  size_t authority_end = after.find_first_of("/?");
-  std::string_view authority = after.substr(0, authority_end);
-  size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) {
-    parts->rest = after;
-    return true;
+// The options that libpq reads from `conninfo`, or null when it cannot read
+// it; *error gets libpq's reason then.
+using Options = std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)>;
+Options Parse(std::string_view conninfo, std::string* error) {
+  char* err = nullptr;
+  Options options(PQconninfoParse(std::string(conninfo).c_str(), &err), PQconninfoFree);
+  if (options == nullptr && error != nullptr) {
+    *error = err != nullptr ? err : "out of memory";
   }
-  parts->has_user = true;
-  std::string_view info = authority.substr(0, at);
-  size_t colon = info.find(':');
-  parts->user = info.substr(0, colon);
-  if (colon != std::string_view::npos) parts->password = info.substr(colon + 1);
-  parts->rest = after.substr(at + 1);
-  return true;
+  PQfreemem(err);
+  return options;
 }
 
-bool IsPasswordParam(std::string_view p) {
-  return p.substr(0, 9) == "password=" || p.substr(0, 9) == "PASSWORD=";
+bool IsSecret(const PQconninfoOption& o) { return std::string_view(o.dispchar) == "*"; }
+
+// libpq's reason for not reading a URL, without the texts it quotes from
+// it: a quoted token may be a piece of the password.
+std::string Unquoted(std::string_view reason) {
+  std::string out;
+  for (size_t i = 0; i < reason.size(); ++i) {
+    size_t close = reason[i] == '"' ? reason.find('"', i + 1) : std::string_view::npos;
+    if (close != std::string_view::npos && close > i + 2) {
+      i = close;
+    } else {
+      out += reason[i];
+    }
+  }
+  std::string line = CleanMessage(out);
+  while (!line.empty() && (line.back() == ':' || line.back() == ' ')) line.pop_back();
+  return line;
 }
 
 }  // namespace
@@ -287,49 +292,70 @@ std::string LeadingWord(std::string_view sql) {
   return word;
 }
 
+bool IsConnectionString(std::string_view db) {
+  if (db.starts_with("postgresql://") || db.starts_with("postgres://")) return true;
+  return db.find('=') != std::string_view::npos && Parse(db, nullptr) != nullptr;
+}
+
 std::string RedactUrl(std::string_view url) {
-  UrlParts parts;
-  if (!SplitUrl(url, &parts)) return "(a connection string)";
-  std::string out(parts.head);
-  if (parts.has_user) {
-    out += parts.user;
-    out += '@';
+  std::string reason;
+  Options options = Parse(url, &reason);
+  if (options == nullptr) return "(a PostgreSQL URL that libpq cannot read)";
+  bool secret = false;
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+    secret = secret || (o->val != nullptr && IsSecret(*o));
   }
-  std::string_view rest = parts.rest;
-  size_t q = rest.find('?');
-  out += rest.substr(0, q);
-  if (q == std::string_view::npos) return out;
-  std::string_view query = rest.substr(q + 1);
-  char joint = '?';
-  while (!query.empty()) {
-    size_t amp = query.find('&');
-    std::string_view p = query.substr(0, amp);
-    if (!p.empty() && !IsPasswordParam(p)) {
-      out += joint;
-      out += p;
-      joint = '&';
+  if (!secret) return std::string(url);
+  std::string user, host, port, dbname, query;
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+    if (o->val == nullptr || IsSecret(*o)) continue;
+    std::string_view key = o->keyword;
+    if (key == "user") {
+      user = o->val;
+    } else if (key == "host") {
+      host = o->val;
+    } else if (key == "port") {
+      port = o->val;
+    } else if (key == "dbname") {
+      dbname = o->val;
+    } else {
+      query += (query.empty() ? "" : "&") + std::string(key) + "=" + Encoded(o->val);
     }
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
   }
-  return out;
+  // One host by name or address goes before the path; sockets, lists of
+  // hosts and the port of either go to the query.
+  bool plain_host = !host.empty() && host.find_first_of(",") == std::string::npos &&
+                    host[0] != '/' && host[0] != '@';
+  std::string authority = user.empty() ? "" : Encoded(user) + "@";
+  std::string head_query;
+  if (plain_host) {
+    authority += host.find(':') != std::string::npos ? "[" + host + "]" : Encoded(host);
+    if (!port.empty() && port.find(',') == std::string::npos) {
+      authority += ":" + port;
+    } else if (!port.empty()) {
+      head_query = "port=" + Encoded(port);
+    }
+  } else {
+    if (!host.empty()) head_query = "host=" + Encoded(host);
+    if (!port.empty())
+      head_query += std::string(head_query.empty() ? "" : "&") + "port=" + Encoded(port);
+  }
+  if (!head_query.empty()) query = head_query + (query.empty() ? "" : "&") + query;
+  std::string scheme = url.starts_with("postgres://") ? "postgres://" : "postgresql://";
+  return scheme + authority + "/" + Encoded(dbname) + (query.empty() ? "" : "?" + query);
+}
+
+std::string UnreadableReason(std::string_view url) {
+  std::string reason;
+  return Parse(url, &reason) == nullptr ? Unquoted(reason) : "";
 }
 
 std::vector<std::string> PasswordsOf(std::string_view url) {
   std::vector<std::string> out;
-  auto add = [&out](std::string_view p) {
-    if (p.empty()) return;
-    out.emplace_back(p);
-    std::string decoded = PercentDecoded(p);
-    if (decoded != p) out.push_back(decoded);
-  };
-  UrlParts parts;
-  if (SplitUrl(url, &parts)) add(parts.password);
-  size_t at = 0;
-  while ((at = url.find("password=", at)) != std::string_view::npos) {
-    at += 9;
-    size_t end = url.find_first_of("& ", at);
-    add(url.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+  Options options = Parse(url, nullptr);
+  if (options == nullptr) return out;
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+    if (o->val != nullptr && *o->val != '\0' && IsSecret(*o)) out.emplace_back(o->val);
   }
   return out;
 }

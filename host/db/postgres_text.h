@@ -1,5 +1,6 @@
 // Text work of the PostgreSQL engine: statements rewritten for the server,
-// connection URLs and messages cleared of passwords.
+// connection URLs and messages cleared of passwords (read with libpq's own
+// parser, so every spelling libpq takes is found).
 //
 // Rows come in the same order as on SQLite: SQLite sorts NULL as the smallest
 // value, PostgreSQL as the largest, so every ORDER BY key that leaves the
@@ -37,14 +38,26 @@ std::string ServerText(std::string_view sql, int* count);
 // blanks, comments and opening parentheses.
 std::string LeadingWord(std::string_view sql);
 
-// `url` without its password (user info and "password=" parameter).
+// Whether libpq takes `db` for a PostgreSQL connection: a postgresql:// or
+// postgres:// URL, or a "key=value ..." connection string it can read.
+bool IsConnectionString(std::string_view db);
+
+// `url` (a URL or a "key=value ..." string) as written when libpq reads no
+// secret option (password, sslpassword) in it; otherwise as libpq reads it,
+// rebuilt as a URL without the secrets, in whatever way they were spelled:
+// user info, a query parameter, a percent-encoded key or value. User, host,
+// port and database come first, then the other options in libpq's order. A text libpq cannot read shows as a note that says so.
 std::string RedactUrl(std::string_view url);
+
+// Why libpq cannot read `url`, without the pieces of it that libpq quotes;
+// empty when it can.
+std::string UnreadableReason(std::string_view url);
 
 // `text` on one line: its runs of blanks and line breaks become one blank,
 // ends trimmed; every secret of `secrets` in it becomes "***".
 std::string CleanMessage(std::string_view text, const std::vector<std::string>& secrets = {});
 
-// The password texts that `url` holds, as written and percent-decoded.
+// The secret values (password, sslpassword) that libpq reads from `url`.
 std::vector<std::string> PasswordsOf(std::string_view url);
 
 }  // namespace tavlo::pg

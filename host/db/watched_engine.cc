@@ -35,6 +35,7 @@ void WatchedEngine::Note(std::string_view sql, const Status& status) {
   fault_->assign(sql);
   fault_->append(" ");
   fault_->append(status.message());
+  reason_->assign(status.message());
 }
 
 Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& params,

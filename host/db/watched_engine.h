@@ -20,8 +20,9 @@ namespace tavlo {
 
 class WatchedEngine : public Engine {
  public:
-  // The first failure goes into `*fault` when it is empty.
-  explicit WatchedEngine(std::string* fault) : fault_(fault) {}
+  // The first failure goes into `*fault` when it is empty, and its error
+  // text alone into `*reason`.
+  WatchedEngine(std::string* fault, std::string* reason) : fault_(fault), reason_(reason) {}
 
   void Watch(Engine* inner) { inner_ = inner; }
   // Notes a failure of `sql`, unless one is noted already.
@@ -41,6 +42,7 @@ class WatchedEngine : public Engine {
 
  private:
   std::string* fault_;
+  std::string* reason_;
   Engine* inner_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "tavlo/host.h"
 
 #include "host/db/watched_engine.h"
+#include "tavlo/routines.h"
 
 namespace tavlo {
 
@@ -15,7 +16,7 @@ Host::Host()
       vsy(DescOf<VsyRecord>(), &VSY),
       nvn(DescOf<NvnRecord>(), &NVN),
       rru(DescOf<RruRecord>(), &RRU),
-      watched_(std::make_unique<WatchedEngine>(&run.fault)) {
+      watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
 }
 

@@ -95,8 +95,9 @@ class Engine {
   virtual std::vector<std::string> Columns(std::string_view table) = 0;
 };
 
-// Opens "postgresql://..." (or "postgres://...") with libpq, anything else as
-// an SQLite file. `create` allows SQLite to make a new file.
+// Opens "postgresql://..." (or "postgres://...", or a "key=value ..."
+// connection string that libpq reads) with libpq, anything else as an SQLite
+// file. `create` allows SQLite to make a new file.
 // On failure returns null and says why in *status, naming the database (never
 // a password).
 std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status);

@@ -63,6 +63,9 @@ struct RunState {
   // blank, the engine's error text), whether the procedure looked at it or
   // not; such a run is never committed.
   std::string fault;
+  // The engine's error text of `fault`; empty when `fault` is no failure of
+  // the database (a value that does not fit its field).
+  std::string fault_reason;
 };
 
 struct Host {
