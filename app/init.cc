@@ -6,7 +6,6 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/schema_check.h"
-#include "host/db/postgres_text.h"
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 
@@ -30,8 +29,7 @@ int InitCommand(const Args& args) {
   if (Status st = ParseInit(args, &o); !st.ok()) return UsageError(st.message());
 
   bool is_file = !IsPostgresUrl(o.db);
-  // A URL is shown without its password.
-  std::string shown = is_file ? o.db : pg::RedactUrl(o.db);
+  std::string shown = ShownDatabase(o.db);
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(o.db, ec);
   Status st;

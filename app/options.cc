@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/suggest.h"
-#include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
+#include "tavlo/engine.h"
 #include "tavlo/records.h"
 
 namespace tavlo::app {
@@ -183,7 +183,7 @@ std::string CanonicalDestination(std::string_view name) {
   return "";
 }
 
-bool IsPostgresUrl(std::string_view db) { return pg::IsConnectionString(db); }
+bool IsPostgresUrl(std::string_view db) { return IsPostgresDatabase(db); }
 
 namespace {
 

@@ -5,10 +5,16 @@
 namespace tavlo {
 
 std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status) {
-  if (pg::IsConnectionString(db)) {
+  if (IsPostgresDatabase(db)) {
     return OpenPostgres(db, status);
   }
   return OpenSqlite(db, create, status);
+}
+
+bool IsPostgresDatabase(std::string_view db) { return pg::IsConnectionString(db); }
+
+std::string ShownDatabase(std::string_view db) {
+  return IsPostgresDatabase(db) ? pg::RedactUrl(db) : std::string(db);
 }
 
 }  // namespace tavlo

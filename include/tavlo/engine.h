@@ -102,6 +102,13 @@ class Engine {
 // a password).
 std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status);
 
+// Whether OpenEngine() takes `db` for a PostgreSQL database.
+bool IsPostgresDatabase(std::string_view db);
+
+// `db` as it may be shown to a person: a file as written; a PostgreSQL URL or
+// connection string without its secrets, however they are spelled.
+std::string ShownDatabase(std::string_view db);
+
 // A second process that holds the database waits up to `busy_timeout_ms`
 // before a statement fails with "database is locked". Begin() takes the write
 // lock at once, so two runs never deadlock half-way.
