@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/export.h"
 #include "app/help.h"
+#include "app/import.h"
 #include "app/suggest.h"
 
 #ifndef TAVLO_VERSION
@@ -27,6 +29,10 @@ const std::vector<Command>& Commands() {
        "it prints the number of novelties written, their total value and hours, and every file "
        "written.",
        RunOptionHelp, RunCommand},
+      {"import", "FILE.csv...", "load CSV files into the payroll tables", kImportDescription,
+       ImportOptionHelp, ImportCommand},
+      {"export", "DIR", "write every payroll table as a CSV file", kExportDescription,
+       ExportOptionHelp, ExportCommand},
       {"help", "[COMMAND]", "show the usage, or the options of one command",
        "Shows the usage of every command, or, given a COMMAND, what it does and every option "
        "it takes with its meaning and default.",

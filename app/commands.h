@@ -28,6 +28,8 @@ using Args = std::vector<std::string>;
 
 int InitCommand(const Args& args);
 int RunCommand(const Args& args);
+int ImportCommand(const Args& args);
+int ExportCommand(const Args& args);
 int HelpCommand(const Args& args);
 
 struct Command {

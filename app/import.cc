@@ -1,0 +1,405 @@
+#include "app/import.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/csv.h"
+#include "app/options.h"
+#include "app/schema_check.h"
+#include "app/suggest.h"
+#include "host/db/postgres_text.h"
+#include "tavlo/ascii.h"
+#include "tavlo/records.h"
+#include "tavlo/schema.h"
+
+namespace tavlo::app {
+namespace {
+
+// Bound parameters of one insert stay below what either engine takes.
+constexpr size_t kMaxParams = 30000;
+constexpr size_t kMaxRowsPerInsert = 500;
+
+Status Bad(std::string message) {
+  return Status::Error(Status::Code::kInvalidUse, std::move(message));
+}
+
+std::string Shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The value a column takes when a file gives none: its SQL fallback as a value.
+Value FallbackValue(const FieldDesc& f) {
+  std::string_view sql = f.fallback;
+  if (sql == "NULL") return Value::Null();
+  if (sql.size() >= 2 && sql.front() == '\'') {
+    return Value::TextValue(std::string(sql.substr(1, sql.size() - 2)));
+  }
+  double v = 0;
+  std::from_chars(sql.data(), sql.data() + sql.size(), v);
+  if (f.kind == FieldKind::kLong || f.kind == FieldKind::kInt64) {
+    return Value::Integer(static_cast<int64_t>(v));
+  }
+  return Value::RealNumber(v);
+}
+
+struct Column {
+  const FieldDesc* field;
+  int source = -1;  // its place in the header; -1 when the header leaves it out
+  bool has_fallback = false;
+  Value fallback;
+};
+
+// One file's rows on their way into its table.
+class TableLoader {
+ public:
+  TableLoader(Engine& db, std::string name, const TableDesc& desc, char separator)
+      : db_(db), name_(std::move(name)), desc_(desc), separator_(separator) {}
+
+  // Maps the header's names to the table's columns.
+  Status SetHeader(const csv::Record& header) {
+    for (size_t i = 0; i < desc_.field_count; ++i) {
+      const FieldDesc& f = desc_.fields[i];
+      Column c;
+      c.field = &f;
+      c.has_fallback = f.fallback != nullptr;
+      if (c.has_fallback) c.fallback = FallbackValue(f);
+      columns_.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < header.size(); ++i) {
+      std::string name = AsciiUpper(TrimBlanks(header[i].text));
+      if (name.empty()) {
+        return Bad(name_ + ": column " + std::to_string(i + 1) + " of the header has no name");
+      }
+      auto it = std::find_if(columns_.begin(), columns_.end(),
+                             [&](const Column& c) { return name == c.field->column; });
+      if (it == columns_.end())
+        return Bad(name_ + ": no column " + name + " in table " + desc_.name);
+      if (it->source >= 0) return Bad(name_ + ": column " + name + " is named twice");
+      it->source = static_cast<int>(i);
+    }
+    header_size_ = header.size();
+    std::vector<Column> used;
+    for (Column& c : columns_) {
+      // A column that the engine numbers is loaded only when the file gives it.
+      if (c.field->assigned && c.source < 0) continue;
+      if (!c.field->assigned && !c.has_fallback && c.source < 0) {
+        return Bad(name_ + ": column " + c.field->column +
+                   " is missing; every row must give it (it has no default)");
+      }
+      used.push_back(std::move(c));
+    }
+    columns_ = std::move(used);
+    rows_per_insert_ =
+        std::max<size_t>(1, std::min(kMaxRowsPerInsert, kMaxParams / columns_.size()));
+    return Status::Ok();
+  }
+
+  // Checks one record and queues it; sends the queue when it is full.
+  Status Add(const csv::Record& record, int line) {
+    if (record.size() != header_size_) {
+      return Bad(name_ + " line " + std::to_string(line) + ": " + std::to_string(record.size()) +
+                 (record.size() == 1 ? " field" : " fields") + ", the header has " +
+                 std::to_string(header_size_));
+    }
+    for (const Column& c : columns_) {
+      Value v;
+      if (Status st = Convert(c, record, &v); !st.ok()) {
+        return Bad(name_ + " line " + std::to_string(line) + ", column " + c.field->column + ": " +
+                   st.message());
+      }
+      params_.push_back(std::move(v));
+    }
+    lines_.push_back(line);
+    ++rows_;
+    return lines_.size() == rows_per_insert_ ? Flush() : Status::Ok();
+  }
+
+  // Sends the queued rows. When the database refuses them, finds the row.
+  Status Flush() {
+    if (lines_.empty()) return Status::Ok();
+    Status st = db_.Exec(InsertText(lines_.size()), params_);
+    if (!st.ok()) {
+      size_t n = columns_.size();
+      for (size_t r = 0; r < lines_.size(); ++r) {
+        std::vector<Value> one(params_.begin() + r * n, params_.begin() + (r + 1) * n);
+        Status row = db_.Exec(InsertText(1), one);
+        if (!row.ok()) {
+          return Status::Error(row.code(),
+                               name_ + " line " + std::to_string(lines_[r]) + ": " + row.message(),
+                               row.number());
+        }
+      }
+      return Status::Error(st.code(),
+                           name_ + " lines " + std::to_string(lines_.front()) + " to " +
+                               std::to_string(lines_.back()) + ": " + st.message(),
+                           st.number());
+    }
+    params_.clear();
+    lines_.clear();
+    return Status::Ok();
+  }
+
+  int64_t rows() const { return rows_; }
+  bool loads(const char* column) const {
+    return std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
+      return std::string_view(c.field->column) == column;
+    });
+  }
+
+ private:
+  static std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return TrimRight(s);
+  }
+
+  std::string InsertText(size_t rows) {
+    std::string& cached = rows == 1 ? one_row_ : many_rows_;
+    if (!cached.empty() && (rows == 1 || rows == cached_rows_)) return cached;
+    std::string sql = std::string("INSERT INTO ") + desc_.name + " (";
+    std::string tuple = "(";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + std::string(columns_[i].field->column);
+      tuple += i == 0 ? "?" : ", ?";
+    }
+    sql += ") VALUES ";
+    tuple += ")";
+    for (size_t r = 0; r < rows; ++r) sql += (r == 0 ? "" : ", ") + tuple;
+    cached = std::move(sql);
+    if (rows != 1) cached_rows_ = rows;
+    return cached;
+  }
+
+  Status Convert(const Column& c, const csv::Record& record, Value* out) const {
+    const FieldDesc& f = *c.field;
+    if (c.source < 0) {
+      *out = c.fallback;
+      return Status::Ok();
+    }
+    const csv::Field& in = record[c.source];
+    bool absent = in.text.empty() && !in.quoted;
+    if (absent) {
+      if (!c.has_fallback) return Bad("a value is needed (the column has no default)");
+      *out = c.fallback;
+      return Status::Ok();
+    }
+    switch (f.kind) {
+      case FieldKind::kText:
+      case FieldKind::kFixed: {
+        if (!csv::IsUtf8(in.text)) return Bad(Shown(in.text) + " is not UTF-8 text");
+        size_t width = TextWidth(f);
+        if (in.text.size() > width) {
+          return Bad(Shown(in.text) + " is wider than its field (at most " + std::to_string(width) +
+                     " bytes)");
+        }
+        *out = Value::TextValue(in.text);
+        return Status::Ok();
+      }
+      case FieldKind::kReal: {
+        double v = 0;
+        if (!csv::ParseNumber(in.text, separator_, &v)) {
+          return Bad(Shown(in.text) + " is not a number" +
+                     (separator_ == ';' ? " (1.234.567,89)" : " (1234567.89)"));
+        }
+        *out = Value::RealNumber(v);
+        return Status::Ok();
+      }
+      case FieldKind::kLong:
+      case FieldKind::kInt64: {
+        int64_t v = 0;
+        const char* end = in.text.data() + in.text.size();
+        auto [p, ec] = std::from_chars(in.text.data(), end, v);
+        if (in.text.empty() || ec != std::errc() || p != end) {
+          return Bad(Shown(in.text) + " is not a whole number");
+        }
+        *out = Value::Integer(v);
+        return Status::Ok();
+      }
+      case FieldKind::kDate: {
+        std::string iso;
+        if (!csv::ParseDate(in.text, &iso)) {
+          return Bad(Shown(in.text) + " is not a date (YYYY-MM-DD or DD/MM/YYYY)");
+        }
+        *out = Value::TextValue(std::move(iso));
+        return Status::Ok();
+      }
+    }
+    return Bad("a column of an unknown kind");
+  }
+
+  Engine& db_;
+  std::string name_;
+  const TableDesc& desc_;
+  char separator_;
+  std::vector<Column> columns_;
+  size_t header_size_ = 0;
+  size_t rows_per_insert_ = 1;
+  std::vector<Value> params_;
+  std::vector<int> lines_;
+  int64_t rows_ = 0;
+  std::string one_row_, many_rows_;
+  size_t cached_rows_ = 0;
+};
+
+// The table a file's name names ("emp.csv", "Emp.CSV": EMP), or null.
+Status TableOfFile(const std::string& name, const TableDesc** desc) {
+  std::string upper = AsciiUpper(name);
+  if (upper.size() <= 4 || !upper.ends_with(".CSV")) {
+    return Bad(name + ": the file's name must be its table's with .csv (emp.csv)");
+  }
+  std::string table = upper.substr(0, upper.size() - 4);
+  size_t count = 0;
+  const TableDesc* const* all = AllTables(&count);
+  std::string names;
+  for (size_t t = 0; t < count; ++t) {
+    if (table == all[t]->name) {
+      *desc = all[t];
+      return Status::Ok();
+    }
+    names += (t == 0 ? "" : ", ") + std::string(all[t]->name);
+  }
+  return Bad(name + ": no table " + table + " (the tables are " + names + ")");
+}
+
+Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
+  loaded->name = std::filesystem::path(path).filename().string();
+  const TableDesc* desc = nullptr;
+  if (Status st = TableOfFile(loaded->name, &desc); !st.ok()) return st;
+  loaded->table = desc->name;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (file == nullptr) return Bad("cannot read " + path + ": " + std::strerror(errno));
+  csv::Reader reader(file.get());
+  auto fault = [&]() {
+    const Status& st = reader.status();
+    if (st.IsIOError()) return Bad("cannot read " + path + ": " + st.message());
+    return Bad(loaded->name + " " + st.message());
+  };
+  csv::Record record;
+  if (!reader.Next(&record)) {
+    if (!reader.status().ok()) return fault();
+    return Bad(loaded->name + ": the file is empty; its first line must name the columns");
+  }
+  TableLoader loader(db, loaded->name, *desc, reader.separator());
+  if (Status st = loader.SetHeader(record); !st.ok()) return st;
+  while (reader.Next(&record)) {
+    if (Status st = loader.Add(record, reader.line()); !st.ok()) return st;
+  }
+  if (!reader.status().ok()) return fault();
+  if (Status st = loader.Flush(); !st.ok()) return st;
+  loaded->rows = loader.rows();
+  // Trace lines loaded with their numbers: the server's numbering goes on after them.
+  if (db.Kind() == "postgresql" && std::string_view(desc->name) == "RRU" && loader.loads("ID")) {
+    std::unique_ptr<ResultSet> rows;
+    Status st = db.Query(
+        "SELECT setval(pg_get_serial_sequence('rru', 'id'), MAX(ID)) FROM RRU"
+        " HAVING MAX(ID) IS NOT NULL",
+        {}, &rows);
+    while (st.ok() && rows->Next()) {
+    }
+    if (st.ok()) st = rows->status();
+    if (!st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+const char kImportDescription[] =
+    "Loads CSV files into the payroll tables, all in one transaction: a fault anywhere loads "
+    "nothing. Each file's name names its table (emp.csv: EMP) and its first line the columns, "
+    "in any order and letter case; a column left out, or an unquoted empty field, takes the "
+    "column's default, a quoted empty field is an empty text. Separated by commas, or by "
+    "semicolons with decimal commas (1.234.567,89); dates YYYY-MM-DD or DD/MM/YYYY. A new or "
+    "empty database gets the payroll tables first.";
+
+std::vector<OptionHelp> ImportOptionHelp() {
+  return {{"--db", "DB", "The database to load: an SQLite file or a postgresql:// URL.", "", true}};
+}
+
+Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
+                   std::vector<LoadedFile>* loaded) {
+  loaded->clear();
+  for (const std::string& path : paths) {
+    LoadedFile file;
+    if (Status st = ImportFile(db, path, &file); !st.ok()) return st;
+    loaded->push_back(std::move(file));
+  }
+  return Status::Ok();
+}
+
+int ImportCommand(const Args& args) {
+  std::string db_name;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--db") {
+      if (i + 1 == args.size()) return UsageError("--db needs a value");
+      db_name = args[++i];
+    } else if (a.starts_with("--db=")) {
+      db_name = a.substr(5);
+    } else if (a.starts_with("--")) {
+      std::string near = Nearest(a, {"--db"});
+      return UsageError("unknown option " + a +
+                        (near.empty() ? "" : "; did you mean " + near + "?"));
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (db_name.empty()) return UsageError("import needs --db");
+  if (paths.empty()) return UsageError("import needs at least one CSV file");
+
+  bool is_file = !IsPostgresUrl(db_name);
+  std::string shown = is_file ? db_name : pg::RedactUrl(db_name);
+  std::error_code ec;
+  bool existed = is_file && std::filesystem::exists(db_name, ec);
+  Status st;
+  std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st);
+  if (db == nullptr) {
+    Complain(st.message());
+    return kExitUsage;
+  }
+  std::vector<std::string> tables = UserTables(*db, &st);
+  if (!st.ok()) {
+    Complain("cannot list the tables of " + shown + ": " + st.message());
+    return kExitUsage;
+  }
+  if (!tables.empty()) {
+    std::vector<std::string> missing = MissingSchema(*db);
+    if (!missing.empty()) {
+      std::string list;
+      for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+      Complain(shown + " is not a payroll database: " + list);
+      return kExitUsage;
+    }
+  }
+
+  std::vector<LoadedFile> loaded;
+  st = db->Begin();
+  // A new or empty database gets the payroll tables in the same transaction.
+  if (st.ok() && tables.empty()) st = db->ExecScript(SchemaScript(db->Kind()));
+  if (st.ok()) st = ImportFiles(*db, paths, &loaded);
+  if (st.ok()) st = db->Commit();
+  if (!st.ok()) db->Rollback();
+  db.reset();
+  if (!st.ok()) {
+    if (is_file && !existed) std::filesystem::remove(db_name, ec);
+    Complain(st.message());
+    // A fault of the files or of a value is the input's; anything else stopped the load.
+    bool input = st.IsInvalidUse() || st.IsConstraint() || st.IsData();
+    return input ? kExitUsage : kExitStopped;
+  }
+  int64_t total = 0;
+  for (const LoadedFile& f : loaded) {
+    std::printf("%s: %" PRId64 " rows from %s\n", f.table.c_str(), f.rows, f.name.c_str());
+    total += f.rows;
+  }
+  std::printf("imported %" PRId64 " rows from %zu files into %s\n", total, loaded.size(),
+              shown.c_str());
+  return kExitOk;
+}
+
+}  // namespace tavlo::app

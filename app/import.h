@@ -1,0 +1,45 @@
+// Loading payroll tables from CSV files (csv.h): each file's name, without
+// ".csv" and in any letter case, names its table; its header line names the
+// columns, in any order and letter case. A column the header leaves out, and
+// an unquoted empty field, take the column's default (no date for a date); a
+// quoted empty field is an empty text. Every value is checked against its
+// field (records.h) before it is sent: texts fit their width in bytes and are
+// UTF-8, numbers and dates are numbers and dates (csv::ParseNumber,
+// csv::ParseDate). Rows go in with prepared inserts of many rows each.
+//
+// Thread safety: uses only the engine given, on the calling thread.
+// Failure contract: the first fault stops the load and is returned, named by
+// file, line and column ("emp.csv line 4, column F_ANTIGUEDAD: ..."); an
+// invalid-use Status for a fault of the files, the engine's Status (with the
+// file and line in front) for a row the database refuses. The caller owns the
+// transaction and rolls it back.
+#ifndef TAVLO_APP_IMPORT_H_
+#define TAVLO_APP_IMPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "tavlo/engine.h"
+#include "tavlo/status.h"
+
+namespace tavlo::app {
+
+struct LoadedFile {
+  std::string name;   // the file's name, without its folder
+  std::string table;  // upper case
+  int64_t rows = 0;
+};
+
+// What the help says of `tavlo import` and of its options.
+extern const char kImportDescription[];
+std::vector<OptionHelp> ImportOptionHelp();
+
+// Loads every file of `paths` into `db`, in order.
+Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
+                   std::vector<LoadedFile>* loaded);
+
+}  // namespace tavlo::app
+
+#endif  // TAVLO_APP_IMPORT_H_
