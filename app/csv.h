@@ -33,7 +33,7 @@ class Reader {
  public:
   // Reads from `file`, which stays the caller's and must stay open.
   explicit Reader(std::FILE* file);
-  // Reads from a text held in memory.
+  // Reads from a text held in memory, which must outlive the reader.
   explicit Reader(std::string_view text);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;

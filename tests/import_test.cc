@@ -1,0 +1,315 @@
+// `tavlo import` and `tavlo export` through the real binary: the example
+// company of the README loaded and run, a company moved through CSV files on
+// one engine and from SQLite to PostgreSQL, the forms a file may take, and
+// the faults that refuse a load and leave the database as it was.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e.h"
+
+namespace tavlo::testing {
+namespace {
+
+const std::string kExample = std::string(TAVLO_SOURCE_DIR) + "/examples/company";
+
+// Writes `text` into the file `path`.
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The CSV files of a folder, sorted.
+std::vector<std::string> CsvFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() == ".csv") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+CommandResult Import(const std::string& db, const std::vector<std::string>& files) {
+  std::vector<std::string> args = {"import", "--db", db};
+  args.insert(args.end(), files.begin(), files.end());
+  return RunTavlo(args);
+}
+
+// Every file of a folder, by name, with its content.
+std::vector<std::pair<std::string, std::string>> Contents(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& f : CsvFiles(dir)) {
+    out.emplace_back(std::filesystem::path(f).filename().string(), ReadFile(f));
+  }
+  return out;
+}
+
+// The novelties of a database, without the day they were written, numbers in
+// their shortest exact form whatever the engine.
+std::vector<std::string> Novelties(const TestDatabase& db) {
+  std::unique_ptr<Engine> e = db.Open();
+  if (e == nullptr) return {};
+  std::unique_ptr<ResultSet> rows;
+  Status st = e->Query(
+      "SELECT TIPO_NOM, CLASE_NOM, ENVIO, ANO, MES, PRD, EMPLEADO, CONCEPTO, FECHA, COD_1,"
+      " COD_2, COD_PRD, COD_3, SECUENCIA, HORAS, VALOR FROM NVN"
+      " ORDER BY CONCEPTO, ENVIO, SECUENCIA",
+      {}, &rows);
+  EXPECT_TRUE(st.ok()) << st.message();
+  std::vector<std::string> out;
+  while (st.ok() && rows->Next()) {
+    std::string line;
+    for (int i = 0; i < 13; ++i) line += rows->Text(i) + "|";
+    for (int i = 13; i < 16; ++i) {
+      char buf[64];
+      line += std::string(buf, std::to_chars(buf, buf + sizeof buf, rows->Real(i)).ptr) + "|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+class ImportTest : public EngineTest {
+ protected:
+  CommandResult Run(const std::string& db, const std::string& period, const std::string& number) {
+    return RunTavlo({"run", "--db", db, "--concept", "PRIM", "--period", period, "--class", "01",
+                     "--run-number", number, "--destination", "Archivo", "--output",
+                     db_.File("prima" + number)});
+  }
+};
+TAVLO_ON_EVERY_ENGINE(ImportTest);
+
+TEST_P(ImportTest, TheExampleCompanyGivesTheFiguresOfTheReadme) {
+  CommandResult r = Import(db_.db(), CsvFiles(kExample));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("EMP: 5 rows from emp.csv\n"), std::string::npos) << r.out;
+  CommandResult run = Run(db_.db(), "12", "1");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("novelties written: 4\ntotal value: 3323055.56\ntotal hours: 3752.00\n"),
+            std::string::npos)
+      << run.out;
+  // Ana: a full semester on the fixed salary, half a month's salary. Carlos:
+  // hired on 1 October, 90 days. Luz: the average of her pay with commissions,
+  // less two days of absence. Paula: 21 days, saved from the minimum by her
+  // fixed-term contract. Jorge is retired.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE EMPLEADO = 'E04'"), "0");
+  std::vector<std::string> rows = [&] {
+    std::unique_ptr<Engine> e = db_.Open();
+    return QueryRows(*e,
+                     "SELECT EMPLEADO, ROUND(CAST(VALOR AS NUMERIC), 2), HORAS FROM NVN"
+                     " ORDER BY EMPLEADO");
+  }();
+  ASSERT_EQ(rows.size(), 4u);
+  const char* expected[][3] = {{"E01", "1500000", "1440"},
+                               {"E02", "450000", "720"},
+                               {"E03", "1285555.56", "1424"},
+                               {"E05", "87500", "168"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> cells;
+    std::stringstream in(rows[i]);
+    for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 3u) << rows[i];
+    EXPECT_EQ(cells[0], expected[i][0]);
+    EXPECT_DOUBLE_EQ(std::stod(cells[1]), std::stod(expected[i][1])) << rows[i];
+    EXPECT_DOUBLE_EQ(std::stod(cells[2]), std::stod(expected[i][2])) << rows[i];
+  }
+}
+
+// A company moved through CSV files: `from` exported, the files imported into
+// `to`, which then holds the same tables and gives the same novelties.
+void MoveCompany(const TestDatabase& from, const TestDatabase& to, bool same_engine) {
+  TempDir dir;
+  // A run with the trace on, so that NVN and RRU have rows to move too; texts
+  // that a CSV file must quote, a missing date and money too large for six
+  // digits.
+  MakeDemo(from.db(), 40, 5);
+  {
+    std::unique_ptr<Engine> e = from.Open();
+    Exec(*e,
+         "UPDATE CVR SET VALOR = '1' WHERE VARIABLE = 'DEBUG';"
+         "UPDATE EMP SET APELLIDO = 'O''Neil, \"Jr\"', NOMBRE = 'Ana;Luz', F_ULT_SALAR = NULL"
+         " WHERE EMPLEADO = 'E000002';"
+         "INSERT INTO FAC (CODIGO, FACTOR) VALUES ('BIG', 123456789012345.5);"
+         "INSERT INTO CVR (CONCEPTO, VARIABLE, EMPLEADO, VALOR) VALUES ('PRIM', 'Nota', '',"
+         " 'dos\nlíneas')");
+  }
+  CommandResult run =
+      RunTavlo({"run", "--db", from.db(), "--concept", "PRIM", "--period", "24", "--class", "01",
+                "--destination", "Archivo", "--output", dir.File("first")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  std::string out = dir.File("out");
+  CommandResult ex = RunTavlo({"export", "--db", from.db(), out});
+  ASSERT_EQ(ex.exit_code, 0) << ex.err;
+  ASSERT_EQ(CsvFiles(out).size(), 14u);
+  std::string emp = ReadFile(out + "/emp.csv");
+  EXPECT_NE(emp.find("\nE000002,\"O'Neil, \"\"Jr\"\"\",\"Ana;Luz\",QUIN,01, ,2015-03-02,,"),
+            std::string::npos)
+      << emp.substr(0, 600);
+  EXPECT_NE(ReadFile(out + "/fac.csv").find("\nBIG,123456789012345.5\n"), std::string::npos);
+
+  CommandResult im = Import(to.db(), CsvFiles(out));
+  ASSERT_EQ(im.exit_code, 0) << im.err;
+  if (same_engine) {
+    EXPECT_EQ(Dump(to), Dump(from));
+  }
+  // The same files come out again, byte for byte.
+  std::string again = dir.File("again");
+  ASSERT_EQ(RunTavlo({"export", "--db", to.db(), again}).exit_code, 0);
+  EXPECT_EQ(Contents(again), Contents(out));
+
+  // The moved company gives the same novelties, and its trace numbering goes on.
+  for (const TestDatabase* db : {&from, &to}) {
+    CommandResult second =
+        RunTavlo({"run", "--db", db->db(), "--concept", "PRIM", "--period", "24", "--class", "01",
+                  "--run-number", "2", "--destination", "Archivo", "--output", dir.File("second")});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+  }
+  EXPECT_EQ(Novelties(to), Novelties(from));
+  EXPECT_GT(Novelties(to).size(), 20u);
+}
+
+TEST_P(ImportTest, AnExportedCompanyImportsWhole) {
+  TestDatabase to(GetParam());
+  MoveCompany(db_, to, /*same_engine=*/true);
+}
+
+TEST(ImportAcrossEngines, ACompanyMovesFromSqliteToPostgresql) {
+  TestDatabase to("postgresql");
+  if (::testing::Test::IsSkipped()) return;
+  TestDatabase from("sqlite");
+  MoveCompany(from, to, /*same_engine=*/false);
+}
+
+TEST_P(ImportTest, ABadValueIsNamedAndNothingIsLoaded) {
+  ASSERT_EQ(RunTavlo({"init", "--db", db_.db()}).exit_code, 0);
+  std::vector<std::string> before = Dump(db_);
+  std::string hsl = db_.File("hsl.csv"), emp = db_.File("Emp.CSV");
+  Write(hsl, "EMPLEADO,F_AUMENTO,SALARIO\nE1,2020-01-01,1000000\n");
+  Write(emp,
+        "EMPLEADO,F_ANTIGUEDAD\n"
+        "E1,2020-01-01\n"
+        "E2,15/01/2020\n"
+        "E3,31/02/2020\n");
+  CommandResult r = Import(db_.db(), {hsl, emp});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "tavlo: Emp.CSV line 4, column F_ANTIGUEDAD: \"31/02/2020\" is not a date"
+            " (YYYY-MM-DD or DD/MM/YYYY)\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Dump(db_), before);
+
+  // A row the database refuses is named by its line too.
+  Write(emp, "EMPLEADO\nE1\nE2\nE1\n");
+  r = Import(db_.db(), {hsl, emp});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("tavlo: Emp.CSV line 4: ", 0), 0u) << r.err;
+  EXPECT_EQ(Dump(db_), before);
+}
+
+TEST_P(ImportTest, SemicolonsAndDecimalCommasLoadTheSameValues) {
+  TestDatabase other(GetParam());
+  std::string comma = db_.File("comma"), semi = db_.File("semi");
+  std::filesystem::create_directories(comma);
+  std::filesystem::create_directories(semi);
+  Write(comma + "/hsl.csv",
+        "EMPLEADO,F_AUMENTO,SALARIO\n"
+        "E1,2026-01-01,1234567.89\n"
+        "E2,2025-12-31,-1200000\n"
+        "E3,2026-02-28,0.25\n");
+  Write(comma + "/cpt.csv", "CODIGO,NOMBRE,VALOR\nINCA,\"Incapacidad, general\",0.6667\n");
+  Write(semi + "/HSL.csv",
+        "empleado;salario;f_aumento\r\n"
+        "E1;1.234.567,89;01/01/2026\r\n"
+        "E2;-1.200.000;31/12/2025\r\n"
+        "E3;0,25;28/02/2026\r\n");
+  Write(semi + "/cpt.csv",
+        "\xEF\xBB\xBF"
+        "CODIGO;NOMBRE;VALOR\nINCA;Incapacidad, general;0,6667\n");
+  CommandResult a = Import(db_.db(), CsvFiles(comma));
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  CommandResult b = Import(other.db(), CsvFiles(semi));
+  ASSERT_EQ(b.exit_code, 0) << b.err;
+  EXPECT_EQ(Dump(other), Dump(db_));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM HSL WHERE SALARIO = 1234567.89"), "1");
+}
+
+TEST_P(ImportTest, AnUnquotedEmptyFieldIsTheDefaultAQuotedOneAnEmptyText) {
+  std::string emp = db_.File("emp.csv"), fac = db_.File("fac.csv");
+  Write(emp,
+        "EMPLEADO,ESTADO,NOMBRE,F_ULT_SALAR\n"
+        "E1,,,\n"
+        "E2,\"\",\"\",2026-01-01\n");
+  Write(fac, "CODIGO,FACTOR\nF1,\nF2,0.5\n");
+  CommandResult r = Import(db_.db(), {emp, fac});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count("SELECT ESTADO || '/' || NOMBRE || '/' || COALESCE(F_ULT_SALAR || '', 'null')"
+                  " FROM EMP WHERE EMPLEADO = 'E1'"),
+            " //null");
+  EXPECT_EQ(Count("SELECT '[' || ESTADO || ']' FROM EMP WHERE EMPLEADO = 'E2'"), "[]");
+  // Columns the header leaves out take their defaults too.
+  EXPECT_EQ(Count("SELECT TIPO_NOM || '/' || COALESCE(F_ANTIGUEDAD || '', 'null')"
+                  " FROM EMP WHERE EMPLEADO = 'E2'"),
+            "/null");
+  EXPECT_EQ(Count("SELECT CAST(FACTOR AS INTEGER) FROM FAC WHERE CODIGO = 'F1'"), "1");
+}
+
+TEST(ImportFaults, EachFaultIsNamedWithWhatWasExpected) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* error;  // after "tavlo: "
+  };
+  const Case cases[] = {
+      {"salaries.csv", "A\n1\n",
+       "salaries.csv: no table SALARIES (the tables are EMP, HSL, EMR, TNM, CPT, CPR, CTB, VSY, "
+       "NVN, RRU, CVR, ACU, AGR, FAC)"},
+      {"emp.txt", "EMPLEADO\nE1\n",
+       "emp.txt: the file's name must be its table's with .csv (emp.csv)"},
+      {"emp.csv", "EMPLEADO,SALARY\nE1,5\n", "emp.csv: no column SALARY in table EMP"},
+      {"emp.csv", "EMPLEADO,empleado\nE1,E1\n", "emp.csv: column EMPLEADO is named twice"},
+      {"hsl.csv", "EMPLEADO,SALARIO\nE1,5\n",
+       "hsl.csv: column F_AUMENTO is missing; every row must give it (it has no default)"},
+      {"hsl.csv", "EMPLEADO,F_AUMENTO\nE1,\n",
+       "hsl.csv line 2, column F_AUMENTO: a value is needed (the column has no default)"},
+      {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,QUIN\nE2,QUINCENA\n",
+       "emp.csv line 3, column TIPO_NOM: \"QUINCENA\" is wider than its field (at most 4 bytes)"},
+      {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,ÑÑÑ\n",
+       "emp.csv line 2, column TIPO_NOM: \"ÑÑÑ\" is wider than its field (at most 4 bytes)"},
+      {"emp.csv", "EMPLEADO,NOMBRE\nE1,Mu\xF1oz\n",
+       "emp.csv line 2, column NOMBRE: \"Mu\xF1oz\" is not UTF-8 text"},
+      {"hsl.csv", "EMPLEADO,F_AUMENTO,SALARIO\nE1,2026-01-01,1.234.567\n",
+       "hsl.csv line 2, column SALARIO: \"1.234.567\" is not a number (1234567.89)"},
+      {"hsl.csv", "EMPLEADO;F_AUMENTO;SALARIO\nE1;2026-01-01;1.5\n",
+       "hsl.csv line 2, column SALARIO: \"1.5\" is not a number (1.234.567,89)"},
+      {"hsl.csv", "EMPLEADO,F_AUMENTO,SALARIO\nE1,\"\",5\n",
+       "hsl.csv line 2, column F_AUMENTO: \"\" is not a date (YYYY-MM-DD or DD/MM/YYYY)"},
+      {"rru.csv", "ID,LINEA\nx1,a\n", "rru.csv line 2, column ID: \"x1\" is not a whole number"},
+      {"emp.csv", "EMPLEADO,NOMBRE\nE1,Ana\nE2\n", "emp.csv line 3: 1 field, the header has 2"},
+      {"emp.csv", "EMPLEADO,NOMBRE\nE1,\"Ana\n", "emp.csv line 2: a quoted field is not closed"},
+      {"emp.csv", "", "emp.csv: the file is empty; its first line must name the columns"},
+      {"emp.csv", "EMPLEADO,,NOMBRE\n", "emp.csv: column 2 of the header has no name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    Write(dir.File(c.file), c.text);
+    std::string db = dir.File("new.db");
+    CommandResult r = Import(db, {dir.File(c.file)});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, std::string("tavlo: ") + c.error + "\n");
+    // A database the import made is gone again.
+    EXPECT_FALSE(FileExists(db));
+  }
+  CommandResult none = RunTavlo({"import", "--db", "x.db"});
+  EXPECT_EQ(none.exit_code, 2);
+  EXPECT_EQ(none.err,
+            "tavlo: import needs at least one CSV file\nTry 'tavlo help' for the usage.\n");
+  CommandResult missing = RunTavlo({"import", "--db", "/nonexistent/x.db", "/nonexistent/emp.csv"});
+  EXPECT_EQ(missing.exit_code, 2);
+}
+
+}  // namespace
+}  // namespace tavlo::testing
