@@ -30,7 +30,14 @@ Status Bad(std::string message) {
   return Status::Error(Status::Code::kInvalidUse, std::move(message));
 }
 
-std::string Shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Shown(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s.push_back('"');
+  s.append(text);
+  s.push_back('"');
+  return s;
+}
 
 // The value a column takes when a file gives none: its SQL fallback as a value.
 Value FallbackValue(const FieldDesc& f) {

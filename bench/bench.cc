@@ -5,10 +5,16 @@
 // statement, on the same database.
 //
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
+//               [--mode run|import]
 //
 // Each figure is the best of R runs (default 3), the floor's too.
 // With --db a PostgreSQL URL, the company is made there (one size, the first
 // of --sizes, its tables dropped first) instead of in SQLite files.
+//
+// --mode import times the move of a company instead: the demo company (an
+// SQLite file) is written out by `tavlo export` and the files are loaded by
+// `tavlo import` into a new SQLite file, or into the database of --db (its
+// tables dropped before each load).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,10 +149,68 @@ Measure BestRun(Engine& db, const std::vector<std::string>& args, int repeat) {
   return best;
 }
 
+// Rows of every table of the database at `db`.
+int64_t RowCount(const std::string& db) {
+  auto engine = Open(db, false);
+  size_t count = 0;
+  const TableDesc* const* tables = AllTables(&count);
+  int64_t rows = 0;
+  for (size_t t = 0; t < count; ++t) {
+    std::unique_ptr<ResultSet> r;
+    Check(engine->Query(std::string("SELECT COUNT(*) FROM ") + tables[t]->name, {}, &r), "count");
+    if (r->Next()) rows += r->Integer(0);
+  }
+  return rows;
+}
+
+int ImportBench(const std::vector<int64_t>& sizes, const std::string& dir, const std::string& url,
+                int repeat) {
+  std::printf("cores: %ld; best of %d runs each\n", sysconf(_SC_NPROCESSORS_ONLN), repeat);
+  std::printf("%-8s %10s %9s %9s %10s %10s\n", "N", "rows", "export s", "import s", "rows/s",
+              "peak MiB");
+  for (int64_t n : sizes) {
+    std::string source = dir + "/payroll-" + std::to_string(n) + ".db";
+    if (!std::filesystem::exists(source)) MakeDemo(source, n);
+    std::string files = dir + "/csv-" + std::to_string(n);
+    std::filesystem::remove_all(files);
+    Measure exported = RunTavlo({"export", "--db", source, files});
+    if (exported.exit_code != 0) {
+      std::fprintf(stderr, "tavlo_bench: tavlo export exited %d\n", exported.exit_code);
+      return 1;
+    }
+    std::vector<std::string> args{"import", "--db", ""};
+    for (const auto& e : std::filesystem::directory_iterator(files)) args.push_back(e.path());
+    std::string target = url.empty() ? dir + "/imported-" + std::to_string(n) + ".db" : url;
+    args[2] = target;
+    Measure best;
+    for (int i = 0; i < repeat; ++i) {
+      if (url.empty()) {
+        std::filesystem::remove(target);
+      } else {
+        DropTables(url);
+      }
+      Measure m = RunTavlo(args);
+      if (m.exit_code != 0) {
+        std::fprintf(stderr, "tavlo_bench: tavlo import exited %d\n", m.exit_code);
+        return 1;
+      }
+      if (i == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+      best.peak_kib = std::max(best.peak_kib, m.peak_kib);
+    }
+    int64_t rows = RowCount(target);
+    std::printf("%-8lld %10lld %9.3f %9.3f %10.0f %10.1f\n", static_cast<long long>(n),
+                static_cast<long long>(rows), exported.seconds, best.seconds, rows / best.seconds,
+                best.peak_kib / 1024.0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   std::vector<int64_t> sizes{1000, 10000, 100000};
   std::string dir = "out/bench";
   std::string url;
+  std::string mode = "run";
   int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
@@ -161,13 +225,18 @@ int Main(int argc, char** argv) {
       url = argv[i + 1];
     } else if (a == "--repeat") {
       repeat = std::max(1, std::atoi(argv[i + 1]));
+    } else if (a == "--mode" &&
+               (std::string(argv[i + 1]) == "run" || std::string(argv[i + 1]) == "import")) {
+      mode = argv[i + 1];
     } else {
       std::fprintf(stderr,
-                   "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]\n");
+                   "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]"
+                   " [--mode run|import]\n");
       return 2;
     }
   }
   std::filesystem::create_directories(dir);
+  if (mode == "import") return ImportBench(sizes, dir, url, repeat);
   if (!url.empty()) sizes.resize(1);
   std::printf("cores: %ld; best of %d runs each\n", sysconf(_SC_NPROCESSORS_ONLN), repeat);
   std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s\n", "N", "run s", "employees/s", "peak MiB",
