@@ -53,10 +53,13 @@ const std::vector<ExitMeaning>& ExitStatuses() {
       {kExitOk,
        "the run finished (also with no employees, or a cancelled destination question); help "
        "and --version"},
-      {kExitStopped, "the run was stopped (the reason is on standard error); nothing was written"},
+      {kExitStopped,
+       "the run was stopped (the reason is on standard error); nothing was written; import and "
+       "export: the database failed on other than a value (import loaded nothing)"},
       {kExitUsage,
        "bad command line, a database that cannot be opened, a table or column missing, an "
-       "unknown concept, period or payroll type"},
+       "unknown concept, period or payroll type; import: a file or a value refused (nothing was "
+       "loaded)"},
       {kExitRefused, "refused: the run's novelties exist already (see --replace)"},
       {kExitOutputFailed,
        "the run finished and was committed, but an output (text file, page image, index, "
