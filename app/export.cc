@@ -13,8 +13,8 @@
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
-#include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
+#include "tavlo/engine.h"
 #include "tavlo/records.h"
 
 namespace tavlo::app {
@@ -153,7 +153,7 @@ int ExportCommand(const Args& args) {
   if (db_name.empty()) return UsageError("export needs --db");
   if (dir.empty()) return UsageError("export needs the folder to write the files to");
 
-  std::string shown = IsPostgresUrl(db_name) ? pg::RedactUrl(db_name) : db_name;
+  std::string shown = ShownDatabase(db_name);
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st);
   if (db == nullptr) {

@@ -14,8 +14,8 @@
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
-#include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
+#include "tavlo/engine.h"
 #include "tavlo/records.h"
 #include "tavlo/schema.h"
 
@@ -360,7 +360,7 @@ int ImportCommand(const Args& args) {
   if (paths.empty()) return UsageError("import needs at least one CSV file");
 
   bool is_file = !IsPostgresUrl(db_name);
-  std::string shown = is_file ? db_name : pg::RedactUrl(db_name);
+  std::string shown = ShownDatabase(db_name);
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(db_name, ec);
   Status st;
