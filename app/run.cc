@@ -10,6 +10,7 @@
 #include "app/replace_report.h"
 #include "app/run_setup.h"
 #include "app/schema_check.h"
+#include "app/selection_notes.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
 
@@ -140,6 +141,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     std::fputs(ReplaceReport(earlier, now).c_str(), stdout);
     std::fflush(stdout);
   }
+  ExplainSelection(db, h);
   for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
   return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
 }

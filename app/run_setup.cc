@@ -20,30 +20,18 @@ constexpr CodeKind kConcept = {"concept", "concepts", "CPT", "CODIGO"};
 constexpr CodeKind kPeriod = {"period", "periods", "CPR", "CODIGO"};
 constexpr CodeKind kType = {"payroll type", "payroll types", "TNM", "TIPO_NOM"};
 
-// The most codes an unknown-code message lists.
-constexpr int kListed = 10;
-
 std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
 
 // "; CPR holds periods 12, 24", or "" when the table cannot be read.
 std::string CodesHeld(Engine& db, const CodeKind& kind) {
-  std::unique_ptr<ResultSet> rows;
   std::string sql =
       std::string("SELECT ") + kind.column + " FROM " + kind.table + " ORDER BY " + kind.column;
-  if (!db.Query(sql, {}, &rows).ok()) return "";
   std::string listed;
-  int count = 0;
-  while (rows->Next()) {
-    if (++count > kListed) continue;
-    if (count > 1) listed += ", ";
-    listed += rows->IsNull(0) ? "(null)" : Trimmed(rows->Text(0));
-  }
-  if (!rows->status().ok()) return "";
+  int64_t count = 0;
+  if (!ListCodes(db, sql, {}, &listed, &count).ok()) return "";
   std::string held = std::string("; ") + kind.table + " holds ";
   if (count == 0) return held + "no " + kind.plural;
-  held += std::string(kind.plural) + " " + listed;
-  if (count > kListed) held += " and " + std::to_string(count - kListed) + " more";
-  return held;
+  return held + kind.plural + " " + listed;
 }
 
 // Puts `code` into the key field of `table` and fetches its row. Not found,
@@ -79,6 +67,24 @@ std::string ReadCompany(Engine& db) {
 }
 
 }  // namespace
+
+Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& params,
+                 std::string* listed, int64_t* count) {
+  constexpr int64_t kListed = 10;
+  listed->clear();
+  *count = 0;
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query(sql, params, &rows);
+  if (!st.ok()) return st;
+  while (rows->Next()) {
+    if (++*count > kListed) continue;
+    if (*count > 1) *listed += ", ";
+    *listed += rows->IsNull(0) ? "(null)" : Trimmed(rows->Text(0));
+  }
+  if (!rows->status().ok()) return rows->status();
+  if (*count > kListed) *listed += " and " + std::to_string(*count - kListed) + " more";
+  return Status::Ok();
+}
 
 Status PositionRecords(const RunOptions& o, Host& h) {
   Engine& db = *h.engine();

@@ -26,6 +26,13 @@ namespace tavlo::app {
 // own error, with "cannot read TABLE: ...", when it cannot be read.
 Status PositionRecords(const RunOptions& options, Host& h);
 
+// The codes of the first column of the rows of `sql` (with `params` bound),
+// in the rows' order, for a message: "01, 02", or the first ten then
+// "and N more". Sets *count to the number of rows. NULL reads "(null)";
+// trailing blanks are cut. The engine's error when the rows cannot be read.
+Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& params,
+                 std::string* listed, int64_t* count);
+
 // Sets GLO of `h` for the run. REQUIRES: PositionRecords() succeeded.
 void SetGlobals(const RunOptions& options, Host& h);
 

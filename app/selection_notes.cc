@@ -1,0 +1,146 @@
+#include "app/selection_notes.h"
+
+#include <cstdint>
+
+#include "app/commands.h"
+#include "app/run_setup.h"
+
+namespace tavlo::app {
+namespace {
+
+// The state of an active employee: one blank.
+constexpr char kActive[] = " ";
+
+// The conditions of the employee statement, as bound parameters.
+constexpr char kOfType[] = " FROM EMP WHERE TIPO_NOM = ?";
+constexpr char kOfClass[] = " FROM EMP WHERE TIPO_NOM = ? AND CLASE_NOM = ?";
+constexpr char kSelected[] = " FROM EMP WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ESTADO = ?";
+// A state that differs from one blank only in blanks: empty, or two blanks.
+constexpr char kBlankState[] =
+    " FROM EMP WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ESTADO <> ? AND rtrim(ESTADO) = ''";
+
+Status CountOf(Engine& db, const std::string& from, const std::vector<Value>& params,
+               int64_t* count) {
+  *count = 0;
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query("SELECT COUNT(*)" + from, params, &rows);
+  if (!st.ok()) return st;
+  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  *count = rows->Integer(0);
+  return Status::Ok();
+}
+
+// What one run selected, and the words that name it.
+struct Selection {
+  std::string type;
+  std::string klass;
+  std::string code;  // the company's exclusion code, trailing blanks cut
+  std::vector<Value> Params(int n) const {
+    std::vector<Value> p = {Value::TextValue(type), Value::TextValue(klass),
+                            Value::TextValue(kActive), Value::TextValue(code)};
+    p.resize(n);
+    return p;
+  }
+  std::string OfType() const { return "type " + type; }
+  std::string OfClass() const { return "type " + type + ", class " + klass; }
+};
+
+// The note for a selection that is empty, naming the first condition that
+// no employee met and what EMP holds instead.
+Status EmptySelection(Engine& db, const Selection& s, std::string* note) {
+  int64_t count = 0;
+  std::string listed;
+  Status st = CountOf(db, kOfType, s.Params(1), &count);
+  if (!st.ok()) return st;
+  if (count == 0) {
+    st = ListCodes(db, "SELECT DISTINCT TIPO_NOM FROM EMP ORDER BY TIPO_NOM", {}, &listed, &count);
+    *note = "no active employee of " + s.OfType() + "; EMP holds types " + listed;
+    return st;
+  }
+  st = CountOf(db, kOfClass, s.Params(2), &count);
+  if (!st.ok()) return st;
+  if (count == 0) {
+    st = ListCodes(db, std::string("SELECT DISTINCT CLASE_NOM") + kOfType + " ORDER BY CLASE_NOM",
+                   s.Params(1), &listed, &count);
+    *note = "no active employee of " + s.OfClass() + "; EMP holds classes " + listed + " for " +
+            s.OfType();
+    return st;
+  }
+  // The states are quoted: an empty or blank one would not show.
+  st = ListCodes(
+      db, std::string("SELECT DISTINCT '''' || ESTADO || '''' AS S") + kOfClass + " ORDER BY S",
+      s.Params(2), &listed, &count);
+  *note = "no active employee of " + s.OfClass() + "; EMP holds states " + listed + " for " +
+          s.OfClass();
+  return st;
+}
+
+// The note on the employees whose state is blank but not one blank, or ""
+// when there are none.
+Status BlankStates(Engine& db, const Selection& s, std::string* note) {
+  std::string listed;
+  int64_t count = 0;
+  Status st = ListCodes(db, std::string("SELECT EMPLEADO") + kBlankState + " ORDER BY EMPLEADO",
+                        s.Params(3), &listed, &count);
+  if (!st.ok() || count == 0) return st;
+  int64_t empty = 0;
+  st = CountOf(db, std::string(kBlankState) + " AND ESTADO = ''", s.Params(3), &empty);
+  if (!st.ok()) return st;
+  const char* state = empty == count ? "empty"
+                      : empty == 0   ? "more than one blank"
+                                     : "empty or more than one blank";
+  bool one = count == 1;
+  *note = std::to_string(count) + (one ? " employee of " : " employees of ") + s.OfClass() +
+          (one ? " was passed over: its" : " were passed over: their") + " state (ESTADO) is " +
+          state + ", not one blank (active): " + listed;
+  return Status::Ok();
+}
+
+// The note for a selection whose every employee has the company's exclusion
+// code, or "" when some employee has not.
+Status AllExcluded(Engine& db, const Selection& s, int64_t selected, std::string* note) {
+  if (s.code.empty()) return Status::Ok();
+  int64_t excluded = 0;
+  Status st =
+      CountOf(db, std::string(kSelected) + " AND rtrim(COD_EXCL) = ?", s.Params(4), &excluded);
+  if (!st.ok() || excluded < selected) return st;
+  *note = "every active employee of " + s.OfClass() + " is excluded: each has EMP.COD_EXCL " +
+          s.code + ", the exclusion code of VSY";
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes) {
+  notes->clear();
+  if (h.device.cancelled) return Status::Ok();
+  int64_t employees = 0;
+  Status st = CountOf(db, " FROM EMP", {}, &employees);
+  if (!st.ok() || employees == 0) return st;
+
+  Selection s;
+  s.type = std::string(h.GLO.TIPO_NOM.View());
+  s.klass = std::string(h.GLO.CLASE_NOM.View());
+  s.code = std::string(h.VSY.COD_EXCL.Trimmed());
+  int64_t selected = 0;
+  st = CountOf(db, kSelected, s.Params(3), &selected);
+  if (!st.ok()) return st;
+
+  std::string empty, blank, excluded;
+  if (selected == 0) st = EmptySelection(db, s, &empty);
+  if (st.ok()) st = BlankStates(db, s, &blank);
+  if (st.ok() && selected > 0) st = AllExcluded(db, s, selected, &excluded);
+  if (!st.ok()) return st;
+  for (std::string* note : {&empty, &blank, &excluded}) {
+    if (!note->empty()) notes->push_back(std::move(*note));
+  }
+  return Status::Ok();
+}
+
+void ExplainSelection(Engine& db, const Host& h) {
+  std::vector<std::string> notes;
+  if (!SelectionNotes(db, h, &notes).ok()) return;
+  for (const std::string& note : notes) Complain(note);
+}
+
+}  // namespace tavlo::app
