@@ -329,6 +329,17 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
              d->landscape = true;
              return Status::Ok();
            }),
+      Valued("--viewer", "terminal|desktop",
+             "Where Pantalla shows the pages: at the terminal, or as one PDF in the desktop's "
+             "viewer (through xdg-open, where $DISPLAY or $WAYLAND_DISPLAY is set).",
+             "terminal",
+             [=](const std::string& v) -> Status {
+               if (v != "terminal" && v != "desktop") {
+                 return Bad("--viewer must be terminal or desktop");
+               }
+               d->desktop_viewer = v == "desktop";
+               return Status::Ok();
+             }),
       Flag("--replace",
            "Replace the novelties of a run recorded already, in the same transaction, and say "
            "what changed against them.",

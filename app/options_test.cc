@@ -193,7 +193,7 @@ TEST(OptionHelpTest, TheHelpIsTheParsersTable) {
             (std::vector<std::string>{"--db", "--concept", "--period", "--class", "--type",
                                       "--run-number", "--user", "--company", "--destination",
                                       "--output", "--print", "--no-print", "--printer", "--copies",
-                                      "--font", "--landscape", "--replace"}));
+                                      "--font", "--landscape", "--viewer", "--replace"}));
 }
 
 TEST(ParseRunTest, OutputOfExactlySixtyBytesFits) {

@@ -27,7 +27,7 @@ void AskThePreview(Frame& f) {
   PrintPreview& preview = *f.previewer;
   preview.Init(f.pages.get());
   preview.SetOption(PreviewOption::kPageNumbers, true);
-  preview.SetOption(PreviewOption::kFitWidth, true);
+  preview.SetReport(f.report.get());
   bool print = preview.Display(1, 1, 1, 0);
   preview.Kill();
   if (print) f.report->SetPrintOnClose(true);
@@ -43,6 +43,7 @@ void PrepareReport(Frame& f) {
   PreviewTerminal terminal;
   terminal.interactive = f.h.device.interactive;
   terminal.batch_answer = f.h.device.print;
+  terminal.desktop = f.h.device.desktop_viewer;
   f.previewer = std::make_unique<PrintPreview>(terminal);
 }
 

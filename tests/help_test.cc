@@ -42,7 +42,8 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
        {"--db DB", "--concept CPT", "--period CPR", "--class CLASS", "--type TNM",
         "--run-number ENVIO", "--user NAME", "--company NAME", "--destination DEST",
         "--output BASE", "--print", "--no-print", "--printer NAME", "--copies N",
-        "--font FACE,SIZE[,COLOR[,STYLE]]", "--landscape", "--replace", "--help"}},
+        "--font FACE,SIZE[,COLOR[,STYLE]]", "--landscape", "--viewer terminal|desktop", "--replace",
+        "--help"}},
       {"help", {"--help"}},
   };
   for (const Case& c : cases) {

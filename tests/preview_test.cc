@@ -1,8 +1,10 @@
 // The preview at a real terminal (tmux), used as a person would: pages shown
-// as text and turned with n and p, q to leave, then the question whether to
-// print and what each answer does. Every key is sent only once the screen
-// shows what the key before it had to bring, so that a busy machine changes
-// nothing but the wait.
+// as text on the alternate screen at 80, 120 and 200 columns, values under
+// their headings, scrolled down, sideways and searched, q to leave, then the
+// question whether to print and what each answer does; and the pages handed
+// to the desktop's viewer. Every key is sent only once the screen shows what
+// the key before it had to bring, so that a busy machine changes nothing but
+// the wait.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,41 +34,47 @@ bool PollUntil(Probe probe) {
   }
 }
 
-// The preview's status line, "-- Pagina P de N, lineas F-L de T --", the last
-// thing it draws of a screen.
+// The preview's status line, "-- Pagina P de N, lineas F-L de T, columnas
+// A-B de W --", the last thing it draws of a screen but the keys.
 struct StatusLine {
   size_t page = 0, pages = 0, first = 0, last = 0, lines = 0;
+  int left = 0, right = 0, width = 0;
 };
 
 std::optional<StatusLine> StatusOf(const std::string& screen) {
   size_t at = screen.rfind("-- Pagina ");
   if (at == std::string::npos) return std::nullopt;
   StatusLine st;
-  if (std::sscanf(screen.c_str() + at, "-- Pagina %zu de %zu, lineas %zu-%zu de %zu --", &st.page,
-                  &st.pages, &st.first, &st.last, &st.lines) != 5) {
+  if (std::sscanf(screen.c_str() + at,
+                  "-- Pagina %zu de %zu, lineas %zu-%zu de %zu, columnas %d-%d de %d --", &st.page,
+                  &st.pages, &st.first, &st.last, &st.lines, &st.left, &st.right, &st.width) != 8) {
     return std::nullopt;
   }
   return st;
 }
 
-// Where a screen stands: its page and its first line of that page.
+// Where a screen stands: its page, its first line and its first column of
+// that page (0: any).
 struct Place {
   size_t page = 0, first = 0;
+  int left = 0;
 };
 
-// Where `n` must go from `now`: the next screenful of the page, or the top
-// of the next page.
-Place AfterNext(const StatusLine& now) {
+// Where the space bar must go from `now`: the next screenful of the page, or
+// the top of the next page.
+Place AfterSpace(const StatusLine& now) {
   if (now.last < now.lines) return {now.page, now.last + 1};
   return {now.page + 1, 1};
 }
 
-// A tmux server of its own running one command in a 200 by 50 terminal.
+// A tmux server of its own running one command in a terminal of `columns`
+// by `rows`.
 class Terminal {
  public:
-  Terminal(const std::string& dir, const std::string& command)
+  Terminal(const std::string& dir, const std::string& command, int columns = 200, int rows = 50)
       : tmux_("tmux -f /dev/null -S " + Quote(dir + "/tmux.sock") + " ") {
-    started_ = Shell(tmux_ + "new-session -d -x 200 -y 50 " + Quote(command) + " 2>&1");
+    started_ = Shell(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " +
+                     std::to_string(rows) + " " + Quote(command) + " 2>&1");
   }
   ~Terminal() { Shell(tmux_ + "kill-server 2>/dev/null"); }
 
@@ -74,7 +82,13 @@ class Terminal {
   const std::string& start_error() const { return started_.out; }
 
   std::string Screen() const { return Shell(tmux_ + "capture-pane -p 2>/dev/null").out; }
+  // The screen with its colours and attributes as escape sequences.
+  std::string ScreenWithAttributes() const {
+    return Shell(tmux_ + "capture-pane -p -e 2>/dev/null").out;
+  }
   void Keys(const std::string& keys) const { Shell(tmux_ + "send-keys " + keys); }
+  // The tmux command line for this terminal, for other commands.
+  const std::string& tmux() const { return tmux_; }
 
   // Polls the screen until `ready` holds of it (at most kPatience); returns
   // the last screen seen.
@@ -96,7 +110,8 @@ class Terminal {
     return WaitFor(
         [&](const std::string& s) {
           std::optional<StatusLine> st = StatusOf(s);
-          return st && st->page == want.page && st->first == want.first;
+          return st && st->page == want.page && st->first == want.first &&
+                 (want.left == 0 || st->left == want.left);
         },
         ok);
   }
@@ -178,15 +193,19 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
     EXPECT_NE(screen.find("Liquidacion de Prima de Servicios"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Pagina    1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Apellidos Nombre"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("n: siguiente  p: anterior  q: salir"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(
+                  "n/p: pagina  flechas AvPag RePag Inicio Fin  /: buscar  N: otra vez  q: salir"),
+              std::string::npos)
+        << screen;
 
-    // n goes down the page a screenful at a time, then on to page 2.
+    // The space bar goes down the page a screenful at a time, then on to
+    // page 2.
     for (int press = 0; press < 5 && shown.page == 1; ++press) {
-      Place want = AfterNext(shown);
-      t.Keys("n");
+      Place want = AfterSpace(shown);
+      t.Keys("Space");
       screen = t.WaitForPlace(want, &ok);
-      ASSERT_TRUE(ok) << "n did not bring page " << want.page << " from line " << want.first << ": "
-                      << screen;
+      ASSERT_TRUE(ok) << "space did not bring page " << want.page << " from line " << want.first
+                      << ": " << screen;
       shown = *StatusOf(screen);
     }
     ASSERT_EQ(shown.page, 2u) << screen;
@@ -245,6 +264,323 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewTest, ::testing::ValuesIn(TestEngines()));
+
+// A text of a screen line: cells [start, end), texts parted by `gap` blanks
+// or more (with 2, a name keeps its single blanks).
+struct Field {
+  int start = 0, end = 0;
+  std::string text;
+};
+
+std::vector<Field> Fields(const std::string& line, int gap = 2) {
+  std::vector<Field> out;
+  int cell = 0;
+  int blanks = gap;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) {  // inside a letter
+      out.back().text.push_back(line[i]);
+      continue;
+    }
+    if (line[i] == ' ') {
+      ++blanks;
+    } else {
+      if (blanks >= gap) out.push_back({cell, cell, ""});
+      if (blanks > 0 && blanks < gap) out.back().text.append(static_cast<size_t>(blanks), ' ');
+      blanks = 0;
+      out.back().text.push_back(line[i]);
+      out.back().end = cell + 1;
+    }
+    ++cell;
+  }
+  return out;
+}
+
+std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < screen.size();) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    lines.push_back(screen.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Checks that on `screen` (`columns` wide, showing the page from column
+// `st.left`) every value of the detail lines under the heading line `heading`
+// starts where a heading word starts or ends where one ends, and that every
+// heading word but the second of "Apellidos Nombre" and "Observaciones"
+// (blank on most lines) has such a value. Texts cut at the edge of the
+// screen are left out.
+void ExpectValuesUnderHeadings(const std::string& screen, size_t heading, int columns,
+                               const StatusLine& st) {
+  std::vector<std::string> lines = ScreenLines(screen);
+  ASSERT_LT(heading + 1, lines.size()) << screen;
+  auto whole = [&](const Field& f) {
+    return !(st.left > 1 && f.start == 0) && !(st.right < st.width && f.end == columns);
+  };
+  std::vector<Field> headings;
+  for (const Field& f : Fields(lines[heading], 1)) {
+    if (whole(f)) headings.push_back(f);
+  }
+  ASSERT_FALSE(headings.empty()) << screen;
+  std::vector<bool> matched(headings.size(), false);
+  size_t rows = 0;
+  for (size_t i = heading + 1; i < lines.size() && lines[i].find("-- Pagina") == std::string::npos;
+       ++i) {
+    if (lines[i].find_first_not_of(' ') == std::string::npos) break;
+    ++rows;
+    for (const Field& v : Fields(lines[i])) {
+      // The rest of a text whose heading is off the screen to the left.
+      if (!whole(v) || v.end <= headings[0].start) continue;
+      bool under = false;
+      for (size_t h = 0; h < headings.size(); ++h) {
+        if (headings[h].start == v.start || headings[h].end == v.end) under = matched[h] = true;
+      }
+      EXPECT_TRUE(under) << "\"" << v.text << "\" at columns " << v.start << "-" << v.end
+                         << " stands under no heading:\n"
+                         << screen;
+    }
+  }
+  EXPECT_GE(rows, 10u) << screen;
+  for (size_t h = 0; h < headings.size(); ++h) {
+    if (headings[h].text == "Nombre" || headings[h].text == "Observaciones") continue;
+    EXPECT_TRUE(matched[h]) << "no value under \"" << headings[h].text << "\":\n" << screen;
+  }
+}
+
+using PreviewLayoutTest = DemoRun;
+
+TEST_P(PreviewLayoutTest, ReadsLikeThePaperAtAnyWidth) {
+  if (Shell("command -v tmux >/dev/null").exit_code != 0) {
+    GTEST_SKIP() << "tmux is not installed: the preview at a terminal is not tested";
+  }
+  for (int columns : {80, 120, 200}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    std::string dir = db_.File("w" + std::to_string(columns));
+    ASSERT_EQ(Shell("mkdir " + Quote(dir)).exit_code, 0);
+    std::string command =
+        "echo 'the shell before'; " + Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+        " --concept PRIM --period 24 --class 01 --destination Pantalla --output " +
+        Quote(dir + "/prima") + " --replace; echo $? > " + Quote(dir + "/rc") + "; exec sleep 600";
+    Terminal t(dir, command, columns, 30);
+    ASSERT_TRUE(t.started()) << t.start_error();
+    bool ok = false;
+    std::string screen = t.WaitForPlace({1, 1}, &ok);
+    ASSERT_TRUE(ok) << screen;
+    std::vector<std::string> lines = ScreenLines(screen);
+    size_t heading = 0;
+    while (heading < lines.size() && lines[heading].find("Apellidos Nombre") == std::string::npos) {
+      ++heading;
+    }
+    ASSERT_LT(heading, lines.size()) << screen;
+    EXPECT_EQ(lines[heading].find("Carnet"), 4u) << screen;  // the paper's left margin
+
+    // Sideways, half a screen a press, until the last column is in view.
+    StatusLine st = *StatusOf(screen);
+    ExpectValuesUnderHeadings(screen, heading, columns, st);
+    if (columns == 200) {
+      EXPECT_EQ(st.right, st.width) << "the whole width fits";
+    }
+    for (int press = 0; press < 10 && st.right < st.width; ++press) {
+      int was = st.left;
+      t.Keys("Right");
+      screen = t.WaitFor(
+          [&](const std::string& s) {
+            std::optional<StatusLine> now = StatusOf(s);
+            return now && now->left > was;
+          },
+          &ok);
+      ASSERT_TRUE(ok) << "Right did not scroll: " << screen;
+      st = *StatusOf(screen);
+      ExpectValuesUnderHeadings(screen, heading, columns, st);
+    }
+    ASSERT_EQ(st.right, st.width) << screen;
+    lines = ScreenLines(screen);
+    std::vector<Field> heads = Fields(lines[heading], 1);
+    ASSERT_FALSE(heads.empty());
+    EXPECT_EQ(heads.back().text, "Hr.Sem") << screen;
+    EXPECT_EQ(heads.back().end, st.width - st.left + 1) << screen;  // the last column of the page
+    // T.C. stands before Hr.Sem, as on the paper.
+    ASSERT_GE(heads.size(), 2u);
+    EXPECT_EQ(heads[heads.size() - 2].text, "T.C.") << screen;
+
+    // A search for an employee at the foot of page 3, from the top of page 1.
+    t.Keys("Home n n End");
+    screen = t.WaitFor(
+        [&](const std::string& s) {
+          std::optional<StatusLine> now = StatusOf(s);
+          return now && now->page == 3 && now->left == 1 && now->last == now->lines &&
+                 now->first > 1;
+        },
+        &ok);
+    ASSERT_TRUE(ok) << screen;
+    std::string code;
+    for (const std::string& line : ScreenLines(screen)) {
+      std::vector<Field> f = Fields(line);
+      if (!f.empty() && f[0].text.size() == 7 && f[0].text[0] == 'E') code = f[0].text;
+    }
+    ASSERT_FALSE(code.empty()) << screen;
+    t.Keys("Home p p");
+    screen = t.WaitForPlace({1, 1}, &ok);
+    ASSERT_TRUE(ok) << screen;
+    EXPECT_EQ(screen.find(code), std::string::npos) << screen;
+    t.Keys("-l " + Quote("/" + code));
+    t.Keys("Enter");
+    screen = t.WaitFor(
+        [&](const std::string& s) {
+          std::optional<StatusLine> now = StatusOf(s);
+          return now && now->page == 3 && s.find(code) != std::string::npos;
+        },
+        &ok);
+    ASSERT_TRUE(ok) << "the search did not bring " << code << ": " << screen;
+    EXPECT_NE(t.ScreenWithAttributes().find("\x1b[7m" + code), std::string::npos)
+        << "not marked: " << screen;
+
+    // A resize draws the screen anew at the new width.
+    if (columns == 80) {
+      Shell(t.tmux() + "resize-window -x 120 2>&1");
+      screen = t.WaitFor(
+          [&](const std::string& s) {
+            std::optional<StatusLine> now = StatusOf(s);
+            return now && now->right - now->left + 1 == std::min(120, now->width - now->left + 1);
+          },
+          &ok);
+      ASSERT_TRUE(ok) << "not drawn anew at 120 columns: " << screen;
+    }
+
+    // After q the shell's screen is back, without the page.
+    t.Keys("q");
+    screen = t.WaitForText("Imprimir? (s/n)", &ok);
+    ASSERT_TRUE(ok) << screen;
+    EXPECT_NE(screen.find("the shell before"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Apellidos Nombre"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-- Pagina"), std::string::npos) << screen;
+    t.Keys("n Enter");
+    EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
+  }
+}
+
+// A preview ended by a signal gives the terminal back as it was: its
+// settings, and the shell's screen without the page.
+TEST_P(PreviewLayoutTest, ASignalLeavesTheTerminalAsItWas) {
+  if (Shell("command -v tmux >/dev/null").exit_code != 0) {
+    GTEST_SKIP() << "tmux is not installed: the preview at a terminal is not tested";
+  }
+  struct Case {
+    std::string name;
+    std::string send;  // a key, or a signal for kill
+    std::string rc;
+  } cases[] = {{"interrupt", "C-c", "130\n"}, {"terminate", "TERM", "143\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = db_.File("s-" + c.name);
+    ASSERT_EQ(Shell("mkdir " + Quote(dir)).exit_code, 0);
+    // The pane's shell outlives the interrupt that its child gets.
+    std::string command = "trap : INT; stty -g > " + Quote(dir + "/before") +
+                          "; echo 'the shell before'; sh -c " +
+                          Quote("echo $$ > " + Quote(dir + "/pid") + "; exec " +
+                                Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+                                " --concept PRIM --period 24 --class 01 --destination Pantalla"
+                                " --output " +
+                                Quote(dir + "/prima") + " --replace") +
+                          "; echo $? > " + Quote(dir + "/rc") + "; stty -g > " +
+                          Quote(dir + "/after") + "; exec sleep 600";
+    Terminal t(dir, command, 120, 30);
+    ASSERT_TRUE(t.started()) << t.start_error();
+    bool ok = false;
+    std::string screen = t.WaitForPlace({1, 1}, &ok);
+    ASSERT_TRUE(ok) << screen;
+    if (c.send == "C-c") {
+      t.Keys("C-c");
+    } else {
+      std::string pid = ReadFile(dir + "/pid");
+      ASSERT_FALSE(pid.empty());
+      ASSERT_EQ(Shell("kill -" + c.send + " " + pid).exit_code, 0);
+    }
+    EXPECT_EQ(WaitForFile(dir + "/rc"), c.rc) << t.Screen();
+    std::string after = WaitForFile(dir + "/after");
+    EXPECT_EQ(after, ReadFile(dir + "/before"));
+    screen = t.Screen();
+    EXPECT_NE(screen.find("the shell before"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-- Pagina"), std::string::npos) << screen;
+  }
+}
+
+// Pantalla with --viewer desktop: the pages go as one PDF to xdg-open (here a
+// stand-in that keeps what it is given) and the question comes at the
+// terminal; without a desktop, or when xdg-open fails, the pages are shown at
+// the terminal and the reason is told.
+TEST_P(PreviewLayoutTest, TheDesktopViewerGetsThePdf) {
+  if (Shell("command -v tmux >/dev/null").exit_code != 0) {
+    GTEST_SKIP() << "tmux is not installed: the preview at a terminal is not tested";
+  }
+  CommandResult bad = RunTavlo({"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24",
+                                "--class", "01", "--viewer", "window"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find("--viewer must be terminal or desktop"), std::string::npos) << bad.err;
+
+  std::string printed = db_.File("printed.pdf");
+  ASSERT_EQ(Run("Disco", printed, {"--print"}).exit_code, 0);
+  int pages = PdfPages(printed);
+  ASSERT_GE(pages, 2);
+
+  struct Case {
+    std::string name;
+    std::string env;  // for the run
+    int opener_exit;
+    std::string told;  // on the terminal
+    bool on_desktop;
+  } cases[] = {
+      {"desktop", "DISPLAY=:7", 0, "Las paginas estan en el visor del escritorio: ", true},
+      {"wayland", "WAYLAND_DISPLAY=wayland-7", 0, "Las paginas estan en el visor", true},
+      {"none", "", 0,
+       "No hay escritorio ($DISPLAY o $WAYLAND_DISPLAY, y xdg-open); "
+       "las paginas se muestran aqui.",
+       false},
+      {"failing", "DISPLAY=:7", 3, "xdg-open no pudo abrir ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = db_.File("d-" + c.name);
+    ASSERT_EQ(Shell("mkdir -p " + Quote(dir + "/bin")).exit_code, 0);
+    {
+      std::ofstream open(dir + "/bin/xdg-open");
+      open << "#!/bin/sh\necho \"$@\" > " << Quote(dir + "/args") << "\ncp \"$1\" "
+           << Quote(dir + "/shown.pdf") << "\nexit " << c.opener_exit << "\n";
+    }
+    ASSERT_EQ(Shell("chmod +x " + Quote(dir + "/bin/xdg-open")).exit_code, 0);
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY " + c.env + " PATH=" + Quote(dir + "/bin") +
+        ":\"$PATH\" " + Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+        " --concept PRIM --period 24 --class 01 --destination Pantalla"
+        " --viewer desktop --output " +
+        Quote(dir + "/prima") + " --replace; echo $? > " + Quote(dir + "/rc") + "; exec sleep 600";
+    Terminal t(dir, command);
+    ASSERT_TRUE(t.started()) << t.start_error();
+    bool ok = false;
+    std::string screen;
+    if (!c.on_desktop) {
+      screen = t.WaitForPlace({1, 1}, &ok);
+      ASSERT_TRUE(ok) << "not shown at the terminal: " << screen;
+      t.Keys("q");
+    }
+    screen = t.WaitForText("Imprimir? (s/n)", &ok);
+    ASSERT_TRUE(ok) << screen;
+    EXPECT_NE(screen.find(c.told), std::string::npos) << screen;
+    t.Keys("n Enter");
+    EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
+    if (c.name == "none") {
+      EXPECT_FALSE(FileExists(dir + "/args")) << "xdg-open run without a desktop";
+      continue;
+    }
+    std::string args = ReadFile(dir + "/args");
+    EXPECT_EQ(args.size() > 13 && args.substr(args.size() - 13) == "/paginas.pdf\n", true) << args;
+    EXPECT_EQ(PdfPages(dir + "/shown.pdf"), pages);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PreviewLayoutTest, ::testing::Values("sqlite"));
 
 }  // namespace
 }  // namespace tavlo::testing

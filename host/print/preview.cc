@@ -2,47 +2,387 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
-#include <termios.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "host/print/pdf_writer.h"
+#include "host/print/preview_grid.h"
+#include "host/print/preview_keys.h"
+#include "host/print/preview_tty.h"
 #include "host/print/wmf_reader.h"
+
+extern char** environ;
 
 namespace tavlo {
 namespace {
 
-constexpr int kUnitsPerColumn = 100;  // ten characters to the inch
-constexpr int kUnitsPerRow = 188;     // one detail line a row
-constexpr int kDefaultColumns = 132;
+constexpr char kKeys[] =
+    "n/p: pagina  flechas AvPag RePag Inicio Fin  /: buscar  N: otra vez  q: salir";
+// How long the rest of an escape sequence may take to come after its Escape
+// before the Escape is taken as a key of its own.
+constexpr int kSequenceMs = 50;
+constexpr int kUnlimited = 1 << 20;  // columns of an output that is no terminal
 
-// UTF-8 characters of `s` (one cell each).
-std::vector<std::string> Cells(const std::string& s) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < s.size();) {
-    size_t n = 1;
-    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-    out.push_back(s.substr(i, n));
-    i += n;
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return out;
+  return s;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
+PreviewPage LayOut(const PageList* pages, size_t i, int zoom) {
+  PreviewPage page;
+  if (pages == nullptr || i >= pages->Records()) return page;
+  std::string path(pages->Get(i).FILENAME.Trimmed());
+  std::optional<WmfPicture> pic = ReadWmf(path);
+  if (!pic) {
+    page.lines.push_back("(la imagen de la pagina no se puede leer: " + path + ")");
+    page.width = CellsOf(page.lines[0]);
+    return page;
+  }
+  double scale = zoom > 0 ? 100.0 / zoom : 1.0;
+  return LayOutPage(*pic, kPreviewUnitsPerColumn * scale, kPreviewUnitsPerRow * scale);
+}
+
+bool Executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
   size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
+  for (;;) {
+    size_t end = dirs.find(':', at);
+    std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (Executable((dir.empty() ? "." : dir) + "/" + name)) return true;
+    if (end == std::string::npos) return false;
     at = end + 1;
   }
-  return out;
+}
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
 }
 
 }  // namespace
+
+// The pages at the terminal: what is on the screen and what the keys do.
+class PrintPreview::Pager {
+ public:
+  Pager(const PrintPreview& preview, const PreviewScreen& screen, size_t page)
+      : p_(preview), screen_(screen), count_(preview.pages_->Records()), page_(page) {}
+
+  // Shows the pages until q or the end of the input.
+  void Run() {
+    for (;;) {
+      Draw(nullptr);
+      std::optional<KeyPress> k = NextKey();
+      if (!k) return;
+      message_.clear();
+      if (k->key == Key::kChar && (k->ch == 'q' || k->ch == 'Q')) return;
+      Act(*k);
+    }
+  }
+
+ private:
+  struct Screen {
+    size_t height = 0;  // page lines on the screen
+    int columns = 0;    // page columns on the screen
+    std::vector<std::string> footer;
+  };
+  struct Match {
+    bool on = false;
+    size_t page = 0, line = 0;
+    int cell = 0, cells = 0;
+  };
+
+  const PreviewPage& Page() {
+    if (loaded_ != page_) {
+      shown_ = LayOut(p_.pages_, page_, p_.zoom_);
+      loaded_ = page_;
+    }
+    return shown_;
+  }
+
+  int TerminalRows() const {
+    if (p_.terminal_.rows > 0) return p_.terminal_.rows;
+    struct winsize ws;
+    if (ioctl(p_.out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    return 0;
+  }
+  int TerminalColumns() const {
+    if (p_.terminal_.columns > 0) return p_.terminal_.columns;
+    struct winsize ws;
+    if (ioctl(p_.out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 0;
+  }
+
+  // The status line for `height` page lines and `columns` page columns.
+  std::string StatusLine(size_t height, int columns) {
+    const PreviewPage& page = Page();
+    size_t lines = page.lines.size();
+    size_t last = std::min(lines, first_ + height);
+    int right = std::min(page.width, left_ + columns);
+    char s[200];
+    std::snprintf(s, sizeof(s),
+                  "-- Pagina %zu de %zu, lineas %zu-%zu de %zu, columnas %d-%d de %d --", page_ + 1,
+                  count_, lines == 0 ? 0 : first_ + 1, last, lines, page.width == 0 ? 0 : left_ + 1,
+                  right, page.width);
+    return s;
+  }
+
+  // What goes where on the screen; `prompt` is the search being typed.
+  Screen Measure(const std::string* prompt) {
+    Screen s;
+    int rows = TerminalRows();
+    int columns = TerminalColumns();
+    s.columns = columns > 0 ? columns : kUnlimited;
+    size_t lines = Page().lines.size();
+    auto height_for = [&](size_t footer) {
+      if (rows <= 0) return std::max<size_t>(lines, 1);
+      return static_cast<size_t>(std::max(1, rows - static_cast<int>(footer)));
+    };
+    if (p_.page_numbers_) {
+      // One line when it fits, else the keys (or the message) on a second.
+      std::string status = StatusLine(height_for(1), s.columns);
+      std::string keys = kKeys;
+      std::string one = status + (message_.empty() ? "" : "  " + message_) + "  " + keys;
+      if (columns <= 0 || CellsOf(one) <= columns) {
+        s.footer.push_back(one);
+      } else {
+        status = StatusLine(height_for(2), s.columns);
+        std::string with = status + "  " + message_;
+        bool fits = !message_.empty() && CellsOf(with) <= columns;
+        s.footer.push_back(fits ? with : status);
+        s.footer.push_back(message_.empty() || fits ? keys : message_);
+      }
+    } else if (!message_.empty()) {
+      s.footer.push_back(message_);
+    }
+    if (prompt != nullptr) {
+      if (s.footer.empty()) s.footer.push_back("");
+      s.footer.back() = "/" + *prompt;
+    }
+    s.height = height_for(s.footer.size());
+    return s;
+  }
+
+  int MaxLeft(const Screen& s) { return std::max(0, Page().width - s.columns); }
+
+  void Draw(const std::string* prompt) {
+    Screen s = Measure(prompt);
+    const PreviewPage& page = Page();
+    bool tty = screen_.tty();
+    std::string out = tty ? "\x1b[H" : "";
+    size_t rows = tty ? s.height
+                      : std::min(s.height, page.lines.size() - std::min(first_, page.lines.size()));
+    // With line wrap off, erasing from the last column would erase its
+    // letter: a full line is not erased after.
+    auto end_line = [&](int cells, bool last) {
+      if (!tty) return std::string("\n");
+      std::string e = cells < s.columns ? "\x1b[K" : "";
+      return last ? e : e + "\r\n";
+    };
+    for (size_t r = 0; r < rows; ++r) {
+      size_t i = first_ + r;
+      int cells = 0;
+      if (i < page.lines.size()) {
+        out += Visible(page.lines[i], i, s.columns);
+        cells = std::clamp(CellsOf(page.lines[i]) - left_, 0, s.columns);
+      }
+      out += end_line(cells, false);
+    }
+    for (size_t f = 0; f < s.footer.size(); ++f) {
+      std::string line = CellSlice(s.footer[f], 0, s.columns);
+      out += line + end_line(CellsOf(line), f + 1 == s.footer.size());
+    }
+    p_.Write(out);
+  }
+
+  // The part of line `i` in view, the search's find marked.
+  std::string Visible(const std::string& line, size_t i, int columns) {
+    int end = left_ + columns;
+    if (!match_.on || match_.page != page_ || match_.line != i) {
+      return CellSlice(line, left_, columns);
+    }
+    int from = std::clamp(match_.cell, left_, end);
+    int to = std::clamp(match_.cell + match_.cells, left_, end);
+    std::string out = CellSlice(line, left_, from - left_);
+    if (to > from) out += "\x1b[7m" + CellSlice(line, from, to - from) + "\x1b[27m";
+    return out + CellSlice(line, to, end - to);
+  }
+
+  // The next key, or nullopt at the end of the input. A resize comes as
+  // kUnknown, which draws the screen anew.
+  std::optional<KeyPress> NextKey() {
+    for (;;) {
+      KeyPress k;
+      size_t used = 0;
+      if (DecodeKey(pending_, &k, &used)) {
+        pending_.erase(0, used);
+        return k;
+      }
+      pollfd fds[2] = {{p_.in_, POLLIN, 0}, {screen_.redraw_fd(), POLLIN, 0}};
+      int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pending_.empty() ? -1 : kSequenceMs);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) {  // a lone Escape
+        pending_.erase(0, 1);
+        return KeyPress{Key::kEscape, 0};
+      }
+      if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+        screen_.TakeRedraw();
+        return KeyPress{};
+      }
+      char c;
+      ssize_t got = read(p_.in_, &c, 1);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return std::nullopt;
+      pending_.push_back(c);
+    }
+  }
+
+  // Reads the text of a search into `*text`; false when it was given up.
+  bool Prompt(std::string* text) {
+    text->clear();
+    for (;;) {
+      Draw(text);
+      std::optional<KeyPress> k = NextKey();
+      if (!k || k->key == Key::kEscape) return false;
+      if (k->key == Key::kEnter) return true;
+      if (k->key == Key::kBackspace) {
+        if (text->empty()) return false;
+        do {
+          text->pop_back();
+        } while (!text->empty() && (static_cast<unsigned char>(text->back()) & 0xC0) == 0x80);
+      } else if (k->key == Key::kChar && static_cast<unsigned char>(k->ch) >= 0x20) {
+        text->push_back(k->ch);
+      }
+    }
+  }
+
+  // Finds pattern_ from the top line of the screen on (`again`: from just
+  // after the last find), through the following pages and round to the first.
+  void Search(bool again) {
+    if (pattern_.empty()) {
+      message_ = "no hay busqueda anterior";
+      return;
+    }
+    std::string needle = Lower(pattern_);
+    size_t line = first_, from = 0;
+    if (again && match_.on && match_.page == page_) {
+      line = match_.line;
+      from = static_cast<size_t>(1 + CellSlice(Page().lines[line], 0, match_.cell).size());
+    }
+    size_t p = page_;
+    for (size_t step = 0; step <= count_; ++step, p = (p + 1) % count_, line = 0, from = 0) {
+      PreviewPage page = LayOut(p_.pages_, p, p_.zoom_);
+      for (size_t l = line; l < page.lines.size(); ++l, from = 0) {
+        size_t at = Lower(page.lines[l]).find(needle, from);
+        if (at == std::string::npos) continue;
+        match_ = {true, p, l, CellsOf(page.lines[l], at),
+                  CellsOf(page.lines[l], at + needle.size()) - CellsOf(page.lines[l], at)};
+        BringIntoView();
+        char s[160];
+        std::snprintf(s, sizeof(s), "encontrado en la pagina %zu, linea %zu", p + 1, l + 1);
+        message_ = s;
+        return;
+      }
+    }
+    match_.on = false;
+    message_ = "no se encuentra: " + pattern_;
+  }
+
+  void BringIntoView() {
+    page_ = match_.page;
+    Screen s = Measure(nullptr);
+    if (match_.line < first_ || match_.line >= first_ + s.height) first_ = match_.line;
+    if (match_.cell < left_ || match_.cell + match_.cells > left_ + s.columns) {
+      left_ = std::clamp(match_.cell - s.columns / 2, 0, MaxLeft(s));
+    }
+  }
+
+  void Act(const KeyPress& k) {
+    Screen s = Measure(nullptr);
+    size_t lines = Page().lines.size();
+    size_t bottom = lines > s.height ? lines - s.height : 0;  // the top line at the page's end
+    int step = std::max(1, s.columns / 2);
+    char c = k.key == Key::kChar ? k.ch : '\0';
+    if (c == 'n') {
+      if (page_ + 1 < count_) {
+        ++page_, first_ = 0;
+      } else {
+        message_ = "es la ultima pagina";
+      }
+    } else if (c == 'p') {
+      if (page_ > 0) {
+        --page_, first_ = 0;
+      } else {
+        message_ = "es la primera pagina";
+      }
+    } else if (k.key == Key::kDown || k.key == Key::kEnter || c == 'j') {
+      if (first_ < bottom) ++first_;
+    } else if (k.key == Key::kUp || c == 'k') {
+      if (first_ > 0) --first_;
+    } else if (k.key == Key::kPageDown || c == ' ' || c == 'f') {
+      if (first_ + s.height < lines) {
+        first_ += s.height;
+      } else if (page_ + 1 < count_) {
+        ++page_, first_ = 0;
+      }
+    } else if (k.key == Key::kPageUp || c == 'b') {
+      if (first_ > 0) {
+        first_ = first_ > s.height ? first_ - s.height : 0;
+      } else if (page_ > 0) {
+        --page_;
+        size_t n = Page().lines.size();
+        first_ = n > s.height ? n - s.height : 0;
+      }
+    } else if (k.key == Key::kRight) {
+      left_ = std::min(MaxLeft(s), left_ + step);
+    } else if (k.key == Key::kLeft) {
+      left_ = std::max(0, left_ - step);
+    } else if (k.key == Key::kHome || c == 'g') {
+      first_ = 0, left_ = 0;
+    } else if (k.key == Key::kEnd || c == 'G') {
+      first_ = bottom;
+    } else if (c == '/') {
+      std::string text;
+      if (Prompt(&text)) {
+        if (!text.empty()) pattern_ = text;
+        Search(text.empty());
+      }
+    } else if (c == 'N') {
+      Search(true);
+    }
+  }
+
+  const PrintPreview& p_;
+  const PreviewScreen& screen_;
+  const size_t count_;
+  size_t page_;
+  size_t first_ = 0;  // the page's line at the top of the screen
+  int left_ = 0;      // the page's column at the left of the screen
+  size_t loaded_ = static_cast<size_t>(-1);
+  PreviewPage shown_;
+  std::string message_;
+  std::string pattern_;
+  Match match_;
+  std::string pending_;  // bytes read and not yet a key
+};
 
 PrintPreview::PrintPreview(PreviewTerminal terminal) : terminal_(terminal) {}
 
@@ -50,78 +390,20 @@ void PrintPreview::Init(const PageList* pages) { pages_ = pages; }
 
 void PrintPreview::SetOption(PreviewOption option, bool on) {
   if (option == PreviewOption::kPageNumbers) page_numbers_ = on;
-  if (option == PreviewOption::kFitWidth) fit_width_ = on;
 }
+
+void PrintPreview::SetReport(const Report* report) { report_ = report; }
 
 void PrintPreview::Kill() {
   pages_ = nullptr;
   zoom_ = 0;
-}
-
-int PrintPreview::Rows() const {
-  if (terminal_.rows > 0) return terminal_.rows;
-  struct winsize ws;
-  if (out_ >= 0 && ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
-  return 0;
-}
-
-int PrintPreview::Columns() const {
-  if (terminal_.columns > 0) return terminal_.columns;
-  struct winsize ws;
-  if (out_ >= 0 && ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
-    return ws.ws_col;
-  }
-  return kDefaultColumns;
+  report_ = nullptr;
 }
 
 std::string PrintPreview::PageAsText(size_t i) const {
   if (pages_ == nullptr || i >= pages_->Records()) return std::string();
-  std::string path(pages_->Get(i).FILENAME.Trimmed());
-  std::optional<WmfPicture> pic = ReadWmf(path);
-  if (!pic) return "(la imagen de la pagina no se puede leer: " + path + ")\n";
-  int columns = Columns();
-  double per_column = kUnitsPerColumn;
-  if (zoom_ > 0) {
-    per_column = kUnitsPerColumn * 100.0 / zoom_;
-  } else if (fit_width_ && pic->right > pic->left) {
-    per_column = static_cast<double>(pic->right - pic->left) / columns;
-  }
-  double per_row = zoom_ > 0 ? kUnitsPerRow * 100.0 / zoom_ : kUnitsPerRow;
-
-  std::vector<std::vector<std::string>> grid;
-  for (const WmfText& t : pic->texts) {
-    std::vector<std::string> cells = Cells(t.text);
-    int len = static_cast<int>(cells.size());
-    int row = std::max(0, static_cast<int>((t.y - pic->top) / per_row));
-    int col = static_cast<int>((t.x - pic->left) / per_column);
-    if (t.align == WmfAlign::kRight) col -= len;
-    if (t.align == WmfAlign::kCenter) col -= len / 2;
-    col = std::max(0, col);
-    if (static_cast<int>(grid.size()) <= row) grid.resize(row + 1);
-    std::vector<std::string>& line = grid[row];
-    auto busy = [&](int c) {
-      return c >= 0 && c < static_cast<int>(line.size()) && line[c] != " ";
-    };
-    bool moved = true;
-    while (moved) {
-      moved = false;
-      for (int c = col - 1; c < col + len + 1 && !moved; ++c) {
-        if (busy(c)) col = c + 2, moved = true;
-      }
-    }
-    if (static_cast<int>(line.size()) < col + len) line.resize(col + len, " ");
-    for (int k = 0; k < len; ++k) line[col + k] = cells[k];
-  }
   std::string out;
-  bool blank = false;
-  for (const auto& line : grid) {
-    std::string s;
-    for (int c = 0; c < std::min<int>(columns, static_cast<int>(line.size())); ++c) s += line[c];
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty() && blank) continue;  // one blank row stands for a gap
-    blank = s.empty();
-    out += s + "\n";
-  }
+  for (const std::string& line : LayOut(pages_, i, zoom_).lines) out += line + "\n";
   return out;
 }
 
@@ -133,30 +415,6 @@ void PrintPreview::Write(const std::string& s) const {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
-}
-
-int PrintPreview::ReadKey() const {
-  struct termios saved;
-  bool tty = tcgetattr(in_, &saved) == 0;
-  if (tty) {
-    struct termios raw = saved;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in_, TCSANOW, &raw);
-  }
-  int key = -1;
-  for (;;) {
-    unsigned char c;
-    ssize_t n = read(in_, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!tty && (c == '\n' || c == '\r')) continue;
-    key = c;
-    break;
-  }
-  if (tty) tcsetattr(in_, TCSANOW, &saved);
-  return key;
 }
 
 bool PrintPreview::AskToPrint() const {
@@ -181,6 +439,46 @@ bool PrintPreview::AskToPrint() const {
   }
 }
 
+bool PrintPreview::ShowOnDesktop() {
+  const char* here = "; las paginas se muestran aqui.\n";
+  if (!(Set("DISPLAY") || Set("WAYLAND_DISPLAY")) || !OnPath("xdg-open")) {
+    Write(std::string("No hay escritorio ($DISPLAY o $WAYLAND_DISPLAY, y xdg-open)") + here);
+    return false;
+  }
+  if (report_ == nullptr) {
+    Write(std::string("No hay informe del que hacer el PDF") + here);
+    return false;
+  }
+  // Beside the page images: the report's folder stays until the answer.
+  std::string pdf = report_->folder() + "/paginas.pdf";
+  Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight());
+  if (!made.ok()) {
+    Write("El PDF de las paginas no se pudo hacer (" + made.message() + ")" + here);
+    return false;
+  }
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&io, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  std::string name = "xdg-open";
+  std::vector<char*> argv = {name.data(), pdf.data(), nullptr};
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, "xdg-open", &io, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&io);
+  int status = 0;
+  if (spawned == 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Write("xdg-open no pudo abrir " + pdf + here);
+    return false;
+  }
+  Write("Las paginas estan en el visor del escritorio: " + pdf + "\n");
+  return true;
+}
+
 bool PrintPreview::Display(int start_page, int across, int down, int zoom) {
   (void)across;
   (void)down;
@@ -194,54 +492,21 @@ bool PrintPreview::Display(int start_page, int across, int down, int zoom) {
     in_ = tty >= 0 ? tty : STDIN_FILENO;
     out_ = tty >= 0 ? tty : STDERR_FILENO;
   }
-  bool answer = ShowPages(start_page);
+  size_t count = pages_ == nullptr ? 0 : pages_->Records();
+  if (count > 0 && !(terminal_.desktop && ShowOnDesktop())) {
+    size_t page = start_page > 1 ? static_cast<size_t>(start_page - 1) : 0;
+    PreviewScreen screen;
+    screen.Start(in_, out_);
+    Pager(*this, screen, std::min(page, count - 1)).Run();
+    bool tty = screen.tty();
+    screen.Stop();
+    // The main screen comes back with its cursor where the run left it.
+    if (tty) Write("\n");
+  }
+  bool answer = AskToPrint();
   if (tty >= 0) close(tty);
   in_ = out_ = -1;
   return answer;
-}
-
-bool PrintPreview::ShowPages(int start_page) {
-  size_t count = pages_ == nullptr ? 0 : pages_->Records();
-  size_t page = start_page > 1 ? static_cast<size_t>(start_page - 1) : 0;
-  if (count > 0 && page >= count) page = count - 1;
-  bool clear = isatty(out_);
-  size_t first = 0;  // the first line of the page on the screen
-  while (count > 0) {
-    std::vector<std::string> lines = Lines(PageAsText(page));
-    int rows = Rows();
-    size_t height = rows > 1 ? static_cast<size_t>(rows - 1) : lines.size();
-    if (height == 0) height = 1;
-    size_t last = std::min(lines.size(), first + height);
-    std::string screen = clear ? "\x1b[H\x1b[2J" : "";
-    for (size_t i = first; i < last; ++i) screen += lines[i] + "\n";
-    if (page_numbers_) {
-      char status[160];
-      std::snprintf(status, sizeof(status),
-                    "-- Pagina %zu de %zu, lineas %zu-%zu de %zu --  n: siguiente  p: anterior  "
-                    "q: salir\n",
-                    page + 1, count, lines.empty() ? 0 : first + 1, last, lines.size());
-      screen += status;
-    }
-    Write(screen);
-    int key = ReadKey();
-    if (key < 0 || key == 'q' || key == 'Q') break;
-    if (key == 'n' || key == 'N' || key == ' ') {
-      if (last < lines.size()) {
-        first = last;
-      } else if (page + 1 < count) {
-        ++page, first = 0;
-      } else {
-        break;
-      }
-    } else if (key == 'p' || key == 'P') {
-      if (first > 0) {
-        first = first > height ? first - height : 0;
-      } else if (page > 0) {
-        --page, first = 0;
-      }
-    }
-  }
-  return AskToPrint();
 }
 
 }  // namespace tavlo

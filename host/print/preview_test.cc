@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/print/preview_grid.h"
 #include "host/print/wmf_writer.h"
 #include "tests/testing/testing.h"
 
@@ -30,7 +31,8 @@ class PreviewTest : public ::testing::Test {
   }
 
   // Runs the preview with `keys` typed; returns its answer and what it drew.
-  bool Run(const std::string& keys, std::string* drawn, int start = 1, int rows = 0) {
+  bool Run(const std::string& keys, std::string* drawn, int start = 1, int rows = 0,
+           int columns = 200) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -40,7 +42,7 @@ class PreviewTest : public ::testing::Test {
     t.interactive = true;
     t.in_fd = in[0];
     t.out_fd = out[1];
-    t.columns = 140;
+    t.columns = columns;
     t.rows = rows;
     PrintPreview preview(t);
     preview.Init(&pages_);
@@ -54,6 +56,27 @@ class PreviewTest : public ::testing::Test {
     while ((n = read(out[0], buf, sizeof(buf))) > 0) drawn->append(buf, static_cast<size_t>(n));
     close(out[0]);
     return answer;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      out.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }
+
+  // The page and lines of each screen drawn: "P de N, lineas F-L".
+  static std::vector<std::string> Shown(const std::string& drawn) {
+    std::vector<std::string> out;
+    for (size_t at = 0; (at = drawn.find("-- Pagina ", at)) != std::string::npos; ++at) {
+      out.push_back(
+          drawn.substr(at + 10, drawn.find(" de ", drawn.find(", lineas", at)) - at - 10));
+    }
+    return out;
   }
 
   testing::TempDir dir_;
@@ -75,18 +98,11 @@ TEST_F(PreviewTest, BatchAnswerWithoutDrawing) {
 TEST_F(PreviewTest, PagesAsTextAtTheirPlaces) {
   PrintPreview preview;
   preview.Init(&pages_);
-  std::vector<std::string> lines;
-  std::string text = preview.PageAsText(1);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  std::vector<std::string> lines = Lines(preview.PageAsText(1));
   ASSERT_EQ(lines.size(), 3u);  // the gap down to 2000 units shows as one blank row
   EXPECT_EQ(lines[0].substr(0, 6), "Titulo");
-  EXPECT_EQ(lines[0].substr(120), "Pagina    2");
-  EXPECT_EQ(lines[2], "Nómina" + std::string(57, ' ') + "1234.50");  // ends at column 70
+  EXPECT_EQ(lines[0].substr(171), "Pagina    2");                    // 12000 units at 70 a column
+  EXPECT_EQ(lines[2], "Nómina" + std::string(87, ' ') + "1234.50");  // ends at column 100
 
   std::filesystem::remove(pages_.Get(2).FILENAME.Str());
   EXPECT_NE(preview.PageAsText(2).find("no se puede leer"), std::string::npos);
@@ -98,11 +114,8 @@ TEST_F(PreviewTest, KeysWalkThePagesThenTheAnswerIsAsked) {
       Run("nnpq"
           "s\n",
           &drawn));
-  std::vector<size_t> shown;
-  for (size_t at = 0; (at = drawn.find("-- Pagina ", at)) != std::string::npos; ++at) {
-    shown.push_back(static_cast<size_t>(drawn[at + 10] - '0'));
-  }
-  EXPECT_EQ(shown, (std::vector<size_t>{1, 2, 3, 2}));
+  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, lineas 1-3", "2 de 3, lineas 1-3",
+                                                    "3 de 3, lineas 1-3", "2 de 3, lineas 1-3"}));
   EXPECT_NE(drawn.find("Imprimir? (s/n) "), std::string::npos);
 
   EXPECT_FALSE(
@@ -110,22 +123,82 @@ TEST_F(PreviewTest, KeysWalkThePagesThenTheAnswerIsAsked) {
           "x\nN\n",
           &drawn));  // asks again after "x"
   EXPECT_EQ(drawn.find("Imprimir? (s/n) Imprimir? (s/n) ") != std::string::npos, true);
-  EXPECT_FALSE(Run("nnnn", &drawn));  // past the last page, then no answer
+  EXPECT_FALSE(Run("nnnn", &drawn));  // stays on the last page, then no answer
+  EXPECT_NE(drawn.find("es la ultima pagina"), std::string::npos);
   EXPECT_TRUE(Run("qs\n", &drawn, 3));
-  EXPECT_NE(drawn.find("-- Pagina 3 de 3, lineas 1-3 de 3 --"), std::string::npos);
+  EXPECT_NE(drawn.find("-- Pagina 3 de 3, lineas 1-3 de 3, columnas 1-182 de 182 --"),
+            std::string::npos)
+      << drawn;
+  EXPECT_NE(drawn.find("/: buscar  N: otra vez  q: salir"), std::string::npos);
 }
 
-TEST_F(PreviewTest, TallPagesGoByScreenfuls) {
+TEST_F(PreviewTest, TallPagesScrollByLinesAndScreenfuls) {
   std::string drawn;
-  EXPECT_TRUE(Run("nnppqs\n", &drawn, 1, 3));  // two lines and the status line a screen
-  std::vector<std::string> status;
-  for (size_t at = 0; (at = drawn.find("-- Pagina ", at)) != std::string::npos; ++at) {
-    status.push_back(drawn.substr(at + 10, drawn.find(" --", at) - at - 10));
+  // Two lines and the status line a screen: space and b go a screenful
+  // down and up, on into the next and previous page at the ends; the arrows
+  // a line; End and Home to the bottom and the top.
+  Run(" "
+      " "
+      "b"
+      "b"
+      "\x1b[B"
+      "\x1b[B"
+      "\x1b[A"
+      "\x1b[F"
+      "\x1b[H"
+      "\x1b[6~"
+      "\x1b[5~"
+      "q",
+      &drawn, 1, 3);
+  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{
+                              "1 de 3, lineas 1-2", "1 de 3, lineas 3-3", "2 de 3, lineas 1-2",
+                              "1 de 3, lineas 2-3", "1 de 3, lineas 1-2", "1 de 3, lineas 2-3",
+                              "1 de 3, lineas 2-3", "1 de 3, lineas 1-2", "1 de 3, lineas 2-3",
+                              "1 de 3, lineas 1-2", "1 de 3, lineas 3-3", "1 de 3, lineas 1-2"}));
+}
+
+TEST_F(PreviewTest, AWidePageScrollsSideways) {
+  std::string drawn;
+  // 70 columns: half a screen a press, and no further than the last column.
+  Run("\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[D\x1b[Hq", &drawn, 1, 10, 70);
+  std::vector<std::string> columns;
+  for (size_t at = 0; (at = drawn.find(", columnas ", at)) != std::string::npos; ++at) {
+    columns.push_back(drawn.substr(at + 11, drawn.find(" --", at) - at - 11));
   }
-  EXPECT_EQ(status, (std::vector<std::string>{"1 de 3, lineas 1-2 de 3", "1 de 3, lineas 3-3 de 3",
-                                              "2 de 3, lineas 1-2 de 3", "1 de 3, lineas 1-2 de 3",
-                                              "1 de 3, lineas 1-2 de 3"}));
-  EXPECT_NE(drawn.find("Titulo"), std::string::npos);
+  EXPECT_EQ(columns, (std::vector<std::string>{"1-70 de 182", "36-105 de 182", "71-140 de 182",
+                                               "106-175 de 182", "113-182 de 182", "113-182 de 182",
+                                               "78-147 de 182", "1-70 de 182"}));
+  // The screen at the last column: the end of the page number's line.
+  size_t last = drawn.find("-- Pagina 1 de 3, lineas 1-3 de 3, columnas 113-182");
+  ASSERT_NE(last, std::string::npos);
+  // The screen before ends with two lines: its status and the keys.
+  size_t screen = drawn.find('\n', drawn.find('\n', drawn.rfind("-- Pagina", last - 1)) + 1) + 1;
+  std::vector<std::string> lines = Lines(drawn.substr(screen, last - screen));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(59, ' ') + "Pagina    1");
+  EXPECT_EQ(lines[2], "");  // "Nómina" and "1234.50" end before column 113
+}
+
+TEST_F(PreviewTest, SearchFindsMarksAndGoesOn) {
+  std::string drawn;
+  Run("/nómina\n"  // on every page, letter case aside
+      "N"          // the next place
+      "/\n"        // again
+      "N"          // round to the first page
+      "/zzz\n"     // not there
+      "/\x1b"      // given up
+      "q",
+      &drawn);
+  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, lineas 1-3", "1 de 3, lineas 1-3",
+                                                    "2 de 3, lineas 1-3", "3 de 3, lineas 1-3",
+                                                    "1 de 3, lineas 1-3", "1 de 3, lineas 1-3",
+                                                    "1 de 3, lineas 1-3"}));
+  EXPECT_NE(drawn.find("\x1b[7mNómina\x1b[27m"), std::string::npos) << drawn;
+  for (const char* found :
+       {"encontrado en la pagina 1, linea 3", "encontrado en la pagina 2, linea 3",
+        "encontrado en la pagina 3, linea 3", "no se encuentra: zzz"}) {
+    EXPECT_NE(drawn.find(found), std::string::npos) << found;
+  }
 }
 
 }  // namespace

@@ -38,9 +38,10 @@ struct DeviceRequest {
   int font_color = 0;
   int font_style = 0;
   bool landscape = false;
-  bool cancelled = false;    // the device dialog gave no destination
-  bool print = false;        // the preview's answer in a batch run
-  bool interactive = false;  // a person at a terminal answers the preview
+  bool cancelled = false;       // the device dialog gave no destination
+  bool print = false;           // the preview's answer in a batch run
+  bool interactive = false;     // a person at a terminal answers the preview
+  bool desktop_viewer = false;  // Pantalla shows the PDF in the desktop's viewer
 };
 
 // The printer as the report engine sees it.
