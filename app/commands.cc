@@ -69,6 +69,11 @@ const std::vector<ExitMeaning>& ExitStatuses() {
        "committed, so the server may have committed it; run the same command again to find "
        "out: it exits 3 (\"the run is recorded already\") when the run was committed, and "
        "otherwise runs it"},
+      {kExitHangUp,
+       "SIGHUP before the commit: the run was rolled back and no output was written (\"tavlo: "
+       "interrupted (SIGHUP); nothing was written\")"},
+      {kExitInterrupted, "SIGINT (Ctrl-C) before the commit: the same"},
+      {kExitTerminated, "SIGTERM before the commit: the same"},
   };
   return kStatuses;
 }

@@ -22,6 +22,9 @@ enum ExitStatus : int {
   kExitRefused = 3,
   kExitOutputFailed = 4,
   kExitCommitUnknown = 5,
+  kExitHangUp = 129,       // SIGHUP
+  kExitInterrupted = 130,  // SIGINT
+  kExitTerminated = 143,   // SIGTERM
 };
 
 using Args = std::vector<std::string>;

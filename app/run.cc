@@ -1,6 +1,8 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,9 +15,61 @@
 #include "app/selection_notes.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
+#include "tavlo/staging.h"
 
 namespace tavlo::app {
 namespace {
+
+// The signal that asked the run to end (SIGINT, SIGTERM or SIGHUP); 0 while
+// none came. The handler only sets it: the command looks at it when the
+// procedure has returned and before the commit, and rolls the run back.
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void NoteSignal(int sig) { g_signal = sig; }
+
+// Catches the signals that end a run for as long as it lives, and puts the
+// earlier handlers back. System calls go on where a signal interrupts them.
+class SignalWatch {
+ public:
+  SignalWatch() {
+    g_signal = 0;
+    struct sigaction sa = {};
+    sa.sa_handler = NoteSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
+  }
+  ~SignalWatch() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+ private:
+  static constexpr size_t kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction saved_[kCount];
+};
+
+// The exit status of a run ended by `sig`, after saying so.
+int Interrupted(int sig) {
+  const char* name = sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+  Complain(std::string("interrupted (") + name + "); nothing was written");
+  return sig == SIGINT ? kExitInterrupted : sig == SIGHUP ? kExitHangUp : kExitTerminated;
+}
+
+// Whatever the run staged and did not publish goes when the command is done
+// with it: the earlier files at the outputs' names stay as they were.
+class DiscardUnpublished {
+ public:
+  explicit DiscardUnpublished(RunState& run) : run_(run) {}
+  ~DiscardUnpublished() { DiscardOutputs(run_); }
+  DiscardUnpublished(const DiscardUnpublished&) = delete;
+  DiscardUnpublished& operator=(const DiscardUnpublished&) = delete;
+
+ private:
+  RunState& run_;
+};
 
 void PrintSummary(const Host& h, int64_t replaced) {
   if (replaced > 0) std::printf("replaced %" PRId64 " earlier novelties\n", replaced);
@@ -65,8 +119,12 @@ Status BeginRun(Engine& db) {
   return st;
 }
 
-// Runs the procedure in one transaction on the attached engine.
+// Runs the procedure in one transaction on the attached engine; after the
+// commit puts the outputs the run staged in place.
 int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
+  DiscardUnpublished discard(h.run);
+  h.run.defer_outputs = true;
+  if (g_signal != 0) return Interrupted(g_signal);
   Status st = BeginRun(db);
   if (!st.ok()) {
     if (st.IsBusy()) {
@@ -110,6 +168,10 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 
   entry();
 
+  if (g_signal != 0) {
+    db.Rollback();
+    return Interrupted(g_signal);
+  }
   if (h.run.stopped) {
     db.Rollback();
     ComplainFault(h);
@@ -122,6 +184,12 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain("cannot read NVN: " + st.message() + "; nothing was written");
     return kExitStopped;
   }
+  if (g_signal != 0) {
+    db.Rollback();
+    return Interrupted(g_signal);
+  }
+  // From the commit on, a signal lets the run finish: it is recorded, and
+  // its outputs are put in place.
   st = db.Commit();
   if (!st.ok()) {
     db.Rollback();
@@ -136,6 +204,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     }
     return kExitStopped;
   }
+  PublishOutputs(h.run);
   PrintSummary(h, replaced);
   if (existing > 0) {
     std::fputs(ReplaceReport(earlier, now).c_str(), stdout);
@@ -151,6 +220,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 int RunCommand(const Args& args) {
   RunOptions o;
   if (Status st = ParseRun(args, &o); !st.ok()) return UsageError(st.message());
+  SignalWatch signals;
 
   std::error_code ec;
   if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {

@@ -29,6 +29,7 @@
 #include "tavlo/report_engine.h"
 #include "tavlo/routines.h"
 #include "tavlo/runtime.h"
+#include "tavlo/staging.h"
 #include "tavlo/text_file.h"
 
 namespace tavlo {
@@ -145,10 +146,12 @@ void DropCursors(Host& h) {
 }
 
 // A stopped run does not reach the end of its output: it leaves the text
-// file closed and the printer as the host had it before the run.
+// file closed, the printer as the host had it before the run, and none of
+// its outputs in place.
 void AbandonOutput(Frame& f, const PrinterState& before) {
   if (f.text_file != nullptr) f.text_file->Close();
   f.h.printer = before;
+  DiscardOutputs(f.h.run);
 }
 
 void RecordFailure(Host& h, const std::string& what) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,8 @@ TEST_F(EntryTest, SystemValuesWithoutRowsKeepTheBuffer) {
 TEST_F(EntryTest, StoppedRunLeavesThePrinterAndTextFileAsBefore) {
   AddEmployee();
   Exec(*db_, "DROP TABLE HSL;");  // the employee loop's salary statement is rejected
+  const auto entries_before = std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                            std::filesystem::directory_iterator());
   for (const char* destination : {"Disco", "Archivo"}) {
     SCOPED_TRACE(destination);
     Host& h = ThisHost();
@@ -130,13 +133,12 @@ TEST_F(EntryTest, StoppedRunLeavesThePrinterAndTextFileAsBefore) {
     ASSERT_TRUE(h.run.stopped);
     EXPECT_EQ(h.printer.current, "Oficina");
     EXPECT_FALSE(h.printer.to_file);
-    if (std::string(destination) == "Archivo") {
-      // Nothing of the run holds the text file: it opens with no sharing.
-      TextFile syt;
-      syt.NAME.Set(dir_.File("prima.syt"));
-      Status opened = syt.Open(FileAccess::kReadOnlyDenyAll);
-      EXPECT_TRUE(opened.ok()) << opened.message();
-    }
+    // A stopped run puts no output in place and leaves no temporary file.
+    EXPECT_FALSE(testing::FileExists(dir_.File("prima.syt")));
+    EXPECT_FALSE(testing::FileExists(dir_.File("prima")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              entries_before);
   }
 }
 

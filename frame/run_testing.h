@@ -14,6 +14,7 @@
 #include "tavlo/engine.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
+#include "tavlo/staging.h"
 
 namespace tavlo {
 
@@ -109,11 +110,13 @@ inline void PositionForRun(Host& h, const std::string& output) {
   h.GLO.USUARIO.Set("nomina");
 }
 
-// One run on `db` in one transaction: begin, run, then commit, or roll back
-// when the run was stopped or the commit failed.
+// One run on `db` in one transaction: begin, run, then commit and put the
+// outputs in place, or roll back and drop them when the run was stopped or
+// the commit failed.
 inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output) {
   Host& h = ThisHost();
   PositionForRun(h, output);
+  h.run.defer_outputs = true;
   Outcome out;
   Status st = db.Begin();
   if (!st.ok()) {
@@ -132,7 +135,9 @@ inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output) {
     out.message = "cannot commit the run: " + st.message();
   } else {
     out.committed = true;
+    PublishOutputs(h.run);
   }
+  DiscardOutputs(h.run);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "report/output_notes.h"
 #include "tavlo/pictures.h"
 #include "tavlo/report_engine.h"
+#include "tavlo/staging.h"
 #include "tavlo/text_file.h"
 
 namespace tavlo {
@@ -54,16 +55,20 @@ void PrintDetailLine(Frame& f) {
   if (line.size() > kRecord) {
     // Cut to the record, a quoted value would lose its closing quote and run
     // on into the lines after it.
-    NoteFailure(f.h, std::string(file.NAME.View()) + ": cannot write the line of " +
-                         std::string(f.h.EMP.EMPLEADO.Trimmed()) + ": " +
-                         std::to_string(line.size()) + " bytes, more than the " +
+    NoteFailure(f.h, WithFinalNames(f.h.run, std::string(file.NAME.View())) +
+                         ": cannot write the line of " + std::string(f.h.EMP.EMPLEADO.Trimmed()) +
+                         ": " + std::to_string(line.size()) + " bytes, more than the " +
                          std::to_string(kRecord) + " of a line");
     return;
   }
   file.STRING.Clear();
   file.STRING.Set(line);
   Status appended = file.Append();
-  if (!appended.ok()) NoteFailure(f.h, appended.message());
+  if (!appended.ok()) {
+    // A file short of a line is never put in place.
+    SpoilOutput(f.h.run, std::string(file.NAME.View()));
+    NoteFailure(f.h, WithFinalNames(f.h.run, appended.message()));
+  }
 }
 
 }  // namespace tavlo

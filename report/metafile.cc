@@ -1,13 +1,14 @@
 #include "report/metafile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "report/destinations.h"
-#include "report/empty_file.h"
 #include "report/output_notes.h"
 #include "tavlo/report_engine.h"
+#include "tavlo/staging.h"
 #include "tavlo/text_file.h"
 
 namespace tavlo {
@@ -29,17 +30,27 @@ Status WriteLine(TextFile& file, const std::string& line) {
 }
 
 void WriteIndex(Frame& f, TextFile& file, const std::vector<std::string>& copies) {
+  RunState& run = f.h.run;
   std::string name = OutputBase(f.h) + ".wsy";
-  Status made = MakeEmptyFile(file, name);
+  std::string temp;
+  Status made = StageOutput(run, name, &temp);
+  if (made.ok()) {
+    file.NAME.Set(temp);
+    made = file.Open(FileAccess::kReadWriteDenyWrite);
+  }
   if (!made.ok()) {
-    NoteFailure(f.h, made.message());
+    SpoilOutput(run, name);
+    NoteFailure(f.h, WithFinalNames(run, made.message()));
     return;
   }
+  // The index names the copies by their final names.
   Status written = WriteLine(file, kIndexHeading);
   for (size_t i = 0; i < copies.size() && written.ok(); ++i) written = WriteLine(file, copies[i]);
-  if (!written.ok()) NoteFailure(f.h, written.message());
   file.Close();
-  if (written.ok()) NoteOutput(f.h, name);
+  if (!written.ok()) {
+    SpoilOutput(run, name);
+    NoteFailure(f.h, WithFinalNames(run, written.message()));
+  }
 }
 
 }  // namespace
@@ -56,9 +67,15 @@ void WriteMetafiles(Frame& f) {
     if (!kept) continue;
     std::string copy = CopyName(base, static_cast<int>(copies.size()) + 1);
     copies.push_back(copy);
-    if (Status st = CopyFileTo(page, copy); st.ok()) {
-      NoteOutput(f.h, copy);
+    std::string temp;
+    Status st = StageOutput(f.h.run, copy, &temp);
+    if (st.ok()) {
+      st = CopyFileTo(page, temp);
     } else {
+      st = Status::Error(Status::Code::kIOError, std::strerror(st.number()), st.number());
+    }
+    if (!st.ok()) {
+      SpoilOutput(f.h.run, copy);
       NoteFailure(f.h, copy + ": cannot copy page " + std::to_string(i + 1) + ": " + st.message());
     }
   }

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "report/destinations.h"
-#include "report/empty_file.h"
 #include "report/metafile.h"
 #include "report/output_notes.h"
 #include "report/p1_report.h"
 #include "tavlo/preview.h"
 #include "tavlo/report_engine.h"
+#include "tavlo/staging.h"
 #include "tavlo/text_file.h"
 
 namespace tavlo {
@@ -61,12 +61,19 @@ void ApplyPrinterSettings(Frame& f) {
 
 void OpenTextFile(Frame& f) {
   if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
+  // Written under a temporary name and put in place after the commit, so the
+  // ".syt" of an earlier run stays until this one is recorded.
+  RunState& run = f.h.run;
   std::string name = OutputBase(f.h) + ".syt";
-  Status made = MakeEmptyFile(*f.text_file, name);
+  std::string temp;
+  Status made = StageOutput(run, name, &temp);
   if (made.ok()) {
-    NoteOutput(f.h, name);
-  } else {
-    NoteFailure(f.h, made.message());
+    f.text_file->NAME.Set(temp);
+    made = f.text_file->Open(FileAccess::kReadWriteDenyWrite);
+  }
+  if (!made.ok()) {
+    SpoilOutput(run, name);
+    NoteFailure(f.h, WithFinalNames(run, made.message()));
   }
 }
 
@@ -95,6 +102,7 @@ void CloseReport(Frame& f) {
   f.h.printer.current = f.h.SYF.SAVPRINTER.Str();
   f.h.printer.to_file = false;
   if (f.pages) f.pages->Free();
+  if (!f.h.run.defer_outputs) PublishOutputs(f.h.run);
 }
 
 }  // namespace tavlo

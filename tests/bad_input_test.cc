@@ -185,8 +185,7 @@ TEST_P(BadInputTest, AnOutputInAPlaceThatCannotBeWrittenIsNamedAfterTheCommit) {
            "tavlo: not written: " +
            base + ".wsy: cannot create: Not a directory\n"},
       {{"--destination", "Disco", "--print", "--output", base + ".pdf"},
-       "tavlo: not written: " + base +
-           ".pdf: cannot be written: error while writing to output stream\n"},
+       "tavlo: not written: " + base + ".pdf: cannot create: Not a directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> extra = {"--output", base, "--replace"};

@@ -17,6 +17,7 @@
 #include "tavlo/engine.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
+#include "tavlo/staging.h"
 #include "tavlo/status.h"
 
 namespace {
@@ -71,15 +72,22 @@ int main(int argc, char** argv) {
   h.device.destination = "Archivo";
   h.device.output = output;
 
+  // The outputs wait for the commit: published after it, dropped otherwise.
+  h.run.defer_outputs = true;
   st = db->Begin();
   if (!st.ok()) return Fail("cannot begin: " + st.message());
   entry();
   if (h.run.stopped) {
     db->Rollback();
+    tavlo::DiscardOutputs(h.run);
     return Fail("the run was stopped: " + h.run.stop_message);
   }
   st = db->Commit();
-  if (!st.ok()) return Fail("cannot commit: " + st.message());
+  if (!st.ok()) {
+    tavlo::DiscardOutputs(h.run);
+    return Fail("cannot commit: " + st.message());
+  }
+  tavlo::PublishOutputs(h.run);
 
   std::printf("novelties written: %d\n", static_cast<int>(g.NUMERO));
   std::printf("total value: %.2f\n", g.VALORES);

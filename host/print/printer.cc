@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "host/print/pdf_writer.h"
+#include "tavlo/staging.h"
 
 namespace tavlo {
 namespace {
@@ -62,11 +63,16 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
 }
 
 Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                  const PrinterState& printer, std::string* written) {
+                  const PrinterState& printer, RunState& run) {
   if (printer.to_file) {
     if (printer.file.empty()) return Status::Error("print file: no file name is set");
-    Status pdf = WritePdf(printer.file, pages, width, height);
-    if (pdf.ok()) *written = printer.file;
+    std::string temp;
+    Status pdf = StageOutput(run, printer.file, &temp);
+    if (pdf.ok()) pdf = WritePdf(temp, pages, width, height);
+    if (!pdf.ok()) {
+      SpoilOutput(run, printer.file);
+      return Status::Error(pdf.code(), WithFinalNames(run, pdf.message()), pdf.number());
+    }
     return pdf;
   }
   if (printer.current.empty()) {
@@ -80,8 +86,12 @@ Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
   if (fd < 0) return Status::Error("printing: cannot make a temporary file in " + dir);
   close(fd);
   Status printed = WritePdf(path, pages, width, height);
-  if (printed.ok()) printed = SendToPrinter(path, printer.current, printer.copies);
-  std::filesystem::remove(path, ec);
+  if (!printed.ok()) {
+    std::filesystem::remove(path, ec);
+    return printed;
+  }
+  // Handed to the print command only once the run is committed.
+  StagePrint(run, path, printer.current, printer.copies);
   return printed;
 }
 

@@ -1,7 +1,8 @@
 // Printing: the rendered pages of a report as one PDF, into the print file
 // when printing to a file is on, otherwise handed to the system print command
 // (`lp -d PRINTER -n COPIES FILE`, run without a shell) for the current
-// printer.
+// printer. Both wait for the run's commit: the print file is staged as an
+// output of the run, the PDF for the printer as a print job (staging.h).
 //
 // Thread safety: reentrant; runs a child process and waits for it.
 // Failure contract: returns an ok status when the pages were printed or
@@ -20,9 +21,10 @@
 
 namespace tavlo {
 
-// `*written` gets the print file when one was written.
+// Writes the pages and stages them in `run`: the print file as an output, or
+// the PDF as a print job for the current printer.
 Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                  const PrinterState& printer, std::string* written);
+                  const PrinterState& printer, RunState& run);
 
 // Runs `lp` on `file`; the print command is looked up on PATH.
 Status SendToPrinter(const std::string& file, const std::string& printer, int copies);

@@ -289,9 +289,7 @@ void Report::Close(const PrinterState& printer, RunState& run) {
   if (!open_) return;
   open_ = false;
   if (!print_on_close_) return;
-  std::string written;
-  Status printed = PrintPages(Pages(), PageWidth(), PageHeight(), printer, &written);
-  if (!written.empty()) run.outputs.push_back(written);
+  Status printed = PrintPages(Pages(), PageWidth(), PageHeight(), printer, run);
   if (!printed.ok()) run.failures.push_back(printed.message());
 }
 

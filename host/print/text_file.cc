@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 namespace tavlo {
 
@@ -89,10 +88,37 @@ long TextFile::Size() const {
 }
 
 Status CopyFileTo(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return Status::Error(Status::Code::kIOError, ec.message(), ec.value());
-  return Status::Ok();
+  auto failed = [](int error) {
+    return Status::Error(Status::Code::kIOError, std::strerror(error), error);
+  };
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failed(errno);
+  // A link at `to` is an error, never a way to write into its target.
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return failed(error);
+  }
+  int error = 0;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = read(in, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && error == 0;) {
+      ssize_t n = write(out, buf + done, static_cast<size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n > 0) done += n;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  return error == 0 ? Status::Ok() : failed(error);
 }
 
 }  // namespace tavlo

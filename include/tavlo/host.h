@@ -52,13 +52,28 @@ struct PrinterState {
   int copies = 1;
 };
 
+// An output of the run written under a temporary name, to be renamed onto
+// its final name after the commit (tavlo/staging.h).
+struct StagedOutput {
+  std::string temp;
+  std::string final_name;
+  bool spoiled = false;  // its writing failed: never published
+};
+
+// A print held back until the commit: `file` goes to `lp` on `printer`.
+struct StagedPrint {
+  std::string file;
+  std::string printer;
+  int copies = 1;
+};
+
 // What became of the run, for the command.
 struct RunState {
   bool stopped = false;  // the stop service ended the run
   std::string stop_message;
   std::string clipboard;              // last text put on the clipboard
   std::vector<std::string> messages;  // message boxes shown
-  std::vector<std::string> outputs;   // files written
+  std::vector<std::string> outputs;   // files written (published)
   std::vector<std::string> failures;  // outputs that could not be written
   // The first failure of the database during the run (the statement, one
   // blank, the engine's error text), whether the procedure looked at it or
@@ -67,6 +82,12 @@ struct RunState {
   // The engine's error text of `fault`; empty when `fault` is no failure of
   // the database (a value that does not fit its field).
   std::string fault_reason;
+  // The caller publishes the outputs after its commit (or discards them); when
+  // false the report publishes them itself as it closes.
+  bool defer_outputs = false;
+  std::vector<StagedOutput> staged;          // in the order written
+  std::vector<std::string> staging_folders;  // the private folders made for them
+  std::vector<StagedPrint> prints;           // in the order asked
 };
 
 struct Host {

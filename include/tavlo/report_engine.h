@@ -152,7 +152,8 @@ class Report {
   // Prints the total band after the last detail line and ends the last page.
   void EndPage();
   // Closes the report, printing the pages when asked: into printer.file or
-  // through the system print command; written files and failures go to `run`.
+  // through the system print command, each staged in `run` until the commit
+  // (staging.h); failures go to `run`.
   void Close(const PrinterState& printer, RunState& run);
 
   // The engine-kept total of detail control `i` over the lines printed.

@@ -55,8 +55,10 @@ class TextFile {
   bool writable_ = false;
 };
 
-// Copies `from` to `to` byte for byte, replacing `to`. On failure returns an
-// I/O error whose message is the reason (not the names).
+// Copies `from` to `to` byte for byte, replacing `to` (a regular file; a
+// symbolic link at `to` fails and its target is left alone), and flushes it
+// to disk. On failure returns an I/O error whose message is the reason (not
+// the names).
 Status CopyFileTo(const std::string& from, const std::string& to);
 
 }  // namespace tavlo

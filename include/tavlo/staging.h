@@ -1,0 +1,56 @@
+// The run's outputs held back until its commit. Each file the run writes
+// outside the database (the text file, the page images and their index, the
+// print file) is made under a temporary name in a private folder beside its
+// final name, so that putting it in place is one rename on the same
+// filesystem; a print is kept as a job. After the commit PublishOutputs()
+// renames the files onto their final names and hands the prints to the print
+// command; a run that is not committed calls DiscardOutputs(), and the files
+// that were at the final names stay as they were.
+//
+// A rename replaces whatever stands at the final name, a symbolic link too,
+// and never writes through it; the temporary files are made with O_EXCL and
+// O_NOFOLLOW in a folder only this process can write.
+//
+// Thread safety: works on the RunState it is given, on its host's thread.
+// Failure contract: StageOutput() returns a status; PublishOutputs() names
+// every output that could not be put in place in RunState::failures and
+// lists only those that were in RunState::outputs. Nothing throws.
+#ifndef TAVLO_STAGING_H_
+#define TAVLO_STAGING_H_
+
+#include <string>
+
+#include "tavlo/host.h"
+#include "tavlo/status.h"
+
+namespace tavlo {
+
+// Makes an empty file that becomes `final_name` once published; `*temp` gets
+// its path. A name staged before is staged anew (the earlier one dropped).
+// On failure the error names `final_name`: "NAME: cannot create: REASON".
+Status StageOutput(RunState& run, const std::string& final_name, std::string* temp);
+
+// The output staged at `path` (its temporary or its final name) is not to be
+// published: its writing failed. It is removed with the rest.
+void SpoilOutput(RunState& run, const std::string& path);
+
+// `text` with every temporary name of a staged output replaced by its final
+// name, for messages that name the file being written.
+std::string WithFinalNames(const RunState& run, std::string text);
+
+// Keeps `file` (a temporary file of the caller's, removed with the job) to be
+// printed with `lp` on `printer` once the run is committed.
+void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies);
+
+// Publishes every output staged, in the order staged: each file is flushed to
+// disk, renamed onto its final name, and its folder flushed; then each print
+// is handed to the print command. Empties the staged lists.
+void PublishOutputs(RunState& run);
+
+// Removes every output staged and every print kept, and their folders; the
+// final names are left alone. Empties the staged lists.
+void DiscardOutputs(RunState& run);
+
+}  // namespace tavlo
+
+#endif  // TAVLO_STAGING_H_
