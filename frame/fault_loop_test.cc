@@ -2,10 +2,14 @@
 // then the 2nd, the 3rd... operation, once and then from that operation on,
 // until a run goes through untouched. Every run is done as the command does
 // it: begin, run, then commit, or roll back when the run was stopped. After
-// each faulty run the database must be exactly as it was, and the run must
-// say what failed.
+// each faulty run the database must be exactly as it was, the text file of
+// the run before untouched (with no temporary file left beside it), and the
+// run must say what failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,7 @@ class FaultLoopTest : public ::testing::TestWithParam<std::string> {
   }
 
   Outcome Run(int64_t fail_at, bool persistent) {
+    std::ofstream(database_.File("prima.syt"), std::ios::trunc) << kEarlier;
     FaultyEngine faulty(db_.get(), fail_at, persistent);
     Outcome out = RunAsTheCommandDoes(faulty, database_.File("prima"));
     out.fired = faulty.fired();
@@ -43,6 +48,18 @@ class FaultLoopTest : public ::testing::TestWithParam<std::string> {
     return out;
   }
 
+  // The entries of the test's folder beside the database.
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    const std::string dir = database_.File("");
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static constexpr char kEarlier[] = "the text file of the run before\n";
   testing::TestDatabase database_{GetParam()};
   std::unique_ptr<Engine> db_;
 };
@@ -60,6 +77,10 @@ TEST_P(FaultLoopTest, EveryFaultLeavesTheDatabaseAsItWas) {
       testing::QueryRows(db, "SELECT LINEA FROM RRU ORDER BY ID");
   ASSERT_EQ(novelties.size(), 1 + 1 + 4u);
   ASSERT_GT(trace.size(), 40u);
+  const std::string text_file = testing::ReadFile(database_.File("prima.syt"));
+  ASSERT_FALSE(text_file.empty());
+  ASSERT_NE(text_file, kEarlier);
+  const std::vector<std::string> entries = Entries();
   testing::Exec(db,
                 "DELETE FROM NVN WHERE ANO = '2024'; DELETE FROM RRU WHERE LINEA <> 'an earlier "
                 "line'");
@@ -75,6 +96,7 @@ TEST_P(FaultLoopTest, EveryFaultLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(n, clean.operations + 1);
         EXPECT_EQ(Dump(db, {"NVN"}), novelties);
         EXPECT_EQ(testing::QueryRows(db, "SELECT LINEA FROM RRU ORDER BY ID"), trace);
+        EXPECT_EQ(testing::ReadFile(database_.File("prima.syt")), text_file);
         testing::Exec(db,
                       "DELETE FROM NVN WHERE ANO = '2024'; DELETE FROM RRU WHERE LINEA <> 'an "
                       "earlier line'");
@@ -85,6 +107,8 @@ TEST_P(FaultLoopTest, EveryFaultLeavesTheDatabaseAsItWas) {
                   (!out.clipboard.empty() && out.message == out.clipboard))
           << out.message;
       ASSERT_EQ(Dump(db), before);
+      ASSERT_EQ(testing::ReadFile(database_.File("prima.syt")), kEarlier);
+      ASSERT_EQ(Entries(), entries);
       ASSERT_LE(n, clean.operations);
     }
   }

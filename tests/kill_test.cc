@@ -4,7 +4,10 @@
 // kill may land after the commit, before the process is gone), and the
 // database whole. Half the runs are new runs, half replace a recorded run, so
 // a kill may also fall between the deletion of the old novelties and the
-// writing of the new ones. TAVLO_KILL_SEED repeats the moments of a failure.
+// writing of the new ones. The run's text file is the earlier one while the
+// run is not recorded, and once it is, the earlier one or the complete new
+// one, never a torn or an emptied file. TAVLO_KILL_SEED repeats the moments
+// of a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -138,6 +142,8 @@ class KillTest : public ::testing::TestWithParam<std::string> {
                                      "24",
                                      "--class",
                                      "01",
+                                     "--destination",
+                                     "Archivo",
                                      "--output",
                                      database_.File("p"),
                                      "--run-number",
@@ -161,6 +167,16 @@ class KillTest : public ::testing::TestWithParam<std::string> {
     if (!replace) Exec(db, "DELETE FROM NVN WHERE ENVIO = '2'");
     Exec(db, "DELETE FROM RRU WHERE ID > " + last_line_);
   }
+
+  std::string TextFile() { return ReadFile(database_.File("p.syt")); }
+  void PutEarlierTextFile() {
+    std::FILE* f = std::fopen(database_.File("p.syt").c_str(), "w");
+    if (f == nullptr) return;
+    std::fputs(kEarlierText, f);
+    std::fclose(f);
+  }
+
+  static constexpr char kEarlierText[] = "the text file of the run before\n";
 
   State Read() {
     std::unique_ptr<Engine> db = database_.Open();
@@ -199,9 +215,12 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
   const State before = Read();
   ASSERT_GT(before.novelties.size(), 2000u);
   State whole[2];
+  std::string whole_text[2];
   for (bool replace : {false, true}) {
     window = std::min(window, RunWhole(replace));
     whole[replace] = Read();
+    whole_text[replace] = TextFile();
+    ASSERT_NE(whole_text[replace].find('\n'), std::string::npos);
     ASSERT_FALSE(whole[replace].new_lines.empty());
     std::unique_ptr<Engine> db = database_.Open();
     Undo(*db, replace);
@@ -219,6 +238,7 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     const bool replace = attempt % 2 == 1;
     std::uniform_int_distribution<int64_t> moment(0, window.count());
+    PutEarlierTextFile();
     Clock::time_point start = Clock::now();
     pid_t pid = StartTavlo(RunArgs(replace));
     ASSERT_GT(pid, 0);
@@ -233,15 +253,20 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
       ASSERT_TRUE(Settled(*db)) << "the killed run's session lingers on the server";
     }
     const State now = ReadState(*db, last_line_);
+    const std::string text = TextFile();
     if (!out.killed) {
       // Ended before its kill: it must be whole, and runs are quicker now.
       ASSERT_EQ(out.exit_code, 0);
       ASSERT_TRUE(now == whole[replace]) << Differences(now, whole[replace]);
+      ASSERT_EQ(text, whole_text[replace]);
       window = std::min(window, out.ran);
     } else if (now == before) {
+      ASSERT_EQ(text, kEarlierText) << "a killed run that was not recorded left its text file";
       ++landed;
       continue;
     } else {
+      ASSERT_TRUE(text == kEarlierText || text == whole_text[replace])
+          << "a run killed after its commit left a text file of " << text.size() << " bytes";
       // Killed after its commit: whole, or the run was cut.
       ASSERT_TRUE(now == whole[replace])
           << (replace ? "a killed replacing run" : "a killed new run")

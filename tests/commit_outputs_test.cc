@@ -1,0 +1,258 @@
+// What a run writes outside the database follows its commit: a run that is
+// not committed (its commit refused, the run stopped, a signal) leaves the
+// files of an earlier run as they were and prints nothing; a committed run
+// replaces a link at an output's name instead of writing through it, and an
+// output that cannot be put in place is named and not listed as written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e.h"
+
+namespace tavlo::testing {
+namespace {
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The names in `dir` that start with `prefix`.
+std::vector<std::string> Named(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A demo company, a folder of earlier outputs, and a stand-in `lp` first on
+// PATH that notes each call in lp.log.
+class CommitOutputsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDemo(db_, 40, 9);
+    std::filesystem::create_directory(dir_.File("bin"));
+    Write(dir_.File("bin/lp"), "#!/bin/sh\necho \"$@\" >> " + dir_.File("lp.log") + "\n");
+    chmod(dir_.File("bin/lp").c_str(), 0755);
+    setenv("PATH", (dir_.File("bin") + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("PRINTER", "office", 1);
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"run",      "--db", db_,       "--concept", "PRIM",
+                                     "--period", "24",   "--class", "01",        "--replace"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  TempDir dir_;
+  const std::string db_ = dir_.File("pay.db");
+};
+
+TEST_F(CommitOutputsTest, ARefusedCommitLeavesTheEarlierOutputsAndPrintsNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // the outputs at stake
+    bool prints;
+  } cases[] = {
+      {{"--destination", "Archivo", "--output", dir_.File("p")}, {"p.syt"}, false},
+      {{"--destination", "MetaFile", "--output", dir_.File("p")}, {"p001.wmf", "p.wsy"}, false},
+      {{"--destination", "Disco", "--print", "--output", dir_.File("p.pdf")}, {"p.pdf"}, false},
+      {{"--destination", "Pantalla", "--print", "--output", dir_.File("p")}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    for (const std::string& f : c.files) Write(dir_.File(f), "earlier " + f + "\n");
+    std::vector<std::string> before;
+    {
+      // A reader holds the file, so the run's commit waits and is refused.
+      std::unique_ptr<Engine> reader = OpenFile(db_);
+      ASSERT_NE(reader, nullptr);
+      before = Dump(*reader);
+      Exec(*reader, "BEGIN");
+      ASSERT_NE(QueryText(*reader, "SELECT COUNT(*) FROM EMP"), "");
+      CommandResult r = RunTavlo(Args(c.args));
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "tavlo: another process holds the database (database is locked); nothing was "
+                "written, try again when it is done\n");
+      Exec(*reader, "ROLLBACK");
+    }
+    for (const std::string& f : c.files) {
+      EXPECT_EQ(ReadFile(dir_.File(f)), "earlier " + f + "\n") << f;
+    }
+    EXPECT_FALSE(FileExists(dir_.File("lp.log")));
+    EXPECT_EQ(Named(dir_.path(), ".tavlo-"), std::vector<std::string>{});
+    std::unique_ptr<Engine> db = OpenFile(db_);
+    EXPECT_EQ(Dump(*db), before);
+
+    // Let through, the same run puts its outputs in place and prints.
+    CommandResult r = RunTavlo(Args(c.args));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& f : c.files) {
+      EXPECT_NE(ReadFile(dir_.File(f)), "earlier " + f + "\n") << f;
+      EXPECT_NE(r.out.find("written: " + dir_.File(f) + "\n"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(SplitLines(ReadFile(dir_.File("lp.log"))).size(), c.prints ? 1u : 0u);
+    std::filesystem::remove(dir_.File("lp.log"));
+    EXPECT_EQ(Named(dir_.path(), ".tavlo-"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CommitOutputsTest, AStoppedReplacingRunLeavesTheEarlierTextFile) {
+  CommandResult first = RunTavlo(Args({"--destination", "Archivo", "--output", dir_.File("p")}));
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::string earlier = ReadFile(dir_.File("p.syt"));
+  ASSERT_FALSE(earlier.empty());
+  int page = 0, root = 0;
+  {
+    std::unique_ptr<Engine> e = OpenFile(db_);
+    page = std::stoi(QueryText(*e, "PRAGMA page_size"));
+    root = std::stoi(QueryText(*e, "SELECT rootpage FROM sqlite_master WHERE name = 'HSL'"));
+  }
+  {
+    // A damaged page of the salary history stops the run on its way.
+    std::fstream f(db_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(root - 1) * page);
+    f.write(std::string(16, '\xff').data(), 16);
+  }
+  CommandResult r = RunTavlo(Args({"--destination", "Archivo", "--output", dir_.File("p")}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(SplitLines(r.err).back(), "tavlo: the run was stopped; nothing was written");
+  EXPECT_EQ(ReadFile(dir_.File("p.syt")), earlier);
+  EXPECT_EQ(Named(dir_.path(), ".tavlo-"), std::vector<std::string>{});
+}
+
+TEST_F(CommitOutputsTest, ALinkAtAnOutputIsReplacedAndItsTargetKept) {
+  Write(dir_.File("target"), "not to be overwritten\n");
+  for (const char* link : {"p001.wmf", "p.pdf"}) {
+    std::filesystem::create_symlink(dir_.File("target"), dir_.File(link));
+  }
+  CommandResult pages = RunTavlo(Args({"--destination", "MetaFile", "--output", dir_.File("p")}));
+  EXPECT_EQ(pages.exit_code, 0) << pages.err;
+  CommandResult print =
+      RunTavlo(Args({"--destination", "Disco", "--print", "--output", dir_.File("p.pdf")}));
+  EXPECT_EQ(print.exit_code, 0) << print.err;
+  EXPECT_EQ(ReadFile(dir_.File("target")), "not to be overwritten\n");
+  for (const char* link : {"p001.wmf", "p.pdf"}) {
+    EXPECT_FALSE(IsLink(dir_.File(link))) << link;
+    EXPECT_NE(ReadFile(dir_.File(link)), "not to be overwritten\n") << link;
+  }
+  EXPECT_EQ(ReadFile(dir_.File("p.pdf")).substr(0, 5), "%PDF-");
+}
+
+// Reads from `fd` until `want` has come (or, with an empty `want`, until the
+// other side closes). A busy machine only makes it wait longer: it gives up
+// after a minute.
+bool ReadUntil(int fd, const std::string& want, std::string* seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!want.empty() && seen->find(want) != std::string::npos) return true;
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return want.empty();
+    seen->append(buf, static_cast<size_t>(n));
+  }
+  return false;
+}
+
+struct TerminalRun {
+  int exit_code = -1;
+  std::string seen;  // the terminal's output
+};
+
+// Runs `args` at a terminal with its own TMPDIR; once the preview shows its
+// first page (the text file and the page images are written, the run not yet
+// committed) calls `meanwhile`, then leaves the preview answering no.
+template <typename Meanwhile>
+TerminalRun AtTheTerminal(const std::vector<std::string>& args, const std::string& tmp,
+                          Meanwhile meanwhile) {
+  TerminalRun out;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return out;
+  if (pid == 0) {
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVLO_BINARY, argv.data());
+    _exit(127);
+  }
+  EXPECT_TRUE(ReadUntil(master, "-- Pagina ", &out.seen)) << out.seen;
+  meanwhile(pid);
+  EXPECT_EQ(write(master, "q", 1), 1);
+  EXPECT_TRUE(ReadUntil(master, "Imprimir? (s/n) ", &out.seen)) << out.seen;
+  EXPECT_EQ(write(master, "n\n", 2), 2);
+  ReadUntil(master, "", &out.seen);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+  return out;
+}
+
+TEST_F(CommitOutputsTest, ASignalBeforeTheCommitRollsBackAndWritesNothing) {
+  struct Case {
+    int sig;
+    const char* name;
+    int exit_code;
+  } cases[] = {{SIGTERM, "SIGTERM", 143}, {SIGINT, "SIGINT", 130}, {SIGHUP, "SIGHUP", 129}};
+  Write(dir_.File("p.syt"), "earlier lines\n");
+  std::filesystem::create_directory(dir_.File("tmp"));
+  std::unique_ptr<Engine> db = OpenFile(db_);
+  const std::vector<std::string> before = Dump(*db, {"NVN", "RRU"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRun r = AtTheTerminal(Args({"--destination", "Archivo", "--output", dir_.File("p")}),
+                                  dir_.File("tmp"), [&](pid_t pid) { kill(pid, c.sig); });
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.seen;
+    EXPECT_NE(
+        r.seen.find(std::string("tavlo: interrupted (") + c.name + "); nothing was written\r\n"),
+        std::string::npos)
+        << r.seen;
+    EXPECT_EQ(ReadFile(dir_.File("p.syt")), "earlier lines\n");
+    EXPECT_EQ(Named(dir_.path(), ".tavlo-"), std::vector<std::string>{});
+    EXPECT_EQ(Named(dir_.File("tmp"), ""), std::vector<std::string>{});
+    EXPECT_EQ(Dump(*db, {"NVN", "RRU"}), before);
+  }
+}
+
+TEST_F(CommitOutputsTest, AnOutputFolderRemovedDuringTheRunIsNamedNotListed) {
+  const std::string out = dir_.File("out");
+  std::filesystem::create_directory(out);
+  std::filesystem::create_directory(dir_.File("tmp"));
+  TerminalRun r = AtTheTerminal(Args({"--destination", "Archivo", "--output", out + "/p"}),
+                                dir_.File("tmp"), [&](pid_t) { std::filesystem::remove_all(out); });
+  EXPECT_EQ(r.exit_code, 4) << r.seen;
+  EXPECT_NE(r.seen.find("novelties written: "), std::string::npos) << r.seen;
+  EXPECT_EQ(r.seen.find("\r\nwritten: " + out), std::string::npos) << r.seen;
+  EXPECT_NE(r.seen.find("tavlo: not written: " + out +
+                        "/p.syt: cannot write: No such file or directory\r\n"),
+            std::string::npos)
+      << r.seen;
+  EXPECT_FALSE(FileExists(out));
+}
+
+}  // namespace
+}  // namespace tavlo::testing
