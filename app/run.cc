@@ -14,25 +14,25 @@
 #include "app/schema_check.h"
 #include "app/selection_notes.h"
 #include "tavlo/host.h"
+#include "tavlo/interrupt.h"
 #include "tavlo/routines.h"
 #include "tavlo/staging.h"
 
 namespace tavlo::app {
 namespace {
 
-// The signal that asked the run to end (SIGINT, SIGTERM or SIGHUP); 0 while
-// none came. The handler only sets it: the command looks at it when the
-// procedure has returned and before the commit, and rolls the run back.
-volatile std::sig_atomic_t g_signal = 0;
-
-extern "C" void NoteSignal(int sig) { g_signal = sig; }
+// The handler only notes the signal that asked the run to end (SIGINT,
+// SIGTERM or SIGHUP): the command looks at it when the procedure has returned
+// and before the commit, and rolls the run back; the preview gives up waiting
+// for a key.
+extern "C" void NoteSignal(int sig) { NoteInterrupt(sig); }
 
 // Catches the signals that end a run for as long as it lives, and puts the
 // earlier handlers back. System calls go on where a signal interrupts them.
 class SignalWatch {
  public:
   SignalWatch() {
-    g_signal = 0;
+    ClearInterrupt();
     struct sigaction sa = {};
     sa.sa_handler = NoteSignal;
     sigemptyset(&sa.sa_mask);
@@ -124,7 +124,7 @@ Status BeginRun(Engine& db) {
 int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   DiscardUnpublished discard(h.run);
   h.run.defer_outputs = true;
-  if (g_signal != 0) return Interrupted(g_signal);
+  if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
   Status st = BeginRun(db);
   if (!st.ok()) {
     if (st.IsBusy()) {
@@ -168,9 +168,9 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 
   entry();
 
-  if (g_signal != 0) {
+  if (PendingInterrupt() != 0) {
     db.Rollback();
-    return Interrupted(g_signal);
+    return Interrupted(PendingInterrupt());
   }
   if (h.run.stopped) {
     db.Rollback();
@@ -184,9 +184,9 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain("cannot read NVN: " + st.message() + "; nothing was written");
     return kExitStopped;
   }
-  if (g_signal != 0) {
+  if (PendingInterrupt() != 0) {
     db.Rollback();
-    return Interrupted(g_signal);
+    return Interrupted(PendingInterrupt());
   }
   // From the commit on, a signal lets the run finish: it is recorded, and
   // its outputs are put in place.

@@ -20,6 +20,7 @@
 #include "host/print/preview_keys.h"
 #include "host/print/preview_tty.h"
 #include "host/print/wmf_reader.h"
+#include "tavlo/interrupt.h"
 
 extern char** environ;
 
@@ -237,7 +238,7 @@ class PrintPreview::Pager {
       }
       pollfd fds[2] = {{p_.in_, POLLIN, 0}, {screen_.redraw_fd(), POLLIN, 0}};
       int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pending_.empty() ? -1 : kSequenceMs);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
       if (n < 0) return std::nullopt;
       if (n == 0) {  // a lone Escape
         pending_.erase(0, 1);
@@ -249,7 +250,7 @@ class PrintPreview::Pager {
       }
       char c;
       ssize_t got = read(p_.in_, &c, 1);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN) && PendingInterrupt() == 0) continue;
       if (got <= 0) return std::nullopt;
       pending_.push_back(c);
     }
@@ -422,9 +423,14 @@ bool PrintPreview::AskToPrint() const {
     Write("Imprimir? (s/n) ");
     std::string answer;
     for (;;) {
+      // poll() returns at a signal even where read() would go on waiting, so
+      // a signal that ends the run also ends the question (answered no).
+      pollfd fd = {in_, POLLIN, 0};
+      int ready = PendingInterrupt() != 0 ? -1 : poll(&fd, 1, -1);
+      if (ready < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
       char c;
-      ssize_t n = read(in_, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = ready < 0 ? -1 : read(in_, &c, 1);
+      if (n < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
       if (n <= 0) {
         Write("\n");
         return false;
