@@ -19,9 +19,13 @@ void HeldRows::AddRow(const ResultSet& src, const std::vector<Value::Kind>& kind
   for (size_t i = 0; i < names_.size(); ++i) {
     int col = static_cast<int>(i);
     Value& v = cells_.emplace_back();
-    if (kinds[i] == Value::Kind::kNull || src.IsNull(col)) continue;
-    v.kind = kinds[i];
-    switch (kinds[i]) {
+    if (kinds[i] == Value::Kind::kNull) continue;
+    Value::Kind stored = src.StoredKind(col);
+    if (stored == Value::Kind::kNull) continue;
+    // A number is kept as the engine holds it, so that a text or a fraction
+    // in a number column is still seen as such when the row is read again.
+    v.kind = kinds[i] == Value::Kind::kText ? Value::Kind::kText : stored;
+    switch (v.kind) {
       case Value::Kind::kNull:
         break;
       case Value::Kind::kInteger:

@@ -2,10 +2,11 @@
 // the rows a table reads ahead of the procedure, the rows read for a block of
 // employees at once, a row put back into a record buffer.
 //
-// Each cell keeps one form: the text of a text or date column, the number of
-// a numeric one, as the reader of the rows would have asked for it. Asked for
-// in another form, a cell is converted (a number's decimal text, a text's
-// leading number).
+// Each cell keeps one form: the text of a text or date column; in a numeric
+// one, the value as the engine held it (an integer, a real, or the text that
+// a loosely typed column may hold there), so that StoredKind() tells what it
+// was. Asked for in another form, a cell is converted (a number's decimal
+// text, a text's leading number).
 //
 // Thread safety: as a result set, one thread.
 // Failure contract: none; status() is always ok.
@@ -29,7 +30,8 @@ class HeldRows : public ResultSet {
   void Reset(std::vector<std::string> names);
   // Drops every row, keeping the names.
   void Clear();
-  // Appends the current row of `src`: column i as kinds[i] (kNull: not kept).
+  // Appends the current row of `src`: column i as kinds[i] (kNull: not kept;
+  // kInteger or kReal: a number, kept as src.StoredKind() says).
   // REQUIRES: src has the columns of these rows; kinds has one entry each.
   void AddRow(const ResultSet& src, const std::vector<Value::Kind>& kinds);
   // Appends a row of values, one per column.
@@ -46,6 +48,7 @@ class HeldRows : public ResultSet {
   std::string ColumnName(int i) const override { return names_[i]; }
   bool Next() override;
   bool IsNull(int i) const override { return Current(i).kind == Value::Kind::kNull; }
+  Value::Kind StoredKind(int i) const override { return Current(i).kind; }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override;
   double Real(int i) const override;

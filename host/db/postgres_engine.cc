@@ -45,6 +45,23 @@ bool MayDependOnTheText(const Status& s) {
   return s.IsData() || s.IsInvalidUse() || s.code() == Status::Code::kOther;
 }
 
+// The kind of the values of a column of type `oid` (the server's built-in
+// numeric types; every other type is read as text).
+Value::Kind KindOfType(Oid oid) {
+  switch (oid) {
+    case 20:  // int8
+    case 21:  // int2
+    case 23:  // int4
+      return Value::Kind::kInteger;
+    case 700:   // float4
+    case 701:   // float8
+    case 1700:  // numeric
+      return Value::Kind::kReal;
+    default:
+      return Value::Kind::kText;
+  }
+}
+
 class PgRows : public ResultSet {
  public:
   // `cursor` is empty when `result` holds every row.
@@ -93,6 +110,10 @@ class PgRows : public ResultSet {
   }
 
   bool IsNull(int i) const override { return PQgetisnull(result_, row_, i) == 1; }
+  Value::Kind StoredKind(int i) const override {
+    if (PQgetisnull(result_, row_, i) == 1) return Value::Kind::kNull;
+    return KindOfType(PQftype(result_, i));
+  }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override {
     return std::string_view(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));

@@ -164,6 +164,18 @@ class SqliteRows : public ResultSet {
   }
 
   bool IsNull(int i) const override { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+  Value::Kind StoredKind(int i) const override {
+    switch (sqlite3_column_type(stmt_, i)) {
+      case SQLITE_NULL:
+        return Value::Kind::kNull;
+      case SQLITE_INTEGER:
+        return Value::Kind::kInteger;
+      case SQLITE_FLOAT:
+        return Value::Kind::kReal;
+      default:
+        return Value::Kind::kText;
+    }
+  }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override {
     const unsigned char* p = sqlite3_column_text(stmt_, i);

@@ -16,6 +16,7 @@ class WatchedRows : public ResultSet {
     return false;
   }
   bool IsNull(int i) const override { return inner_->IsNull(i); }
+  Value::Kind StoredKind(int i) const override { return inner_->StoredKind(i); }
   std::string Text(int i) const override { return inner_->Text(i); }
   std::string_view TextView(int i) const override { return inner_->TextView(i); }
   double Real(int i) const override { return inner_->Real(i); }

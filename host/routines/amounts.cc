@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/db/cells.h"
 #include "host/db/sql_literals.h"
 #include "host/routines/employee_blocks.h"
 #include "host/routines/grouping_cache.h"
@@ -88,7 +89,17 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
       }
       continue;
     }
-    double value = rows->Real(3), hours = rows->Real(4);
+    double value, hours;
+    Unfit unfit_value = RealCell(*rows, 3, rows->StoredKind(3), &value);
+    Unfit unfit_hours = RealCell(*rows, 4, rows->StoredKind(4), &hours);
+    if ((unfit_value != Unfit::kFits || unfit_hours != Unfit::kFits) && into->unfit.empty()) {
+      int col = unfit_value != Unfit::kFits ? 3 : 4;
+      into->unfit = std::string("ACU.") + (col == 3 ? "VALOR" : "HORAS") + " of EMPLEADO '" +
+                    employee + "', CONCEPTO '" + concept_code + "', FECHA '" +
+                    std::string(rows->TextView(2)) + "' is '" +
+                    QuotedText(ShownCell(*rows, col, rows->StoredKind(col)), 40) + "'" +
+                    UnfitWords(col == 3 ? unfit_value : unfit_hours);
+    }
     for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
   }
   if (!rows->status().ok()) {
@@ -149,21 +160,35 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
     return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind);
   }
 
+  // Summed here, not by the engine, so that each amount is checked as the
+  // cached sums check it.
   const char* sql = kind == 1
-                        ? "SELECT SUM(ACU.HORAS) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                        ? "SELECT ACU.HORAS FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
                           "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
                           "ACU.FECHA <= ?"
-                        : "SELECT SUM(ACU.VALOR) FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                        : "SELECT ACU.VALOR FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
                           "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
                           "ACU.FECHA <= ?";
+  std::string code(TrimRight(employee));
   std::unique_ptr<ResultSet> rows;
-  Status s = h.engine()->Query(
-      sql,
-      {Value::TextValue(group), Value::TextValue(std::string(TrimRight(employee))),
-       Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
-      &rows);
-  if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 0;
-  return rows->Real(0);
+  Status s = h.engine()->Query(sql,
+                               {Value::TextValue(group), Value::TextValue(code),
+                                Value::TextValue(IsoDate(start)), Value::TextValue(IsoDate(end))},
+                               &rows);
+  if (!s.ok()) return 0;
+  Real sum = 0;
+  while (rows->Next()) {
+    double amount;
+    Value::Kind stored = rows->StoredKind(0);
+    Unfit unfit = RealCell(*rows, 0, stored, &amount);
+    if (unfit != Unfit::kFits && h.run.fault.empty()) {
+      h.run.fault = std::string("ACU.") + (kind == 1 ? "HORAS" : "VALOR") + " of EMPLEADO '" +
+                    code + "' is '" + QuotedText(ShownCell(*rows, 0, stored), 40) + "'" +
+                    UnfitWords(unfit);
+    }
+    sum += amount;
+  }
+  return sum;
 }
 
 }  // namespace tavlo

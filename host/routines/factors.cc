@@ -20,7 +20,9 @@ Real O_FACTOR(std::string_view code) {
   Status s =
       h.engine()->Query("SELECT FACTOR FROM FAC WHERE CODIGO = ?", {Value::TextValue(key)}, &rows);
   if (!s.ok() || !rows->Next() || rows->IsNull(0)) return 1.0;
-  return rows->Real(0);
+  Real factor;
+  ReadFactor(h, *rows, 0, key, &factor);
+  return factor;
 }
 
 }  // namespace tavlo

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct GroupedAmount {
 // The amounts of one employee, read with those of a block of employees.
 struct EmployeeAmounts {
   std::vector<GroupedAmount> amounts;
-  std::string unfit;  // an ACU.FECHA that is not a date, noted when held
+  std::string unfit;  // an ACU row's date, value or hours unfit, noted when held
 };
 
 struct GroupingCache {
@@ -54,6 +55,11 @@ struct GroupingCache {
 
 // The host's grouping cache.
 GroupingCache& GroupingCacheOf(Host& h);
+
+// Reads the FAC.FACTOR of `code` in column `column` of the current row of
+// `rows` into *factor; a factor that is not a finite number is noted in
+// h.run.fault (when it is empty), which stops the run.
+void ReadFactor(Host& h, const ResultSet& rows, int column, std::string_view code, double* factor);
 
 }  // namespace tavlo
 

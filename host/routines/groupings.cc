@@ -27,7 +27,10 @@ void O_CARGARCAD() {
     cache = GroupingCache();
     return;
   }
-  while (rows->Next()) cache.factors[std::string(TrimRight(rows->TextView(0)))] = rows->Real(1);
+  while (rows->Next()) {
+    std::string code(TrimRight(rows->TextView(0)));
+    ReadFactor(h, *rows, 1, code, &cache.factors[code]);
+  }
   if (!rows->status().ok()) {
     cache = GroupingCache();
     return;

@@ -1,7 +1,9 @@
 #include "tavlo/table.h"
 
 #include <cstring>
+#include <limits>
 
+#include "host/db/cells.h"
 #include "host/db/held_rows.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
@@ -68,7 +70,7 @@ void Table::Attach(Engine* engine, std::string* fault) {
   fault_ = fault;
 }
 
-void Table::NoteUnfit(const FieldDesc& f, std::string_view value, bool date) {
+void Table::NoteUnfit(const FieldDesc& f, std::string_view value, std::string_view why) {
   constexpr size_t kShown = 40;
   std::string note = std::string(desc_.name) + "." + f.column;
   const char* joint = " of ";
@@ -82,14 +84,8 @@ void Table::NoteUnfit(const FieldDesc& f, std::string_view value, bool date) {
     note += " '" + (v.kind == Value::Kind::kText ? v.s : std::to_string(v.i)) + "'";
     joint = ", ";
   }
-  size_t shown = Utf8CutLength(value, kShown);
-  note += " is '" + std::string(value.substr(0, shown)) + (shown < value.size() ? "...'" : "'");
-  if (date) {
-    note += ", not a date";
-  } else {
-    note += " (" + std::to_string(value.size()) + " bytes), too wide for its " +
-            std::to_string(f.kind == FieldKind::kText ? f.size - 1 : f.size);
-  }
+  note += " is '" + QuotedText(value, kShown) + "'";
+  note += why;
   *fault_ = std::move(note);
 }
 
@@ -116,57 +112,81 @@ void Table::MapColumns(const ResultSet& rows, ColumnMap* map) const {
 void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
   char* base = static_cast<char*>(record_);
   const FieldDesc* unfit = nullptr;
+  std::string why;
   std::string unfit_value;
+  // Notes the first field of the row that does not fit, when asked to.
+  auto note = [&](const FieldDesc& f, std::string_view words, auto value) {
+    if (fault_ == nullptr || unfit != nullptr) return;
+    unfit = &f;
+    why = words;
+    unfit_value = value();
+  };
   for (size_t i = 0; i < map.size(); ++i) {
     if (map[i] < 0) continue;
     const FieldDesc& f = desc_.fields[map[i]];
     char* p = base + f.offset;
     int col = static_cast<int>(i);
-    bool null = rows.IsNull(col);
+    const Value::Kind stored = rows.StoredKind(col);
+    const bool null = stored == Value::Kind::kNull;
     switch (f.kind) {
       case FieldKind::kText:
       case FieldKind::kFixed: {
         std::string_view v = null ? std::string_view() : rows.TextView(col);
         size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
         size_t n = Utf8CutLength(v, room);
-        if (n < v.size() && fault_ != nullptr && unfit == nullptr && TrimRight(v).size() > n) {
-          unfit = &f;
-          unfit_value.assign(v);
+        if (TextFits(v) != Unfit::kFits) {
+          note(f, UnfitWords(Unfit::kNul), [&] { return std::string(v); });
+        } else if (n < v.size() && fault_ != nullptr && TrimRight(v).size() > n) {
+          note(
+              f,
+              " (" + std::to_string(v.size()) + " bytes), too wide for its " + std::to_string(room),
+              [&] { return std::string(v); });
         }
         if (n > 0) std::memcpy(p, v.data(), n);
         std::memset(p + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
         break;
       }
       case FieldKind::kReal: {
-        Real r = null ? 0 : rows.Real(col);
+        Real r;
+        Unfit u = RealCell(rows, col, stored, &r);
+        if (u != Unfit::kFits) {
+          note(f, UnfitWords(u), [&] { return ShownCell(rows, col, stored); });
+        }
         std::memcpy(p, &r, sizeof r);
         break;
       }
       case FieldKind::kLong: {
-        Long l = null ? 0 : static_cast<Long>(rows.Integer(col));
+        int64_t whole;
+        Unfit u = WholeCell(rows, col, stored, std::numeric_limits<Long>::min(),
+                            std::numeric_limits<Long>::max(), &whole);
+        if (u != Unfit::kFits) {
+          note(f, UnfitWords(u), [&] { return ShownCell(rows, col, stored); });
+        }
+        Long l = static_cast<Long>(whole);
         std::memcpy(p, &l, sizeof l);
         break;
       }
       case FieldKind::kInt64: {
-        int64_t l = null ? 0 : rows.Integer(col);
+        int64_t l;
+        Unfit u = WholeCell(rows, col, stored, std::numeric_limits<int64_t>::min(),
+                            std::numeric_limits<int64_t>::max(), &l);
+        if (u != Unfit::kFits) {
+          note(f, UnfitWords(u), [&] { return ShownCell(rows, col, stored); });
+        }
         std::memcpy(p, &l, sizeof l);
         break;
       }
       case FieldKind::kDate: {
         TableDate d = null ? TableDate() : DateOfText(rows.TextView(col));
-        if (d.IsZero() && !null && fault_ != nullptr && unfit == nullptr &&
-            !rows.TextView(col).empty()) {
-          unfit = &f;
-          unfit_value.assign(rows.TextView(col));
+        if (d.IsZero() && !null && !rows.TextView(col).empty()) {
+          note(f, ", not a date", [&] { return std::string(rows.TextView(col)); });
         }
         std::memcpy(p, &d, sizeof d);
         break;
       }
     }
   }
-  if (unfit != nullptr && fault_->empty()) {
-    NoteUnfit(*unfit, unfit_value, unfit->kind == FieldKind::kDate);
-  }
+  if (unfit != nullptr && fault_->empty()) NoteUnfit(*unfit, unfit_value, why);
 }
 
 void Table::Load(const ResultSet& rows) {

@@ -60,6 +60,13 @@ class ResultSet {
   virtual bool Next() = 0;
   // REQUIRES: the last Next() returned true; 0 <= i < ColumnCount().
   virtual bool IsNull(int i) const = 0;
+  // The kind of value the engine holds in cell i: kNull for NULL, else on
+  // SQLite the stored type of this very value (a REAL column may hold a text,
+  // a blob is read as text), on PostgreSQL the type of the column. An engine
+  // that cannot tell says kText, and the reader takes the value's text.
+  virtual Value::Kind StoredKind(int i) const {
+    return IsNull(i) ? Value::Kind::kNull : Value::Kind::kText;
+  }
   virtual std::string Text(int i) const = 0;
   // The same text without a copy, valid until the next call on this result
   // set. Engines that can point into their row override it.

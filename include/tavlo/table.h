@@ -78,10 +78,12 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // With `fault`, a row whose date is not a date or whose text is too wide
-  // for its field is noted in *fault when it is empty: the table, column and
-  // value, and the row's key. The row is loaded all the same (zero date, cut
-  // text).
+  // With `fault`, a row with a value unfit for its field is noted in *fault
+  // when it is empty: the table, column and value, the row's key, and why (a
+  // date that is not a date, a text too wide for its field or holding a NUL
+  // byte, a number field's text that is not wholly a number, a number that
+  // is not finite, a whole-number field's fraction). The row is loaded all
+  // the same (zero date, cut text, the text's leading number).
   void Attach(Engine* engine, std::string* fault = nullptr);
   Engine* engine() const { return engine_; }
   const TableDesc& desc() const { return desc_; }
@@ -114,13 +116,15 @@ class Table {
   const Status& status() const { return status_; }
 
   // Fills the buffer from the current row of `rows`, by column name. Texts
-  // too wide for their field are cut; a date that is not a date is zero.
+  // too wide for their field are cut; a date that is not a date is zero; a
+  // text in a number field gives its leading number.
   void Load(const ResultSet& rows);
   // The same, noting an unfit value into *unfit (when empty) instead.
   void Load(const ResultSet& rows, std::string* unfit);
 
  private:
-  void NoteUnfit(const FieldDesc& f, std::string_view value, bool date);
+  // Notes "TABLE.COLUMN of KEY 'k' is 'value'" and `why` into *fault_.
+  void NoteUnfit(const FieldDesc& f, std::string_view value, std::string_view why);
 
   // For each result column, the index of its field, or -1.
   using ColumnMap = std::vector<int>;

@@ -21,6 +21,7 @@ class FaultyRows : public ResultSet {
     return inner_->Next();
   }
   bool IsNull(int i) const override { return inner_->IsNull(i); }
+  Value::Kind StoredKind(int i) const override { return inner_->StoredKind(i); }
   std::string Text(int i) const override { return inner_->Text(i); }
   std::string_view TextView(int i) const override { return inner_->TextView(i); }
   double Real(int i) const override { return inner_->Real(i); }
