@@ -13,6 +13,7 @@
 #include "app/run_setup.h"
 #include "app/schema_check.h"
 #include "app/selection_notes.h"
+#include "app/variables_check.h"
 #include "tavlo/host.h"
 #include "tavlo/interrupt.h"
 #include "tavlo/routines.h"
@@ -246,8 +247,13 @@ int RunCommand(const Args& args) {
   ResetRoutineCaches();
   int status = kExitUsage;
   ProcedureEntry entry = nullptr;
+  std::vector<std::string> unfit;
   if (st = PositionRecords(o, h); !st.ok()) {
     Complain(st.message());
+  } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {
+    Complain("cannot read CVR: " + st.message());
+  } else if (!unfit.empty()) {
+    for (const std::string& line : unfit) Complain(line);
   } else if (st = LoadProcedure(&entry); !st.ok()) {
     Complain(st.message());
   } else {
