@@ -163,10 +163,12 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   // Summed here, not by the engine, so that each amount is checked as the
   // cached sums check it.
   const char* sql = kind == 1
-                        ? "SELECT ACU.HORAS FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                        ? "SELECT ACU.HORAS, ACU.CONCEPTO, ACU.FECHA FROM AGR JOIN ACU ON "
+                          "ACU.CONCEPTO = AGR.CONCEPTO "
                           "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
                           "ACU.FECHA <= ?"
-                        : "SELECT ACU.VALOR FROM AGR JOIN ACU ON ACU.CONCEPTO = AGR.CONCEPTO "
+                        : "SELECT ACU.VALOR, ACU.CONCEPTO, ACU.FECHA FROM AGR JOIN ACU ON "
+                          "ACU.CONCEPTO = AGR.CONCEPTO "
                           "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
                           "ACU.FECHA <= ?";
   std::string code(TrimRight(employee));
@@ -183,8 +185,9 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
     Unfit unfit = RealCell(*rows, 0, stored, &amount);
     if (unfit != Unfit::kFits && h.run.fault.empty()) {
       h.run.fault = std::string("ACU.") + (kind == 1 ? "HORAS" : "VALOR") + " of EMPLEADO '" +
-                    code + "' is '" + QuotedText(ShownCell(*rows, 0, stored), 40) + "'" +
-                    UnfitWords(unfit);
+                    code + "', CONCEPTO '" + std::string(rows->TextView(1)) + "', FECHA '" +
+                    std::string(rows->TextView(2)) + "' is '" +
+                    QuotedText(ShownCell(*rows, 0, stored), 40) + "'" + UnfitWords(unfit);
     }
     sum += amount;
   }

@@ -166,6 +166,43 @@ TEST_F(RoutinesTest, FactorOfACode) {
   }
 }
 
+// An amount or a factor that is not a finite number is noted in the run's
+// fault, which stops the run, whether read with the loaded groupings or not.
+TEST_F(RoutinesTest, AnAmountOrAFactorThatIsNoNumberIsNoted) {
+  const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
+  struct Case {
+    const char* change;
+    Byte kind;  // of the O_SALPRO call; 2: O_FACTOR("F1")
+    const char* fault;
+  } cases[] = {
+      {"UPDATE ACU SET VALOR = '5O' WHERE CONCEPTO = 'EXT'", 0,
+       "ACU.VALOR of EMPLEADO 'E1', CONCEPTO 'EXT', FECHA '2024-01-31' is '5O', not a number"},
+      {"UPDATE ACU SET HORAS = -9e999 WHERE CONCEPTO = 'EXT'", 1,
+       "ACU.HORAS of EMPLEADO 'E1', CONCEPTO 'EXT', FECHA '2024-01-31' is '-inf', not a finite "
+       "number"},
+      {"UPDATE FAC SET FACTOR = 'l.5' WHERE CODIGO = 'F1'", 2,
+       "FAC.FACTOR of CODIGO 'F1' is 'l.5', not a number"},
+  };
+  Host& h = ThisHost();
+  for (const Case& c : cases) {
+    testing::Exec(*db_, std::string("SAVEPOINT kinds; ") + c.change);
+    for (bool loaded : {false, true}) {
+      SCOPED_TRACE(std::string(c.change) + (loaded ? ", loaded" : ""));
+      ResetRoutineCaches();
+      h.run.fault.clear();
+      if (loaded) O_CARGARCAD();
+      if (c.kind == 2) {
+        O_FACTOR("F1");
+      } else {
+        O_SALPRO("A", "B", "E1", "AC", jan1, jan31, c.kind, 0, 0, 0);
+      }
+      EXPECT_EQ(h.run.fault, c.fault);
+    }
+    testing::Exec(*db_, "ROLLBACK TO kinds; RELEASE kinds");
+  }
+  h.run.fault.clear();
+}
+
 TEST_F(RoutinesTest, SqlLiteralIsAlwaysData) {
   using namespace std::string_literals;
   struct Case {

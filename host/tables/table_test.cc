@@ -416,6 +416,47 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
 }
 
+// A value not of its field's kind is noted with the row's key, whether the
+// row is read ahead or not: a text that is not wholly a number in a number
+// field, a number that is not finite, a fraction in a whole-number field, a
+// NUL byte in a text.
+TEST_F(TableTest, AValueNotOfItsFieldsKindIsNoted) {
+  const std::string salary = "SELECT 'E1' AS EMPLEADO, '2026-01-01' AS F_AUMENTO, ";
+  const std::string of = "HSL.SALARIO of EMPLEADO 'E1', F_AUMENTO '2026-01-01' is ";
+  struct Case {
+    Table* table;
+    std::string select;
+    std::string fault;
+  } cases[] = {
+      {&hsl_, salary + "1234.5 AS SALARIO", ""},
+      {&hsl_, salary + "1234 AS SALARIO", ""},
+      {&hsl_, salary + "'1234.5' AS SALARIO", ""},
+      {&hsl_, salary + "NULL AS SALARIO", ""},
+      {&hsl_, salary + "'x1234000' AS SALARIO", of + "'x1234000', not a number"},
+      {&hsl_, salary + "'12abc' AS SALARIO", of + "'12abc', not a number"},
+      {&hsl_, salary + "'' AS SALARIO", of + "'', not a number"},
+      {&hsl_, salary + "9e999 AS SALARIO", of + "'inf', not a finite number"},
+      {&hsl_, salary + "'-inf' AS SALARIO", of + "'-inf', not a finite number"},
+      {&hsl_, "SELECT 'E' || char(0) || 'X' AS EMPLEADO, '2026-01-01' AS F_AUMENTO",
+       "HSL.EMPLEADO of F_AUMENTO '2026-01-01' is 'E\\0X', a text with a NUL byte"},
+      {&rru_, "SELECT 7 AS ID, '7' AS LINEA", ""},
+      {&rru_, "SELECT '7' AS ID", ""},
+      {&rru_, "SELECT 2.5 AS ID", "RRU.ID is '2.5', not a whole number"},
+      {&rru_, "SELECT '7x' AS ID", "RRU.ID is '7x', not a number"},
+  };
+  for (size_t ahead : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.select + ", ahead " + std::to_string(ahead));
+      std::string fault;
+      c.table->Attach(db_.get(), &fault);
+      c.table->ReadAhead(ahead);
+      ASSERT_TRUE(c.table->Send(c.select)) << c.table->status().message();
+      ASSERT_TRUE(c.table->Next());
+      EXPECT_EQ(fault, c.fault);
+    }
+  }
+}
+
 // Every text column takes at most its field's width in bytes, and a date
 // column only real dates.
 TEST_F(TableTest, SchemaRejectsTooWideTextsAndFalseDates) {
