@@ -108,14 +108,45 @@ void ComplainCommitUnknown(const Status& st, bool replace) {
            "; the server may have committed the run; to find out, " + how);
 }
 
-// Begins the run's transaction and takes the novelties for it: on SQLite the
-// write lock is taken at the begin; on PostgreSQL the lock on NVN lets no
-// other run write novelties until this one ends. So the count of recorded
-// novelties holds until the commit, and two runs at once never mix.
-Status BeginRun(Engine& db) {
+// Whether the concept may write trace lines: its DEBUG variable is set to
+// something other than off, or DebugEmp names an employee. The answer errs on
+// the side of tracing: a value that the procedure reads as off may still say
+// yes here, which only makes the run wait for other traced runs.
+Status MayTrace(Engine& db, const Host& h, bool* traced) {
+  *traced = false;
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query(
+      "SELECT COUNT(*) FROM CVR WHERE CONCEPTO = ? AND ((UPPER(VARIABLE) = 'DEBUG' AND "
+      "TRIM(COALESCE(VALOR, '')) NOT IN ('', '0', 'No')) OR (UPPER(VARIABLE) = 'DEBUGEMP' AND "
+      "TRIM(COALESCE(VALOR, '')) <> ''))",
+      {Value::TextValue(std::string(TrimRight(h.CPT.CODIGO.View())))}, &rows);
+  if (!st.ok()) return st;
+  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  *traced = rows->Integer(0) > 0;
+  return Status::Ok();
+}
+
+// Begins the run's transaction and takes the run's lock. On SQLite the write
+// lock is taken at the begin. On PostgreSQL the run locks its own key
+// (concept, type, class, year, month, period, run number) with a
+// transaction-level advisory lock, so runs of other keys go at once while a
+// second run of the same key waits for the first to end; its count of
+// recorded novelties then sees what the first committed. A traced run also
+// takes the trace lock: RRU lines carry no run key, so traced runs follow one
+// another and the lines of each stay together in RRU. Either wait is bounded
+// by the session's lock timeout and fails busy.
+Status BeginRun(Engine& db, const Host& h) {
   Status st = db.Begin();
   if (!st.ok() || db.Kind() != "postgresql") return st;
-  st = db.Exec("LOCK TABLE NVN IN SHARE ROW EXCLUSIVE MODE", {}, nullptr);
+  std::string key = "tavlo run";
+  for (const Value& v : NoveltyKey(h).params) key += "\x1f" + v.s;
+  st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))", {Value::TextValue(key)},
+               nullptr);
+  bool traced = false;
+  if (st.ok()) st = MayTrace(db, h, &traced);
+  if (st.ok() && traced) {
+    st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended('tavlo trace', 0))", {}, nullptr);
+  }
   if (!st.ok()) db.Rollback();
   return st;
 }
@@ -126,7 +157,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   DiscardUnpublished discard(h.run);
   h.run.defer_outputs = true;
   if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
-  Status st = BeginRun(db);
+  Status st = BeginRun(db, h);
   if (!st.ok()) {
     if (st.IsBusy()) {
       ComplainHeld(st);

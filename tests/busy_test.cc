@@ -54,7 +54,12 @@ TEST_P(BusyTest, ARunWaitsABoundedTimeThenStopsAndWritesNothing) {
       ASSERT_TRUE(holder->Begin().ok());
       ASSERT_TRUE(holder->Exec("INSERT INTO RRU (LINEA) VALUES ('held')").ok());
       if (!sqlite()) {
-        ASSERT_TRUE(holder->Exec("LOCK TABLE NVN IN EXCLUSIVE MODE").ok());
+        // On PostgreSQL a run locks only its own key: the holder takes the
+        // lock of the run below (PRIM, QUIN, class 01, 2026-12 period 2, run 1).
+        ASSERT_TRUE(holder
+                        ->Exec("SELECT pg_advisory_xact_lock(hashtextextended(concat_ws(chr(31), "
+                               "'tavlo run', 'PRIM', 'QUIN', '01', '2026', '12', '2', '1'), 0))")
+                        .ok());
       }
     } else {
       ASSERT_TRUE(holder->Exec(hold).ok());

@@ -84,6 +84,7 @@ PgProxy::PgProxy(const std::string& socket_dir, const std::string& port, Fault f
 }
 
 PgProxy::~PgProxy() {
+  Release();
   if (stop_[1] >= 0) {
     ssize_t ignored = write(stop_[1], "x", 1);
     (void)ignored;
@@ -98,6 +99,17 @@ PgProxy::~PgProxy() {
 void PgProxy::AwaitDone() {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return faulted_ && open_ == 0; });
+}
+
+void PgProxy::AwaitHeld() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return held_; });
+}
+
+void PgProxy::Release() {
+  std::lock_guard<std::mutex> lock(mu_);
+  released_ = true;
+  cv_.notify_all();
 }
 
 void PgProxy::Ended(bool faulted) {
@@ -160,6 +172,11 @@ void PgProxy::Serve(int client) {
         std::string_view m(pending.data(), length);
         if (side == 0 && !startup_seen) {
           startup_seen = true;
+        } else if (side == 0 && IsCommit(m) && fault_ == Fault::kHoldCommit) {
+          std::unique_lock<std::mutex> lock(mu_);
+          held_ = true;
+          cv_.notify_all();
+          cv_.wait(lock, [this] { return released_; });
         } else if (side == 0 && IsCommit(m) && fault_ != Fault::kNone) {
           commit_sent = true;
           faulted = fault_ != Fault::kDropCommitAnswer;

@@ -2,7 +2,9 @@
 // listens on a Unix socket of its own, passes the bytes of each connection on
 // to the real server's socket and back, and reads the protocol's messages as
 // they pass, so that it can fail a connection at one chosen moment: when the
-// client sends COMMIT.
+// client sends COMMIT. Or it holds the COMMIT back until told to let it go,
+// so that the run's transaction stays open, its locks held, for as long as a
+// test needs.
 //
 // Thread safety: the proxy serves its connections on threads of its own; its
 // methods may be called from any thread.
@@ -30,6 +32,7 @@ class PgProxy {
                         // passing the server's "COMMIT" answer back
     kSilentAtCommit,    // from COMMIT on, pass nothing either way; hold the
                         // connection open until the client closes it
+    kHoldCommit,        // hold COMMIT back until Release(), then pass it on
   };
 
   // Serves the server whose socket is `socket_dir`/.s.PGSQL.`port`.
@@ -43,6 +46,11 @@ class PgProxy {
 
   // Blocks until the fault has happened and every connection has ended.
   void AwaitDone();
+
+  // kHoldCommit: blocks until a COMMIT is held back; Release() passes it on
+  // (and any later one).
+  void AwaitHeld();
+  void Release();
 
  private:
   void Accept();
@@ -60,6 +68,8 @@ class PgProxy {
   std::vector<std::thread> sessions_;
   int open_ = 0;
   bool faulted_ = false;
+  bool held_ = false;
+  bool released_ = false;
 };
 
 }  // namespace tavlo::testing
