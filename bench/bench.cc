@@ -1,15 +1,18 @@
 // The benchmark of a whole bonus run: makes the demo company of N employees
 // (`tavlo init --demo N --seed 42`), times `tavlo run` on it (trace off,
 // destination "Archivo"), then with the trace on for every employee, and the
-// floor: the same reads and writes done by the engine as one set-based
-// statement, on the same database.
+// floor: the rows the run reads and writes, read and written by the engine
+// in the fewest statements, on the same database (bench/floor_ENGINE.sql).
 //
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
-//               [--mode run|import]
+//               [--mode run|import] [--concurrent K]
 //
 // Each figure is the best of R runs (default 3), the floor's too.
 // With --db a PostgreSQL URL, the company is made there (one size, the first
 // of --sizes, its tables dropped first) instead of in SQLite files.
+// With --concurrent K (2 to 4), K runs of different keys (periods 24 and 12,
+// classes 01 and 02) are also started at once, and the time until the last
+// ends is set against the one run's.
 //
 // --mode import times the move of a company instead: the demo company (an
 // SQLite file) is written out by `tavlo export` and the files are loaded by
@@ -42,10 +45,8 @@ struct Measure {
   int exit_code = -1;
 };
 
-Measure RunTavlo(const std::vector<std::string>& args) {
-  Measure m;
+pid_t StartTavlo(const std::vector<std::string>& args) {
   std::fflush(stdout);
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv{const_cast<char*>(TAVLO_BINARY)};
@@ -56,14 +57,30 @@ Measure RunTavlo(const std::vector<std::string>& args) {
     execv(TAVLO_BINARY, argv.data());
     _exit(127);
   }
-  int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
+  return pid;
+}
+
+// Runs the commands of `runs` at once; the time is until the last ends, the
+// peak the largest, the exit code the first that is not 0.
+Measure RunTogether(const std::vector<std::vector<std::string>>& runs) {
+  Measure m;
+  auto start = std::chrono::steady_clock::now();
+  std::vector<pid_t> pids;
+  for (const auto& args : runs) pids.push_back(StartTavlo(args));
+  m.exit_code = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    m.peak_kib = std::max(m.peak_kib, ru.ru_maxrss);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (m.exit_code == 0) m.exit_code = code;
+  }
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_kib = ru.ru_maxrss;
-  m.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
 }
+
+Measure RunTavlo(const std::vector<std::string>& args) { return RunTogether({args}); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path);
@@ -109,7 +126,17 @@ void DropTables(const std::string& url) {
 }
 
 double Floor(Engine& db) {
-  std::string sql = ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor.sql");
+  std::string sql =
+      ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor_" + std::string(db.Kind()) + ".sql");
+  if (db.Kind() == "postgresql") {
+    // A script of its own transaction, without parameters.
+    auto start = std::chrono::steady_clock::now();
+    Check(db.ExecScript(sql), "floor");
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
+    return seconds;
+  }
   std::vector<Value> params{Value::TextValue(IsoDate(Today()))};
   // The demo's ranges: pay from F_IniAcu to F_InicialPr, the projection's
   // sample over the PrdPry (4) half-month periods before F_InicialPr.
@@ -136,11 +163,11 @@ void SetTrace(Engine& db, bool on) {
 void Prepare(Engine& db) { Check(db.ExecScript("DELETE FROM NVN; DELETE FROM RRU;"), "clean-up"); }
 
 // The best of `repeat` runs, each on a database without novelties.
-Measure BestRun(Engine& db, const std::vector<std::string>& args, int repeat) {
+Measure BestRun(Engine& db, const std::vector<std::vector<std::string>>& runs, int repeat) {
   Measure best;
   for (int i = 0; i < repeat; ++i) {
     Prepare(db);
-    Measure m = RunTavlo(args);
+    Measure m = RunTogether(runs);
     if (m.exit_code != 0) return m;
     if (i == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
     best.peak_kib = std::max(best.peak_kib, m.peak_kib);
@@ -212,6 +239,7 @@ int Main(int argc, char** argv) {
   std::string url;
   std::string mode = "run";
   int repeat = 3;
+  int concurrent = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--sizes") {
@@ -228,10 +256,12 @@ int Main(int argc, char** argv) {
     } else if (a == "--mode" &&
                (std::string(argv[i + 1]) == "run" || std::string(argv[i + 1]) == "import")) {
       mode = argv[i + 1];
+    } else if (a == "--concurrent") {
+      concurrent = std::clamp(std::atoi(argv[i + 1]), 2, 4);
     } else {
       std::fprintf(stderr,
                    "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]"
-                   " [--mode run|import]\n");
+                   " [--mode run|import] [--concurrent K]\n");
       return 2;
     }
   }
@@ -262,7 +292,7 @@ int Main(int argc, char** argv) {
                                   "--period", "24",       "--class", "01",         "--destination",
                                   "Archivo",  "--output", base,      "--no-print", "--run-number",
                                   "1"};
-    Measure plain = BestRun(*engine, args, repeat);
+    Measure plain = BestRun(*engine, {args}, repeat);
     double floor = 0;
     for (int i = 0; i < repeat; ++i) {
       Prepare(*engine);
@@ -270,7 +300,7 @@ int Main(int argc, char** argv) {
       if (i == 0 || f < floor) floor = f;
     }
     SetTrace(*engine, true);
-    Measure traced = BestRun(*engine, args, repeat);
+    Measure traced = BestRun(*engine, {args}, repeat);
     SetTrace(*engine, false);
     if (plain.exit_code != 0 || traced.exit_code != 0) {
       std::fprintf(stderr, "tavlo_bench: tavlo run exited %d / %d\n", plain.exit_code,
@@ -281,6 +311,25 @@ int Main(int argc, char** argv) {
                 plain.seconds, n / plain.seconds, plain.peak_kib / 1024.0, floor,
                 plain.seconds / floor, traced.seconds, traced.seconds / plain.seconds);
     std::fflush(stdout);
+    if (concurrent > 0) {
+      const char* keys[4][2] = {{"24", "01"}, {"12", "02"}, {"24", "02"}, {"12", "01"}};
+      std::vector<std::vector<std::string>> runs;
+      for (int k = 0; k < concurrent; ++k) {
+        std::vector<std::string> run = args;
+        run[6] = keys[k][0];
+        run[8] = keys[k][1];
+        run[12] = base + "-" + keys[k][0] + "-" + keys[k][1];
+        runs.push_back(run);
+      }
+      Measure together = BestRun(*engine, runs, repeat);
+      if (together.exit_code != 0) {
+        std::fprintf(stderr, "tavlo_bench: a run at once exited %d\n", together.exit_code);
+        return 1;
+      }
+      std::printf("  %d runs at once: %.3f s, %.2f times one run, peak %.1f MiB each\n", concurrent,
+                  together.seconds, together.seconds / plain.seconds, together.peak_kib / 1024.0);
+      std::fflush(stdout);
+    }
   }
   return 0;
 }
