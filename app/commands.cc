@@ -33,6 +33,12 @@ const std::vector<Command>& Commands() {
        ImportOptionHelp, ImportCommand},
       {"export", "DIR", "write every payroll table as a CSV file", kExportDescription,
        ExportOptionHelp, ExportCommand},
+      {"trace", "", "print the trace lines of the last traced run",
+       "Prints the lines that the last traced run wrote into the trace table RRU, in the order "
+       "they were written, one a line with trailing blanks cut: those of a run with --trace or "
+       "--trace-employee, or of one traced through the concept variables DEBUG and DebugEmp. "
+       "With --employee only the lines of that employee's trace.",
+       TraceOptionHelp, TraceCommand},
       {"help", "[COMMAND]", "show the usage, or the options of one command",
        "Shows the usage of every command, or, given a COMMAND, what it does and every option "
        "it takes with its meaning and default.",

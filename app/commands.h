@@ -33,6 +33,7 @@ int InitCommand(const Args& args);
 int RunCommand(const Args& args);
 int ImportCommand(const Args& args);
 int ExportCommand(const Args& args);
+int TraceCommand(const Args& args);
 int HelpCommand(const Args& args);
 
 struct Command {

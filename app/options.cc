@@ -233,6 +233,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
   const size_t printer_width = decltype(Syf::GENPRINT)::kSize - 1;
   constexpr size_t kOutput = decltype(Syf::TMPFILE)::kSize;
   constexpr size_t kFace = decltype(Syf::TYPEFACE)::kSize;
+  const size_t employee_width = decltype(EmpRecord::EMPLEADO)::kSize - 1;
   return {
       Valued(
           "--db", "DB", "The payroll database: an SQLite file or a postgresql:// URL.", "",
@@ -348,6 +349,71 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
              out->replace = true;
              return Status::Ok();
            }),
+      Flag("--dry-run",
+           "Compute and report the whole run, then roll it back: no novelty is recorded, no "
+           "file is written and nothing is printed.",
+           "the run is recorded",
+           [=](const std::string&) -> Status {
+             out->dry_run = true;
+             return Status::Ok();
+           }),
+      Flag("--json",
+           "Print the summary as one JSON object on standard output instead of its lines.",
+           "the summary's lines",
+           [=](const std::string&) -> Status {
+             out->json = true;
+             return Status::Ok();
+           }),
+      Flag("--trace",
+           "Trace every employee into RRU, as the concept variable DEBUG set to 1 would, "
+           "without changing CVR; earlier trace lines are dropped.",
+           "the trace of CVR's DEBUG and DebugEmp",
+           [=](const std::string&) -> Status {
+             out->trace.given = out->trace.all = true;
+             return Status::Ok();
+           }),
+      Valued("--trace-employee", "EMPLEADO",
+             "Trace only this employee into RRU, as the concept variable DebugEmp would, "
+             "without changing CVR (" +
+                 AtMost(employee_width, "bytes") +
+                 "); with --trace the run's statement is traced too. Earlier trace lines are "
+                 "dropped.",
+             "",
+             [=](const std::string& v) -> Status {
+               if (TrimRight(v).empty()) return Bad("--trace-employee must not be empty");
+               if (v.size() > employee_width) {
+                 return Bad("--trace-employee must be " + AtMost(employee_width, "bytes"));
+               }
+               out->trace.given = true;
+               out->trace.employee = v;
+               return Status::Ok();
+             }),
+  };
+}
+
+std::vector<Option> TraceTable(TraceOptions* out) {
+  const size_t employee_width = decltype(EmpRecord::EMPLEADO)::kSize - 1;
+  return {
+      Valued(
+          "--db", "DB", "The payroll database: an SQLite file or a postgresql:// URL.", "",
+          [=](const std::string& v) -> Status {
+            out->db = v;
+            return Status::Ok();
+          },
+          /*required=*/true),
+      Valued("--employee", "EMPLEADO",
+             "Only the lines of this employee's trace, from its first line to the next employee's "
+             "(a code of " +
+                 AtMost(employee_width, "bytes") + ", matched as DebugEmp is: in any letter case).",
+             "every line",
+             [=](const std::string& v) -> Status {
+               if (TrimRight(v).empty()) return Bad("--employee must not be empty");
+               if (v.size() > employee_width) {
+                 return Bad("--employee must be " + AtMost(employee_width, "bytes"));
+               }
+               out->employee = v;
+               return Status::Ok();
+             }),
   };
 }
 
@@ -364,6 +430,11 @@ std::vector<OptionHelp> RunOptionHelp() {
   return HelpOf(RunTable(&unused, &print_given));
 }
 
+std::vector<OptionHelp> TraceOptionHelp() {
+  TraceOptions unused;
+  return HelpOf(TraceTable(&unused));
+}
+
 Status ParseInit(const std::vector<std::string>& args, InitOptions* out) {
   *out = InitOptions();
   return Walk("init", args, InitTable(out));
@@ -376,6 +447,11 @@ Status ParseRun(const std::vector<std::string>& args, RunOptions* out) {
   if (!st.ok()) return st;
   if (out->run_number.empty()) return Bad("--run-number must not be empty");
   return Status::Ok();
+}
+
+Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out) {
+  *out = TraceOptions();
+  return Walk("trace", args, TraceTable(out));
 }
 
 }  // namespace tavlo::app

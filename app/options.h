@@ -1,7 +1,7 @@
-// The command line of `tavlo init` and `tavlo run`: parsed into plain option
+// The command line of `tavlo init`, `tavlo run` and `tavlo trace`: parsed into plain option
 // sets, with every value checked against the field it goes into. Each
 // command's options are one table, from which both the parser and the help
-// (InitOptionHelp(), RunOptionHelp()) are made.
+// (InitOptionHelp(), RunOptionHelp(), TraceOptionHelp()) are made.
 //
 // Thread safety: pure functions.
 // Failure contract: Parse* return an invalid-use Status whose message is one
@@ -37,7 +37,15 @@ struct RunOptions {
   bool has_company = false;
   bool has_destination = false;
   bool replace = false;
+  bool json = false;     // the summary as one JSON object
+  bool dry_run = false;  // compute and report, then roll back; write nothing
+  TraceRequest trace;    // given: over CVR's DEBUG and DebugEmp
   DeviceRequest device;
+};
+
+struct TraceOptions {
+  std::string db;
+  std::string employee;  // empty: every line
 };
 
 // What the help says of one option.
@@ -52,12 +60,14 @@ struct OptionHelp {
 // The options of each command, in the order the help lists them.
 std::vector<OptionHelp> InitOptionHelp();
 std::vector<OptionHelp> RunOptionHelp();
+std::vector<OptionHelp> TraceOptionHelp();
 
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;
 
 Status ParseInit(const std::vector<std::string>& args, InitOptions* out);
 Status ParseRun(const std::vector<std::string>& args, RunOptions* out);
+Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out);
 
 // The canonical spelling of a destination given in any letter case, or the
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.

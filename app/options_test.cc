@@ -189,11 +189,48 @@ TEST(OptionHelpTest, TheHelpIsTheParsersTable) {
   }
   std::vector<std::string> run_names;
   for (const OptionHelp& o : RunOptionHelp()) run_names.push_back(o.name);
-  EXPECT_EQ(run_names,
-            (std::vector<std::string>{"--db", "--concept", "--period", "--class", "--type",
-                                      "--run-number", "--user", "--company", "--destination",
-                                      "--output", "--print", "--no-print", "--printer", "--copies",
-                                      "--font", "--landscape", "--viewer", "--replace"}));
+  EXPECT_EQ(
+      run_names,
+      (std::vector<std::string>{
+          "--db",      "--concept", "--period",      "--class",         "--type",   "--run-number",
+          "--user",    "--company", "--destination", "--output",        "--print",  "--no-print",
+          "--printer", "--copies",  "--font",        "--landscape",     "--viewer", "--replace",
+          "--dry-run", "--json",    "--trace",       "--trace-employee"}));
+}
+
+TEST(ParseTraceTest, TheTraceOptionsOfRunAndTrace) {
+  const std::vector<std::string> run = {"--db",     "d",  "--concept", "PRIM",
+                                        "--period", "24", "--class",   "01"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  RunOptions o;
+  ASSERT_TRUE(ParseRun(run, &o).ok());
+  EXPECT_FALSE(o.trace.given);
+  ASSERT_TRUE(ParseRun(with({"--trace"}), &o).ok());
+  EXPECT_TRUE(o.trace.given && o.trace.all && o.trace.employee.empty());
+  ASSERT_TRUE(ParseRun(with({"--trace-employee=e01"}), &o).ok());
+  EXPECT_TRUE(o.trace.given && !o.trace.all);
+  EXPECT_EQ(o.trace.employee, "e01");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--trace-employee", " "}, "--trace-employee must not be empty"},
+      {{"--trace-employee", std::string(21, 'E')}, "--trace-employee must be at most 20 bytes"},
+      {{"--trace=E1"}, "--trace takes no value"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseRun(with(c.args), &o).message(), c.message);
+
+  TraceOptions t;
+  ASSERT_TRUE(ParseTrace({"--db", "d", "--employee", "E1"}, &t).ok());
+  EXPECT_EQ(t.db, "d");
+  EXPECT_EQ(t.employee, "E1");
+  EXPECT_EQ(ParseTrace({"--employee", "E1"}, &t).message(), "trace needs --db");
+  EXPECT_EQ(ParseTrace({"--db", "d", "--employee", ""}, &t).message(),
+            "--employee must not be empty");
 }
 
 TEST(ParseRunTest, OutputOfExactlySixtyBytesFits) {

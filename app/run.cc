@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/json_summary.h"
 #include "app/library.h"
 #include "app/options.h"
 #include "app/replace_report.h"
@@ -72,13 +73,88 @@ class DiscardUnpublished {
   RunState& run_;
 };
 
-void PrintSummary(const Host& h, int64_t replaced) {
+// The text summary; a dry run lists the files it would have written.
+void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
   if (replaced > 0) std::printf("replaced %" PRId64 " earlier novelties\n", replaced);
   std::printf("novelties written: %d\n", static_cast<int>(h.GLO.NUMERO));
   std::printf("total value: %.2f\n", h.GLO.VALORES);
   std::printf("total hours: %.2f\n", h.GLO.HORAS);
-  for (const std::string& file : h.run.outputs) std::printf("written: %s\n", file.c_str());
+  const char* label = dry_run ? "would be written" : "written";
+  for (const std::string& file : h.run.outputs) std::printf("%s: %s\n", label, file.c_str());
   std::fflush(stdout);
+}
+
+RunSummary SummaryOf(const Host& h, bool dry_run) {
+  RunSummary s;
+  s.concept_code = std::string(TrimRight(h.CPT.CODIGO.View()));
+  s.type = std::string(TrimRight(h.GLO.TIPO_NOM.View()));
+  s.class_nom = std::string(TrimRight(h.GLO.CLASE_NOM.View()));
+  s.year = std::string(TrimRight(h.GLO.ANO.View()));
+  s.month = std::string(TrimRight(h.GLO.MES.View()));
+  s.period = std::string(TrimRight(h.CPR.CODIGO.View()));
+  s.prd = std::string(TrimRight(h.GLO.PRD.View()));
+  s.run_number = std::string(TrimRight(h.GLO.ENVIO.View()));
+  s.dry_run = dry_run;
+  s.novelties = static_cast<int64_t>(h.GLO.NUMERO);
+  s.total_value = h.GLO.VALORES;
+  s.total_hours = h.GLO.HORAS;
+  s.files = h.run.outputs;
+  s.not_written = h.run.failures;
+  return s;
+}
+
+// What a run with --replace deleted and wrote, for its report.
+struct Replacement {
+  bool replacing = false;
+  int64_t deleted = 0;
+  RunNovelties before;
+  RunNovelties after;
+};
+
+// Reports a run that ended well (committed, or rolled back as a dry run):
+// the summary on standard output, as text or JSON; the notes on the
+// selection, the outputs not written and a dry run's last word on standard
+// error. Returns the run's exit status.
+int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement& r) {
+  std::vector<std::string> notes;
+  if (!SelectionNotes(db, h, &notes).ok()) notes.clear();
+  if (o.json) {
+    RunSummary s = SummaryOf(h, o.dry_run);
+    s.replacing = r.replacing;
+    s.replaced = r.deleted;
+    s.before = r.before;
+    s.after = r.after;
+    s.warnings = notes;
+    std::fputs(JsonSummary(s).c_str(), stdout);
+  } else {
+    PrintSummary(h, r.deleted, o.dry_run);
+    if (r.replacing) std::fputs(ReplaceReport(r.before, r.after).c_str(), stdout);
+  }
+  std::fflush(stdout);
+  for (const std::string& note : notes) Complain(note);
+  for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
+  if (o.dry_run) Complain("dry run: nothing was written");
+  return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
+}
+
+// A run with --trace or --trace-employee leaves only its own lines in RRU,
+// so that `tavlo trace` reads them back as one run. The deletion is part of
+// the run's transaction.
+Status DropEarlierTrace(const RunOptions& o, Engine& db) {
+  if (!o.trace.given) return Status::Ok();
+  return db.Exec("DELETE FROM RRU", {}, nullptr);
+}
+
+// Ends a dry run: rolls it back and reports it, naming the files it staged
+// as those it would write; they and its prints are discarded with the rest
+// of what the run staged.
+int FinishDryRun(const RunOptions& o, Engine& db, Host& h, const Replacement& r) {
+  db.Rollback();
+  h.run.outputs.clear();
+  for (const StagedOutput& s : h.run.staged) {
+    if (!s.spoiled) h.run.outputs.push_back(s.final_name);
+  }
+  return ReportRun(o, db, h, r);
 }
 
 // A busy database: another process held its lock longer than the engine waits.
@@ -152,7 +228,8 @@ Status BeginRun(Engine& db, const Host& h) {
 }
 
 // Runs the procedure in one transaction on the attached engine; after the
-// commit puts the outputs the run staged in place.
+// commit puts the outputs the run staged in place. A dry run is rolled back
+// where a run is committed, and its staged outputs are discarded.
 int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   DiscardUnpublished discard(h.run);
   h.run.defer_outputs = true;
@@ -181,21 +258,27 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     return kExitRefused;
   }
 
-  int64_t replaced = 0;
-  RunNovelties earlier, now;
-  if (existing > 0) {
-    st = ReadNovelties(db, key, &earlier);
+  Replacement r;
+  r.replacing = existing > 0;
+  if (r.replacing) {
+    st = ReadNovelties(db, key, &r.before);
     if (!st.ok()) {
       db.Rollback();
       Complain("cannot read NVN: " + st.message());
       return kExitUsage;
     }
-    st = db.Exec("DELETE FROM NVN" + key.where, key.params, &replaced);
+    st = db.Exec("DELETE FROM NVN" + key.where, key.params, &r.deleted);
     if (!st.ok()) {
       db.Rollback();
       Complain("cannot delete the earlier novelties: " + st.message());
       return kExitStopped;
     }
+  }
+
+  if (st = DropEarlierTrace(o, db); !st.ok()) {
+    db.Rollback();
+    Complain("cannot clear the earlier trace lines of RRU: " + st.message());
+    return kExitStopped;
   }
 
   entry();
@@ -210,7 +293,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain("the run was stopped; nothing was written");
     return kExitStopped;
   }
-  if (existing > 0) st = ReadNovelties(db, key, &now);
+  if (r.replacing) st = ReadNovelties(db, key, &r.after);
   if (!st.ok()) {
     db.Rollback();
     Complain("cannot read NVN: " + st.message() + "; nothing was written");
@@ -220,6 +303,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     db.Rollback();
     return Interrupted(PendingInterrupt());
   }
+  if (o.dry_run) return FinishDryRun(o, db, h, r);
   // From the commit on, a signal lets the run finish: it is recorded, and
   // its outputs are put in place.
   st = db.Commit();
@@ -237,14 +321,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     return kExitStopped;
   }
   PublishOutputs(h.run);
-  PrintSummary(h, replaced);
-  if (existing > 0) {
-    std::fputs(ReplaceReport(earlier, now).c_str(), stdout);
-    std::fflush(stdout);
-  }
-  ExplainSelection(db, h);
-  for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
-  return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
+  return ReportRun(o, db, h, r);
 }
 
 }  // namespace
@@ -291,6 +368,7 @@ int RunCommand(const Args& args) {
     SetGlobals(o, h);
     h.printer.current = CurrentPrinter();
     SetDevice(o, isatty(0) && isatty(2), stdin, stderr, h);
+    h.trace = o.trace;
     status = Execute(o, *db, h, entry);
   }
   h.Attach(nullptr);

@@ -38,9 +38,11 @@ std::string EmployeeStatement(const Glo& g) {
 // `s` without trailing blanks, ASCII letters in upper case.
 std::string UpperTrimmed(std::string_view s) { return AsciiUpper(TrimRight(s)); }
 
-// The trace filter: with a DebugEmp value only that employee is traced.
+// The trace filter: with a DebugEmp value only that employee is traced. A
+// trace the command asked for names the employee in place of CVR's value.
 void ApplyTraceFilter(Frame& f) {
   f.TBC.DEBUGEMP.Set(VariableText(f, "DebugEmp", "No"));
+  if (f.h.trace.given) f.TBC.DEBUGEMP.Set(f.h.trace.employee);
   if (f.TBC.DEBUGEMP.View().empty()) return;
   f.trace = UpperTrimmed(f.h.EMP.EMPLEADO.View()) == UpperTrimmed(f.TBC.DEBUGEMP.View()) ? 1 : 0;
 }

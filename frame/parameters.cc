@@ -68,7 +68,9 @@ void LoadParameters(Frame& f) {
   t.F_FINALPR = VariableLong(f, "F_FinalPr");
   t.F_INIACU = VariableLong(f, "F_IniAcu");
   t.DIAS_SEM = VariableLong(f, "Dias_Sem");
-  f.trace = VariableLong(f, "DEBUG") != 0 ? 1 : 0;
+  bool debug = VariableLong(f, "DEBUG") != 0;
+  if (f.h.trace.given) debug = f.h.trace.all;
+  f.trace = debug ? 1 : 0;
 }
 
 }  // namespace tavlo

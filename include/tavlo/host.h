@@ -44,6 +44,16 @@ struct DeviceRequest {
   bool desktop_viewer = false;  // Pantalla shows the PDF in the desktop's viewer
 };
 
+// The trace the command asked for, over the concept variables DEBUG and
+// DebugEmp of CVR. When `given`, the procedure still reads both variables but
+// takes the switch from `all` (DEBUG on for the whole run) and the employee
+// filter from `employee` (DebugEmp; empty: no filter).
+struct TraceRequest {
+  bool given = false;
+  bool all = false;
+  std::string employee;
+};
+
 // The printer as the report engine sees it.
 struct PrinterState {
   std::string current;   // current printer name; empty: none known
@@ -141,6 +151,7 @@ struct Host {
   Syf SYF;
 
   DeviceRequest device;
+  TraceRequest trace;
   PrinterState printer;
   RunState run;
 

@@ -1,0 +1,59 @@
+// The summary of `tavlo run --json`: one JSON object with the run's key, its
+// novelties and totals, the files written, what a --replace changed and the
+// notes on the employee selection.
+//
+//   {"run": {"concept": "PRIM", "type": "QUIN", "class": "01", "year": "2026",
+//            "month": "12", "period": "24", "prd": "2", "run_number": "1"},
+//    "dry_run": false, "novelties": 2, "total_value": 2390817.40,
+//    "total_hours": 2872.00, "files": ["prima.syt"], "replaced": null,
+//    "warnings": [], "not_written": []}
+//
+// Texts are escaped for JSON (UTF-8 passes as it is, control characters as
+// \u00XX); amounts are numbers with two decimals.
+//
+// Thread safety: pure functions.
+// Failure contract: none; an amount that is not finite is written as null.
+#ifndef TAVLO_APP_JSON_SUMMARY_H_
+#define TAVLO_APP_JSON_SUMMARY_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/replace_report.h"
+
+namespace tavlo::app {
+
+// What a finished run (or a dry run) reports.
+struct RunSummary {
+  std::string concept_code;
+  std::string type;
+  std::string class_nom;
+  std::string year;
+  std::string month;
+  std::string period;  // the code of CPR the run was given
+  std::string prd;     // the period of the month, NVN's PRD
+  std::string run_number;
+  bool dry_run = false;
+  int64_t novelties = 0;
+  double total_value = 0;
+  double total_hours = 0;
+  std::vector<std::string> files;        // written, or for a dry run those it would write
+  bool replacing = false;                // the run replaced recorded novelties
+  int64_t replaced = 0;                  // the novelties deleted
+  RunNovelties before;                   // with `replacing`: the replaced ones
+  RunNovelties after;                    // with `replacing`: the new ones
+  std::vector<std::string> warnings;     // the notes on the selection
+  std::vector<std::string> not_written;  // the outputs that failed
+};
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
+
+// The object, on one line, ending in a newline.
+std::string JsonSummary(const RunSummary& s);
+
+}  // namespace tavlo::app
+
+#endif  // TAVLO_APP_JSON_SUMMARY_H_
