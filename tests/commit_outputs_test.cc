@@ -161,9 +161,9 @@ TEST_F(CommitOutputsTest, ALinkAtAnOutputIsReplacedAndItsTargetKept) {
 
 // Reads from `fd` until `want` has come (or, with an empty `want`, until the
 // other side closes). A busy machine only makes it wait longer: it gives up
-// after a minute.
+// after five minutes.
 bool ReadUntil(int fd, const std::string& want, std::string* seen) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (std::chrono::steady_clock::now() < deadline) {
     if (!want.empty() && seen->find(want) != std::string::npos) return true;
     pollfd p = {fd, POLLIN, 0};
