@@ -61,7 +61,13 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
         std::string("'" TAVLO_BINARY "' init --db '") + dir.File(db) + "' --demo 40 --seed 5", log))
         << ReadFile(log);
   }
-  ASSERT_TRUE(Shell("cd '" + dir.path() + "' && " + pc +
+#ifdef TAVLO_SANITIZED
+  // The installed libraries carry the sanitizers' runtime: so must the program.
+  const std::string flags = "CXXFLAGS='-O1 -g -fsanitize=address,undefined' ";
+#else
+  const std::string flags;
+#endif
+  ASSERT_TRUE(Shell("cd '" + dir.path() + "' && " + pc + flags +
                         "make -f '" TAVLO_SOURCE_DIR "/examples/procedure/Makefile'",
                     log))
       << ReadFile(log);
