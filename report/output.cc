@@ -33,6 +33,14 @@ void AskThePreview(Frame& f) {
   if (print) f.report->SetPrintOnClose(true);
 }
 
+// Makes SYF:SAVPRINTER current again, unless the current printer is that one
+// already (its name may be longer than the field).
+void PutPrinterBack(Host& h) {
+  const decltype(h.SYF.SAVPRINTER) current(h.printer.current);
+  if (current.View() != h.SYF.SAVPRINTER.View()) h.printer.current = h.SYF.SAVPRINTER.Str();
+  h.printer.to_file = false;
+}
+
 }  // namespace
 
 void PrepareReport(Frame& f) {
@@ -50,9 +58,16 @@ void PrepareReport(Frame& f) {
 void ApplyPrinterSettings(Frame& f) {
   Syf& s = f.h.SYF;
   PrinterState& printer = f.h.printer;
-  if (s.DESTINO.Trimmed() == "Disco") {
-    s.SAVPRINTER.Set(printer.current);
+  // SYF:GENPRINT is the printer of every print of the run, not only of the
+  // print file; the printer current before is kept to be put back when the
+  // report is closed. A current printer whose name is longer than the field
+  // keeps its whole name when the request names no other printer.
+  s.SAVPRINTER.Set(printer.current);
+  const decltype(s.GENPRINT) current(printer.current);
+  if (!s.GENPRINT.View().empty() && s.GENPRINT.View() != current.View()) {
     printer.current = s.GENPRINT.Str();
+  }
+  if (s.DESTINO.Trimmed() == "Disco") {
     printer.to_file = true;
     printer.file = OutputBase(f.h);
   }
@@ -99,8 +114,7 @@ void EndReport(Frame& f) {
 void CloseReport(Frame& f) {
   if (IsFileDestination(f.h) && f.text_file != nullptr) f.text_file->Close();
   if (f.report) f.report->Close(f.h.printer, f.h.run);
-  f.h.printer.current = f.h.SYF.SAVPRINTER.Str();
-  f.h.printer.to_file = false;
+  PutPrinterBack(f.h);
   if (f.pages) f.pages->Free();
   if (!f.h.run.defer_outputs) PublishOutputs(f.h.run);
 }

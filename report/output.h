@@ -17,7 +17,9 @@ namespace tavlo {
 // report fields, and makes the run's text file object, the page list, the
 // second list and the previewer.
 void PrepareReport(Frame& f);
-// Printer settings for the destination, and the number of copies.
+// Printer settings: keeps the current printer in SYF:SAVPRINTER and makes
+// SYF:GENPRINT current; for "Disco" switches printing to the file
+// SYF:TMPFILE; sets the number of copies for every destination.
 void ApplyPrinterSettings(Frame& f);
 // For "Archivo": makes the ".syt" file empty and opens it.
 void OpenTextFile(Frame& f);
@@ -26,8 +28,9 @@ void ShowReport(Frame& f);
 // Ends the last page; for "MetaFile" writes the page copies and the index;
 // shows the preview and prints when it answers yes.
 void EndReport(Frame& f);
-// Closes the text file and the report, puts the printer back, empties the
-// page list.
+// Closes the text file and the report, puts the printer kept in
+// SYF:SAVPRINTER back, switches printing to a file off, empties the page
+// list.
 void CloseReport(Frame& f);
 
 }  // namespace tavlo

@@ -166,6 +166,9 @@ TEST_F(OutputTest, FontAndOrientationSettings) {
   EXPECT_EQ(f.report->PageHeight(), 11000);
 }
 
+// Every destination prints on SYF:GENPRINT and puts back the printer that
+// was current before, whatever SYF:SAVPRINTER held; only "Disco" prints into
+// the file.
 TEST_F(OutputTest, PrinterIsPutBackForEveryDestination) {
   for (const char* destination : {"Pantalla", "Disco", "Archivo", "MetaFile", "disco", "DISCO"}) {
     SetUp();
@@ -176,23 +179,47 @@ TEST_F(OutputTest, PrinterIsPutBackForEveryDestination) {
     bool disco = std::string_view(destination) == "Disco";
     EXPECT_EQ(h.printer.to_file, disco) << destination;
     EXPECT_EQ(h.printer.copies, 2) << destination;
+    EXPECT_EQ(h.SYF.SAVPRINTER.Str(), "oficina") << destination;
+    EXPECT_EQ(h.printer.current, "archivo-pdf") << destination;
     if (disco) {
-      EXPECT_EQ(h.SYF.SAVPRINTER.Str(), "oficina");
-      EXPECT_EQ(h.printer.current, "archivo-pdf");
       EXPECT_EQ(h.printer.file, Base());
-    } else {
-      EXPECT_EQ(h.printer.current, "oficina") << destination;
     }
     PrintLines(f, 1);
     Finish(f);
-    EXPECT_EQ(h.printer.current, disco ? "oficina" : "dejada") << destination;
+    EXPECT_EQ(h.printer.current, "oficina") << destination;
     EXPECT_FALSE(h.printer.to_file) << destination;
     EXPECT_EQ(f.pages->Records(), 0u);
     EXPECT_FALSE(testing::FileExists(Base())) << destination;  // nothing printed
   }
 }
 
-TEST_F(OutputTest, DiscoWithPrintWritesOnePdfOfAllPages) {
+TEST_F(OutputTest, ThePrinterDuringTheRunAndAfterIt) {
+  const std::string long_name(40, 'p');  // longer than SYF:GENPRINT and SYF:SAVPRINTER hold
+  struct Case {
+    std::string current, requested, during, after;
+  } cases[] = {
+      {"oficina", "sala", "sala", "oficina"},
+      {"oficina", "oficina", "oficina", "oficina"},
+      {"oficina", "", "oficina", "oficina"},  // no printer requested
+      {"", "sala", "sala", ""},               // none was current
+      {long_name, long_name.substr(0, 30), long_name, long_name},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Host& h = ThisHost();
+    h.printer.current = c.current;
+    h.SYF.GENPRINT.Set(c.requested);
+    Frame f(h);
+    Start(f, "Pantalla");
+    EXPECT_EQ(h.printer.current, c.during) << c.current << " / " << c.requested;
+    PrintLines(f, 1);
+    Finish(f);
+    EXPECT_EQ(h.printer.current, c.after) << c.current << " / " << c.requested;
+  }
+}
+
+// Two copies of a report of two pages: pages 1, 2, 1, 2 in the one file.
+TEST_F(OutputTest, DiscoWithPrintWritesOnePdfOfAllPagesOfEveryCopy) {
   Host& h = ThisHost();
   h.device.print = true;
   Frame f(h);
@@ -200,8 +227,15 @@ TEST_F(OutputTest, DiscoWithPrintWritesOnePdfOfAllPages) {
   PrintLines(f, kLinesPerPage + 5);
   Finish(f);
   ASSERT_TRUE(testing::FileExists(Base()));
-  EXPECT_NE(testing::CaptureCommand("pdfinfo '" + Base() + "'").find("Pages:           2\n"),
+  EXPECT_NE(testing::CaptureCommand("pdfinfo '" + Base() + "'").find("Pages:           4\n"),
             std::string::npos);
+  for (int page = 1; page <= 4; ++page) {
+    std::string n = std::to_string(page);
+    std::string text =
+        testing::CaptureCommand("pdftotext -layout -f " + n + " -l " + n + " '" + Base() + "' -");
+    EXPECT_TRUE(std::regex_search(text, std::regex("Pagina +" + std::to_string(2 - page % 2))))
+        << "page " << page << ": " << text;
+  }
   std::string text = testing::CaptureCommand("pdftotext -layout '" + Base() + "' -");
   for (int i = 1; i <= kLinesPerPage + 5; ++i) {
     EXPECT_NE(text.find(std::string("E") + std::to_string(1000 + i)), std::string::npos) << i;
@@ -237,21 +271,23 @@ TEST_F(OutputTest, PrintingGoesToThePrintCommand) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin + ":" + path).c_str(), 1);
 
+  // The requested printer, not the current one.
   Host& h = ThisHost();
   h.device.print = true;
+  h.SYF.GENPRINT.Set("sala");
   Frame f(h);
   Start(f, "Pantalla");
   PrintLines(f, 3);
   Finish(f);
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(h.run.failures.empty());
-  EXPECT_EQ(testing::ReadFile(log), "-d oficina -n 2\nPages:           1\n");
+  EXPECT_EQ(testing::ReadFile(log), "-d sala -n 2\nPages:           1\n");
+  EXPECT_EQ(h.printer.current, "oficina");
 
   // A print command that fails is named with what it said.
   std::ofstream(bin + "/lp") << "#!/bin/sh\necho 'lp: The printer does not exist' >&2\nexit 1\n";
   setenv("PATH", (bin + ":" + path).c_str(), 1);
   h.run = RunState();
-  h.printer.current = "sala";
   Frame g(h);
   Start(g, "Pantalla");
   PrintLines(g, 1);

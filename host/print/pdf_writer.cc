@@ -55,15 +55,17 @@ void DrawText(cairo_t* cr, const PageText& t) {
 
 }  // namespace
 
-Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width,
-                int height) {
+Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width, int height,
+                int copies) {
   cairo_surface_t* surface =
       cairo_pdf_surface_create(path.c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
-  for (const PageImage& page : pages) {
-    for (const PageText& t : page.texts) DrawText(cr, t);
-    cairo_show_page(cr);
+  for (int copy = 0; copy < copies; ++copy) {
+    for (const PageImage& page : pages) {
+      for (const PageText& t : page.texts) DrawText(cr, t);
+      cairo_show_page(cr);
+    }
   }
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);

@@ -16,10 +16,11 @@
 
 namespace tavlo {
 
-// Writes `pages` at `path`, each page `width` x `height` thousandths of an
-// inch. REQUIRES: width, height > 0.
-Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width,
-                int height);
+// Writes `copies` collated copies of `pages` at `path` (pages 1..n, then
+// 1..n again, ...), each page `width` x `height` thousandths of an inch.
+// REQUIRES: width, height > 0; copies >= 1.
+Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width, int height,
+                int copies);
 
 }  // namespace tavlo
 

@@ -23,7 +23,7 @@ TEST(WritePdf, PagesSizeAndText) {
   testing::TempDir dir;
   std::string path = dir.File("r.pdf");
   Status written =
-      WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500);
+      WritePdf(path, {Page("Página uno"), Page("Página dos"), Page("tres")}, 11000, 8500, 1);
   ASSERT_TRUE(written.ok()) << written.message();
   std::string info = testing::CaptureCommand("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
@@ -36,10 +36,28 @@ TEST(WritePdf, PagesSizeAndText) {
             std::string::npos);
 }
 
+TEST(WritePdf, CopiesAreCollated) {
+  testing::TempDir dir;
+  std::string path = dir.File("r.pdf");
+  Status written = WritePdf(path, {Page("uno"), Page("dos")}, 11000, 8500, 3);
+  ASSERT_TRUE(written.ok()) << written.message();
+  EXPECT_NE(testing::CaptureCommand("pdfinfo '" + path + "'").find("Pages:           6\n"),
+            std::string::npos);
+  for (int page = 1; page <= 6; ++page) {
+    std::string n = std::to_string(page);
+    std::string text =
+        testing::CaptureCommand("pdftotext -f " + n + " -l " + n + " '" + path + "' -");
+    const char* want = page % 2 == 1 ? "uno" : "dos";
+    const char* other = page % 2 == 1 ? "dos" : "uno";
+    EXPECT_NE(text.find(want), std::string::npos) << "page " << page << ": " << text;
+    EXPECT_EQ(text.find(other), std::string::npos) << "page " << page << ": " << text;
+  }
+}
+
 TEST(WritePdf, UnwritablePathIsNamed) {
   testing::TempDir dir;
   std::string path = dir.File("no/r.pdf");
-  Status written = WritePdf(path, {Page("x")}, 14000, 11000);
+  Status written = WritePdf(path, {Page("x")}, 14000, 11000, 1);
   EXPECT_FALSE(written.ok());
   EXPECT_EQ(written.message().find(path + ": cannot be written: "), 0u) << written.message();
 }

@@ -457,7 +457,7 @@ bool PrintPreview::ShowOnDesktop() {
   }
   // Beside the page images: the report's folder stays until the answer.
   std::string pdf = report_->folder() + "/paginas.pdf";
-  Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight());
+  Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight(), 1);
   if (!made.ok()) {
     Write("El PDF de las paginas no se pudo hacer (" + made.message() + ")" + here);
     return false;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,7 @@ Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
     if (printer.file.empty()) return Status::Error("print file: no file name is set");
     std::string temp;
     Status pdf = StageOutput(run, printer.file, &temp);
-    if (pdf.ok()) pdf = WritePdf(temp, pages, width, height);
+    if (pdf.ok()) pdf = WritePdf(temp, pages, width, height, std::max(printer.copies, 1));
     if (!pdf.ok()) {
       SpoilOutput(run, printer.file);
       return Status::Error(pdf.code(), WithFinalNames(run, pdf.message()), pdf.number());
@@ -85,7 +86,7 @@ Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
   int fd = mkstemp(path.data());
   if (fd < 0) return Status::Error("printing: cannot make a temporary file in " + dir);
   close(fd);
-  Status printed = WritePdf(path, pages, width, height);
+  Status printed = WritePdf(path, pages, width, height, 1);
   if (!printed.ok()) {
     std::filesystem::remove(path, ec);
     return printed;

@@ -1,8 +1,9 @@
 // Printing: the rendered pages of a report as one PDF, into the print file
-// when printing to a file is on, otherwise handed to the system print command
-// (`lp -d PRINTER -n COPIES FILE`, run without a shell) for the current
-// printer. Both wait for the run's commit: the print file is staged as an
-// output of the run, the PDF for the printer as a print job (staging.h).
+// when printing to a file is on (the copies collated in that one file),
+// otherwise handed to the system print command (`lp -d PRINTER -n COPIES
+// FILE`, run without a shell) for the current printer. Both wait for the
+// run's commit: the print file is staged as an output of the run, the PDF for
+// the printer as a print job (staging.h).
 //
 // Thread safety: reentrant; runs a child process and waits for it.
 // Failure contract: returns an ok status when the pages were printed or
