@@ -271,7 +271,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
       Valued("--destination", "DEST",
              "Where the report goes, in any letter case: Pantalla (a preview), Archivo (the text "
              "file BASE.syt), MetaFile (page images BASE001.wmf, ... and their index BASE.wsy) or "
-             "Disco (printing goes to the PDF file BASE).",
+             "Disco (printing, which --print asks for, goes to the PDF file BASE).",
              "Pantalla; at a terminal the command asks",
              [=](const std::string& v) -> Status {
                d->destination = CanonicalDestination(v);
@@ -283,13 +283,16 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
                return Status::Ok();
              }),
       Valued("--output", "BASE",
-             "The base name of the files written (" + AtMost(kOutput, "bytes") + ").", "prima",
+             "The base name of the files written (" + AtMost(kOutput, "bytes") +
+                 "); for Disco, the name of the print file.",
+             "prima; prima.pdf for Disco",
              [=](const std::string& v) -> Status {
                if (v.empty()) return Bad("--output must not be empty");
                if (v.size() > kOutput) {
                  return Bad("--output must be " + AtMost(kOutput, "bytes"));
                }
                d->output = v;
+               out->has_output = true;
                return Status::Ok();
              }),
       Flag("--print", "Answer yes when the preview asks whether to print (a run with no terminal).",
@@ -309,10 +312,14 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
              return Status::Ok();
            }),
       Valued("--printer", "NAME",
-             "The printer to print on (" + AtMost(printer_width, "bytes") + ").",
+             "The printer the run prints on, whatever $PRINTER and $LPDEST say (" +
+                 AtMost(printer_width, "bytes") + ").",
              "$PRINTER, else $LPDEST, else the print system's default",
              StoreText("--printer", printer_width, &d->printer)),
-      Valued("--copies", "N", "The number of copies printed, 1 to 32767.", "1",
+      Valued("--copies", "N",
+             "The number of copies printed, 1 to 32767; the print file of Disco holds them all, "
+             "one after the other.",
+             "1",
              [=](const std::string& v) -> Status {
                int64_t n = 0;
                if (!ParseInt(v, &n) || n < 1 || n > std::numeric_limits<Short>::max()) {

@@ -36,6 +36,7 @@ struct RunOptions {
   std::string company;  // used when has_company
   bool has_company = false;
   bool has_destination = false;
+  bool has_output = false;  // --output given: device.output is the user's
   bool replace = false;
   bool json = false;     // the summary as one JSON object
   bool dry_run = false;  // compute and report, then roll back; write nothing

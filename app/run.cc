@@ -132,6 +132,7 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
   }
   std::fflush(stdout);
   for (const std::string& note : notes) Complain(note);
+  if (std::string note = NothingPrintedNote(h); !note.empty()) Complain(note);
   for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
   if (o.dry_run) Complain("dry run: nothing was written");
   return h.run.failures.empty() ? kExitOk : kExitOutputFailed;

@@ -148,17 +148,17 @@ std::string CurrentPrinter() {
   return "";
 }
 
-void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* out, Host& h) {
-  h.device = o.device;
-  h.device.interactive = interactive;
-  h.device.cancelled = false;
-  if (!interactive || o.has_destination) return;
+namespace {
+
+// The destination asked at a terminal; cancels the device dialog on an empty
+// answer or the end of input.
+void AskDestination(std::FILE* in, std::FILE* out, DeviceRequest& device) {
   while (true) {
     std::fputs("Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): ", out);
     std::fflush(out);
     char line[256];
     if (std::fgets(line, sizeof line, in) == nullptr) {
-      h.device.cancelled = true;
+      device.cancelled = true;
       return;
     }
     std::string answer = line;
@@ -167,16 +167,34 @@ void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* 
       answer.pop_back();
     }
     if (answer.empty()) {
-      h.device.cancelled = true;
+      device.cancelled = true;
       return;
     }
     std::string canonical = CanonicalDestination(answer);
     if (!canonical.empty()) {
-      h.device.destination = canonical;
+      device.destination = canonical;
       return;
     }
     std::fprintf(out, "unknown destination %s\n", answer.c_str());
   }
+}
+
+}  // namespace
+
+void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* out, Host& h) {
+  h.device = o.device;
+  h.device.interactive = interactive;
+  h.device.cancelled = false;
+  if (interactive && !o.has_destination) AskDestination(in, out, h.device);
+  // The print file is a PDF; the default base keeps its name for the other
+  // destinations' files.
+  if (h.device.destination == "Disco" && !o.has_output) h.device.output += ".pdf";
+}
+
+std::string NothingPrintedNote(const Host& h) {
+  const DeviceRequest& d = h.device;
+  if (d.destination != "Disco" || d.interactive || d.cancelled || d.print) return "";
+  return "destination Disco: nothing was printed; add --print to write the print file " + d.output;
 }
 
 RunKey NoveltyKey(const Host& h) {

@@ -45,8 +45,13 @@ std::string CurrentPrinter();
 
 // Fills h.device from the options. At a terminal with no destination given,
 // asks for one on `out`, reading the answer from `in`; an empty answer (or the
-// end of input) cancels the device dialog.
+// end of input) cancels the device dialog. For "Disco" without --output the
+// print file is the default base with ".pdf".
 void SetDevice(const RunOptions& options, bool interactive, std::FILE* in, std::FILE* out, Host& h);
+
+// What a finished run says when it printed nothing although its destination
+// is the print file: "Disco" in a batch run without --print. Empty otherwise.
+std::string NothingPrintedNote(const Host& h);
 
 // The condition and parameters that pick the novelties of this run from NVN.
 struct RunKey {

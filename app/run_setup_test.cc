@@ -63,6 +63,34 @@ TEST(SetDeviceTest, NoQuestionInABatchRunOrWithADestination) {
   EXPECT_FALSE(h.device.cancelled);
 }
 
+// The print file of "Disco" is a PDF: the default base gets ".pdf"; a base
+// given, and the base of the other destinations, stay as they are.
+TEST(SetDeviceTest, ThePrintFileOfDiscoEndsInPdfByDefault) {
+  struct Case {
+    const char* destination;
+    const char* output;  // nullptr: no --output
+    const char* file;
+  } cases[] = {
+      {"Disco", nullptr, "prima.pdf"},         {"Disco", "prima", "prima"},
+      {"Disco", "/tmp/nomina", "/tmp/nomina"}, {"Archivo", nullptr, "prima"},
+      {"MetaFile", nullptr, "prima"},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.device.destination = c.destination;
+    o.has_destination = true;
+    if (c.output != nullptr) {
+      o.device.output = c.output;
+      o.has_output = true;
+    }
+    Host h;
+    SetDevice(o, /*interactive=*/false, nullptr, nullptr, h);
+    EXPECT_EQ(h.device.output, c.file) << c.destination << " " << (c.output ? c.output : "-");
+  }
+  std::string prompt;
+  EXPECT_EQ(Ask("disco\n", &prompt).output, "prima.pdf");
+}
+
 TEST(CurrentPrinterTest, ThePrinterVariableComesFirst) {
   setenv("PRINTER", "contabilidad", 1);
   EXPECT_EQ(CurrentPrinter(), "contabilidad");

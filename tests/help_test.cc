@@ -88,7 +88,8 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
                          "Required.\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("  --copies N\n      The number of copies printed, 1 to 32767. "
+  EXPECT_NE(run.out.find("  --copies N\n      The number of copies printed, 1 to 32767; the "
+                         "print file of Disco holds\n      them all, one after the other. "
                          "Default: 1.\n"),
             std::string::npos);
 }
