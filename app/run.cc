@@ -79,6 +79,11 @@ void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
   std::printf("novelties written: %d\n", static_cast<int>(h.GLO.NUMERO));
   std::printf("total value: %.2f\n", h.GLO.VALORES);
   std::printf("total hours: %.2f\n", h.GLO.HORAS);
+  // The report's general total also sums the lines that got no novelty.
+  if (int64_t lines = h.run.lines_without_novelty; lines > 0) {
+    std::printf("the report's total includes %" PRId64 " %s without a novelty, totalling %.2f\n",
+                lines, lines == 1 ? "line" : "lines", h.run.value_without_novelty);
+  }
   const char* label = dry_run ? "would be written" : "written";
   for (const std::string& file : h.run.outputs) std::printf("%s: %s\n", label, file.c_str());
   std::fflush(stdout);

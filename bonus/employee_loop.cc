@@ -81,7 +81,7 @@ void PrintWithoutSalary(Frame& f) {
   r.REL_SND.Clear();
   r.CDG_CCO.Clear();
   r.H_SEM.Clear();
-  PrintDetailLine(f);
+  PrintLineWithoutNovelty(f, 0);
 }
 
 // The current salary of the employee (O_CNSHSL); with one, the current
@@ -137,9 +137,12 @@ void EmployeeLoop(Frame& f) {
     }
     if (days != DaysOutcome::kEnough) continue;
     ComputeSalaryBase(f);
-    bool novelty_due = ComputeBonusValue(f);
-    PrintDetailLine(f);
-    if (novelty_due) WriteNovelty(f);
+    if (ComputeBonusValue(f)) {
+      PrintDetailLine(f);
+      WriteNovelty(f);
+    } else {
+      PrintLineWithoutNovelty(f, h.GLO.W_VLR_LIQ);
+    }
   }
   novelties.Send();
 }

@@ -3,14 +3,16 @@
 // step after the other, each step saying whether the employee goes on:
 //
 //   trace filter and NPag skip, progress, name fields of the detail line;
-//   current salary (O_CNSHSL) -- none: a line "Sin Salario Definido";
+//   current salary (O_CNSHSL) -- none: a line "Sin Salario Definido",
+//     counted as a line without a novelty (PrintLineWithoutNovelty);
 //   previous salary (LookupPreviousSalary);
 //   bonus days and the minimum (ComputeBonusDays), with the earlier spells
 //     for an employee who falls short (AddPriorSpells, DaysWithPriorSpells);
 //   salary base (ComputeSalaryBase);
 //   value (ComputeBonusValue);
-//   detail line (PrintDetailLine);
-//   novelty for a positive value (WriteNovelty).
+//   detail line and novelty for a positive value (PrintDetailLine,
+//     WriteNovelty); for any other, a detail line that says it has no
+//     novelty and is counted (PrintLineWithoutNovelty).
 //
 // The loop owns the run's kept novelties: the novelties are kept while it
 // walks and sent when the last employee is done.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bonus/bonus_testing.h"
 #include "frame/entry.h"
@@ -246,6 +249,48 @@ TEST_F(EmployeeLoopTest, EachEmployeeLeavesTheRoadAtItsStep) {
     EXPECT_EQ(novelty, c.novelty);
   }
   EXPECT_EQ(novelties.size(), 2u);
+}
+
+// Only an employee with a positive value gets a novelty; every other line
+// of the report says it has none and is counted with its value, so the
+// novelties and those lines make up the report's total.
+TEST_F(EmployeeLoopTest, LinesWithoutANoveltySayItAndAreCounted) {
+  Semester("F");
+  Employee("P1", "Arias", "2020-01-01");  // 180 x 15 x 80,000 / 180 = 1,200,000
+  Salary("P1", "2023-01-01", 1200000);
+  Employee("Z1", "Bravo", "2020-01-01");  // a salary of zero: a value of zero
+  Salary("Z1", "2023-01-01", 0);
+  // A fixed contract that starts after the semester: -10 days,
+  // -10 x 15 x 160,000 / 180 = -133,333.33.
+  Employee("N1", "Cano", "2024-07-11", ", TP_CONTR", ", 'FIJ'");
+  Salary("N1", "2023-01-01", 2400000);
+  Employee("S1", "Duque", "2020-01-01");  // no salary
+  h().device.destination = "Archivo";
+  h().device.output = dir_.File("prima");
+  RunProcedure();
+  ASSERT_FALSE(h().run.stopped) << h().run.stop_message;
+
+  std::map<std::string, std::pair<std::string, std::string>> lines;  // value, observation
+  for (const std::string& line : testing::SplitLines(testing::ReadFile(dir_.File("prima.syt")))) {
+    std::vector<std::string> v;
+    for (size_t at = 0, comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1) {
+      v.push_back(line.substr(at, comma - at));
+    }
+    ASSERT_EQ(v.size(), 13u) << line;
+    lines[v[0]] = {v[7], v[10]};
+  }
+  using Line = std::pair<std::string, std::string>;
+  EXPECT_EQ(lines, (std::map<std::string, Line>{
+                       {"P1", {"000000001200000", ""}},
+                       {"Z1", {"000000000000000", "Sin Novedad"}},
+                       {"N1", {"-00000000133333", "Sin Novedad"}},
+                       {"S1", {"000000000000000", "Sin Salario Definido"}},
+                   }));
+  auto novelties = Novelties();
+  ASSERT_EQ(novelties.size(), 1u);
+  EXPECT_EQ(novelties[0].empleado, "P1");
+  EXPECT_EQ(h().run.lines_without_novelty, 3);
+  EXPECT_DOUBLE_EQ(h().run.value_without_novelty, -10.0 * 15 * 160000 / 180);
 }
 
 }  // namespace

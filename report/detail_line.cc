@@ -71,4 +71,22 @@ void PrintDetailLine(Frame& f) {
   }
 }
 
+std::string ObservationWithoutNovelty(std::string_view observation) {
+  constexpr std::string_view kNote = "Sin Novedad";
+  constexpr size_t kWidth = decltype(Rpt::OBS_ERR)::kSize;
+  std::string kept(TrimRight(observation));
+  if (kept.empty()) return std::string(kNote);
+  if (kept.size() + 2 + kNote.size() > kWidth) return kept;
+  return kept + "; " + std::string(kNote);
+}
+
+void PrintLineWithoutNovelty(Frame& f, Real value) {
+  Rpt& r = f.RPT;
+  r.OBS_ERR.Set(ObservationWithoutNovelty(r.OBS_ERR.View()));
+  RunState& run = f.h.run;
+  run.lines_without_novelty = run.lines_without_novelty + 1;
+  run.value_without_novelty = run.value_without_novelty + value;
+  PrintDetailLine(f);
+}
+
 }  // namespace tavlo

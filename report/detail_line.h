@@ -1,5 +1,8 @@
 // The detail line of the report and its comma-separated twin in the text file
-// of the destination "Archivo".
+// of the destination "Archivo". A line that gets no novelty (a value of zero
+// or less, or no salary) says so in its observation and is counted in the
+// run's state, so that the report's general total can be reconciled with the
+// novelties' total.
 //
 // Thread safety: works on the frame of the calling thread's run.
 // Failure contract: a line that cannot be appended to the text file, or that
@@ -25,6 +28,21 @@ std::string DetailTextLine(const Frame& f);
 
 // Prints the detail band and, for "Archivo", writes the text line.
 void PrintDetailLine(Frame& f);
+
+// The observation of a line that gets no novelty, from the observation it
+// has: "Sin Novedad" when it has none; else the observation, then "; " and
+// "Sin Novedad" when the whole fits in the field's 25 characters; else the
+// observation as it stands, whole (the observations that the computation
+// writes, "Sin Salario Definido" and "Sin Base de Liquidacion", are
+// themselves reasons for no novelty and leave no room for more).
+std::string ObservationWithoutNovelty(std::string_view observation);
+
+// Prints the detail line of an employee who gets no novelty, whose line adds
+// `value` to the report's total (0 for a line without salary): the line's
+// observation becomes ObservationWithoutNovelty() of it, and the line and its
+// value are counted in the run's state (RunState::lines_without_novelty and
+// value_without_novelty).
+void PrintLineWithoutNovelty(Frame& f, Real value);
 
 }  // namespace tavlo
 

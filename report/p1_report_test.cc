@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "report/detail_line.h"
 #include "report/output.h"
@@ -262,6 +264,78 @@ TEST_F(P1ReportTest, TextLineIsWrittenOnlyForTheFileDestination) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_EQ(text.find(" \n"), std::string::npos);
   }
+}
+
+TEST_F(P1ReportTest, ObservationWithoutNoveltyKeepsTheOneTheLineHas) {
+  const struct {
+    const char* had;
+    const char* want;
+  } cases[] = {
+      {"", "Sin Novedad"},
+      {"   ", "Sin Novedad"},
+      {"Revisar", "Revisar; Sin Novedad"},
+      {"Revisar fecha", "Revisar fecha"},             // 13 + "; Sin Novedad" is 26
+      {"Revisar fech", "Revisar fech; Sin Novedad"},  // 25: fits
+      {"Sin Salario Definido", "Sin Salario Definido"},
+      {"Sin Base de Liquidacion", "Sin Base de Liquidacion"},
+  };
+  for (const auto& c : cases) {
+    std::string got = ObservationWithoutNovelty(c.had);
+    EXPECT_EQ(got, c.want) << "[" << c.had << "]";
+    EXPECT_LE(got.size(), decltype(Rpt::OBS_ERR)::kSize);
+  }
+}
+
+// A line without a novelty carries its observation on the page and in the
+// text file, adds its value to the general total like any other and is
+// counted with it; a line with a novelty is left as it is.
+TEST_F(P1ReportTest, ALineWithoutANoveltySaysSoAndIsCounted) {
+  testing::TempDir dir;
+  Host& h = ThisHost();
+  h.SYF.DESTINO.Set("Archivo");
+  h.SYF.TMPFILE.Set(dir.File("p"));
+  h.run = RunState();
+  Frame f(h);
+  PrepareReport(f);
+  f.report->SetPreview(f.pages.get());
+  OpenTextFile(f);
+  ShowReport(f);
+  Fill(f.RPT, "E001", "     675000");
+  PrintDetailLine(f);
+  Fill(f.RPT, "E002", "     -66667");
+  PrintLineWithoutNovelty(f, -66666.67);
+  Fill(f.RPT, "E003", "          0");
+  PrintLineWithoutNovelty(f, 0);
+  Fill(f.RPT, "E004", "");
+  f.RPT.OBS_ERR.Set("Sin Salario Definido");
+  PrintLineWithoutNovelty(f, 0);
+  f.report->EndPage();
+  EXPECT_DOUBLE_EQ(f.report->TotalOf(kValueControl), 675000 - 66667);
+  std::map<int, std::vector<std::string>> rows;  // detail lines by their place
+  for (const PageText& t : f.report->Pages()[0].texts) {
+    if (t.y >= 1833) rows[t.y].push_back(t.text);
+  }
+  std::map<std::string, std::string> shown;  // employee -> observation, after the cost centre
+  for (const auto& [y, row] : rows) {
+    auto cost_centre = std::find(row.begin(), row.end(), "CC01");
+    if (cost_centre == row.end() || cost_centre + 1 == row.end()) continue;
+    shown[row[0]] = cost_centre[1] == "I" ? "" : cost_centre[1];
+  }
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"E001", ""},
+                                                       {"E002", "Sin Novedad"},
+                                                       {"E003", "Sin Novedad"},
+                                                       {"E004", "Sin Salario Definido"}}));
+  CloseReport(f);
+  std::vector<std::string> lines = testing::SplitLines(testing::ReadFile(dir.File("p.syt")));
+  ASSERT_EQ(lines.size(), 4u);
+  const char* observations[] = {",CC01,,I,", ",CC01,Sin Novedad,I,", ",CC01,Sin Novedad,I,",
+                                ",CC01,Sin Salario Definido,I,"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(lines[i].find(observations[i]), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(h.run.lines_without_novelty, 3);
+  EXPECT_DOUBLE_EQ(h.run.value_without_novelty, -66666.67);
+  h.run = RunState();
 }
 
 }  // namespace

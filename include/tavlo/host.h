@@ -98,6 +98,13 @@ struct RunState {
   std::vector<StagedOutput> staged;          // in the order written
   std::vector<std::string> staging_folders;  // the private folders made for them
   std::vector<StagedPrint> prints;           // in the order asked
+  // The detail lines printed without a novelty (a value of zero or less, or
+  // no salary) and the sum of their values as computed. With the novelties'
+  // total (GLO.VALORES) they make up the report's general total, which sums
+  // the values as the report shows them, in whole pesos. Like GLO.NUMERO they
+  // only grow.
+  int64_t lines_without_novelty = 0;
+  Real value_without_novelty = 0;
 };
 
 struct Host {
