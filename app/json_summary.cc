@@ -104,14 +104,15 @@ std::string JsonSummary(const RunSummary& s) {
       Member("year", JsonString(s.year)) + ", " + Member("month", JsonString(s.month)) + ", " +
       Member("period", JsonString(s.period)) + ", " + Member("prd", JsonString(s.prd)) + ", " +
       Member("run_number", JsonString(s.run_number)) + "}";
-  // The report lines without a novelty, and their total, go next to the
-  // novelties' totals once the run counts them.
   return "{" + Member("run", run) + ", " + Member("dry_run", s.dry_run ? "true" : "false") + ", " +
          Member("novelties", std::to_string(s.novelties)) + ", " +
          Member("total_value", Amount(s.total_value)) + ", " +
-         Member("total_hours", Amount(s.total_hours)) + ", " + Member("files", Strings(s.files)) +
-         ", " + Member("replaced", Replaced(s)) + ", " + Member("warnings", Strings(s.warnings)) +
-         ", " + Member("not_written", Strings(s.not_written)) + "}\n";
+         Member("total_hours", Amount(s.total_hours)) + ", " +
+         Member("lines_without_novelty", std::to_string(s.lines_without_novelty)) + ", " +
+         Member("value_without_novelty", Amount(s.value_without_novelty)) + ", " +
+         Member("files", Strings(s.files)) + ", " + Member("replaced", Replaced(s)) + ", " +
+         Member("warnings", Strings(s.warnings)) + ", " +
+         Member("not_written", Strings(s.not_written)) + "}\n";
 }
 
 }  // namespace tavlo::app

@@ -39,6 +39,8 @@ struct RunSummary {
   int64_t novelties = 0;
   double total_value = 0;
   double total_hours = 0;
+  int64_t lines_without_novelty = 0;     // report lines whose value got no novelty
+  double value_without_novelty = 0;      // their total, part of the report's total
   std::vector<std::string> files;        // written, or for a dry run those it would write
   bool replacing = false;                // the run replaced recorded novelties
   int64_t replaced = 0;                  // the novelties deleted

@@ -103,6 +103,8 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
   s.novelties = static_cast<int64_t>(h.GLO.NUMERO);
   s.total_value = h.GLO.VALORES;
   s.total_hours = h.GLO.HORAS;
+  s.lines_without_novelty = h.run.lines_without_novelty;
+  s.value_without_novelty = h.run.value_without_novelty;
   s.files = h.run.outputs;
   s.not_written = h.run.failures;
   return s;

@@ -91,16 +91,19 @@ snapshot() {
         if [[ "$engine" == sqlite ]]; then
           db=demo.db
           (cd "$case" && "$bin" init --db "$db" --demo "$n" --seed "$seed" >"$out.init.log" 2>&1) || { cat "$out.init.log" >&2; return 1; }
-          [[ "$trace" == 1 ]] &&
+          if [[ "$trace" == 1 ]]; then
             sqlite3 "$case/$db" "UPDATE CVR SET VALOR = '1' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'"
+          fi
         else
           local name
           name="cmp_$(basename "$out")_${n}_$trace"
           "${psql_admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $name" -c "CREATE DATABASE $name"
           db="postgresql:///$name?host=$pg_dir&user=$pg_user"
           (cd "$case" && "$bin" init --db "$db" --demo "$n" --seed "$seed" >"$out.init.log" 2>&1) || { cat "$out.init.log" >&2; return 1; }
-          [[ "$trace" == 1 ]] && "${psql_admin[@]}" -d "$name" \
-            -c "UPDATE CVR SET VALOR = '1' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'" >/dev/null
+          if [[ "$trace" == 1 ]]; then
+            "${psql_admin[@]}" -d "$name" \
+              -c "UPDATE CVR SET VALOR = '1' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'" >/dev/null
+          fi
         fi
         local step=0 args
         for args in "--destination Archivo --output p --no-print" \
@@ -117,7 +120,7 @@ snapshot() {
         pdftotext -layout "$case/p.pdf" "$case/p.pdf.txt"
         rm -f "$case/p.pdf" "$case/demo.db"
         mask "$case"
-        [[ "$engine" == postgresql ]] && "${psql_admin[@]}" -d postgres -c "DROP DATABASE $name"
+        if [[ "$engine" == postgresql ]]; then "${psql_admin[@]}" -d postgres -c "DROP DATABASE $name"; fi
       done
     done
   done

@@ -84,6 +84,10 @@ TEST_P(RunFlagsTest, JsonHoldsTheRunItsNoveltiesAndWhatAReplaceChanged) {
   EXPECT_EQ(JsonField(scratch_, r.out, "d['files'], d['dry_run'], d['replaced'], d['warnings']"),
             "(['" + db_.File("p") + ".syt'], False, None, [])");
   EXPECT_EQ(SplitLines(r.out).size(), 1u);
+  // Every report line has a novelty or is counted among those without one.
+  EXPECT_EQ(std::stoll(JsonField(scratch_, r.out, "d['lines_without_novelty']")),
+            static_cast<long long>(SplitLines(ReadFile(db_.File("p") + ".syt")).size()) -
+                std::stoll(count));
 
   // One employee retired: the rerun says it was removed.
   std::string removed = Rows("SELECT EMPLEADO FROM NVN ORDER BY EMPLEADO")[0];
