@@ -7,6 +7,7 @@
 #include "app/help.h"
 #include "app/import.h"
 #include "app/suggest.h"
+#include "app/tr.h"
 
 #ifndef TAVLO_VERSION
 #error "TAVLO_VERSION must name the project version"
@@ -16,32 +17,33 @@ namespace tavlo::app {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
-      {"init", "", "create the payroll tables, optionally with a demo company",
-       "Creates the payroll tables in a new or empty database and refuses one that has tables. "
-       "With --demo it adds a company of N employees with the concept PRIM and its variables "
-       "for the second semester of 2026, the periods 24 (type QUIN) and 12 (type MENS), salary "
-       "histories, earlier spells, pay, hours and absences.",
+      {"init", "", N_("create the payroll tables, optionally with a demo company"),
+       N_("Creates the payroll tables in a new or empty database and refuses one that has tables. "
+          "With --demo it adds a company of N employees with the concept PRIM and its variables "
+          "for the second semester of 2026, the periods 24 (type QUIN) and 12 (type MENS), salary "
+          "histories, earlier spells, pay, hours and absences."),
        InitOptionHelp, InitCommand},
-      {"run", "", "compute the service bonus of a payroll and write its report",
-       "Computes the service bonus of concept CPT for period CPR and class CLASS, records each "
-       "positive value as a novelty in NVN, all in one transaction, and writes the report. A run "
-       "whose novelties are recorded already is refused unless --replace is given. At the end "
-       "it prints the number of novelties written, their total value and hours, and every file "
-       "written.",
+      {"run", "", N_("compute the service bonus of a payroll and write its report"),
+       N_("Computes the service bonus of concept CPT for period CPR and class CLASS, records each "
+          "positive value as a novelty in NVN, all in one transaction, and writes the report. A "
+          "run "
+          "whose novelties are recorded already is refused unless --replace is given. At the end "
+          "it prints the number of novelties written, their total value and hours, and every file "
+          "written."),
        RunOptionHelp, RunCommand},
-      {"import", "FILE.csv...", "load CSV files into the payroll tables", kImportDescription,
+      {"import", "FILE.csv...", N_("load CSV files into the payroll tables"), kImportDescription,
        ImportOptionHelp, ImportCommand},
-      {"export", "DIR", "write every payroll table as a CSV file", kExportDescription,
+      {"export", "DIR", N_("write every payroll table as a CSV file"), kExportDescription,
        ExportOptionHelp, ExportCommand},
-      {"trace", "", "print the trace lines of the last traced run",
-       "Prints the lines that the last traced run wrote into the trace table RRU, in the order "
-       "they were written, one a line with trailing blanks cut: those of a run with --trace or "
-       "--trace-employee, or of one traced through the concept variables DEBUG and DebugEmp. "
-       "With --employee only the lines of that employee's trace.",
+      {"trace", "", N_("print the trace lines of the last traced run"),
+       N_("Prints the lines that the last traced run wrote into the trace table RRU, in the order "
+          "they were written, one a line with trailing blanks cut: those of a run with --trace or "
+          "--trace-employee, or of one traced through the concept variables DEBUG and DebugEmp. "
+          "With --employee only the lines of that employee's trace."),
        TraceOptionHelp, TraceCommand},
-      {"help", "[COMMAND]", "show the usage, or the options of one command",
-       "Shows the usage of every command, or, given a COMMAND, what it does and every option "
-       "it takes with its meaning and default.",
+      {"help", "[COMMAND]", N_("show the usage, or the options of one command"),
+       N_("Shows the usage of every command, or, given a COMMAND, what it does and every option "
+          "it takes with its meaning and default."),
        nullptr, HelpCommand},
   };
   return kCommands;
@@ -57,29 +59,29 @@ const Command* FindCommand(const std::string& name) {
 const std::vector<ExitMeaning>& ExitStatuses() {
   static const std::vector<ExitMeaning> kStatuses = {
       {kExitOk,
-       "the run finished (also with no employees, or a cancelled destination question); help "
-       "and --version"},
+       N_("the run finished (also with no employees, or a cancelled destination question); help "
+          "and --version")},
       {kExitStopped,
-       "the run was stopped (the reason is on standard error); nothing was written; import and "
-       "export: the database failed on other than a value (import loaded nothing)"},
+       N_("the run was stopped (the reason is on standard error); nothing was written; import and "
+          "export: the database failed on other than a value (import loaded nothing)")},
       {kExitUsage,
-       "bad command line, a database that cannot be opened, a table or column missing, an "
-       "unknown concept, period or payroll type; import: a file or a value refused (nothing was "
-       "loaded)"},
-      {kExitRefused, "refused: the run's novelties exist already (see --replace)"},
+       N_("bad command line, a database that cannot be opened, a table or column missing, an "
+          "unknown concept, period or payroll type; import: a file or a value refused (nothing was "
+          "loaded)")},
+      {kExitRefused, N_("refused: the run's novelties exist already (see --replace)")},
       {kExitOutputFailed,
-       "the run finished and was committed, but an output (text file, page image, index, "
-       "print) could not be written; each is named on standard error"},
+       N_("the run finished and was committed, but an output (text file, page image, index, "
+          "print) could not be written; each is named on standard error")},
       {kExitCommitUnknown,
-       "PostgreSQL: the connection broke (or the server fell silent) while the run was being "
-       "committed, so the server may have committed it; run the same command again to find "
-       "out: it exits 3 (\"the run is recorded already\") when the run was committed, and "
-       "otherwise runs it"},
+       N_("PostgreSQL: the connection broke (or the server fell silent) while the run was being "
+          "committed, so the server may have committed it; run the same command again to find "
+          "out: it exits 3 (\"the run is recorded already\") when the run was committed, and "
+          "otherwise runs it")},
       {kExitHangUp,
-       "SIGHUP before the commit: the run was rolled back and no output was written (\"tavlo: "
-       "interrupted (SIGHUP); nothing was written\")"},
-      {kExitInterrupted, "SIGINT (Ctrl-C) before the commit: the same"},
-      {kExitTerminated, "SIGTERM before the commit: the same"},
+       N_("SIGHUP before the commit: the run was rolled back and no output was written (\"tavlo: "
+          "interrupted (SIGHUP); nothing was written\")")},
+      {kExitInterrupted, N_("SIGINT (Ctrl-C) before the commit: the same")},
+      {kExitTerminated, N_("SIGTERM before the commit: the same")},
   };
   return kStatuses;
 }
@@ -90,7 +92,7 @@ void Complain(const std::string& message) { std::fprintf(stderr, "tavlo: %s\n", 
 
 int UsageError(const std::string& message) {
   Complain(message);
-  std::fputs("Try 'tavlo help' for the usage.\n", stderr);
+  std::fputs(Tr("Try 'tavlo help' for the usage.\n"), stderr);
   return kExitUsage;
 }
 
@@ -98,7 +100,8 @@ std::string UnknownCommand(const std::string& name) {
   std::vector<std::string> names;
   for (const Command& c : Commands()) names.push_back(c.name);
   std::string near = Nearest(name, names);
-  return "unknown command " + name + (near.empty() ? "" : "; did you mean " + near + "?");
+  return near.empty() ? Format(Tr("unknown command %s"), name)
+                      : Format(Tr("unknown command %s; did you mean %s?"), name, near);
 }
 
 int HelpCommand(const Args& args) {
@@ -106,7 +109,7 @@ int HelpCommand(const Args& args) {
     std::fputs(UsageText().c_str(), stdout);
     return kExitOk;
   }
-  if (args.size() > 1) return UsageError("help takes one command at most");
+  if (args.size() > 1) return UsageError(Tr("help takes one command at most"));
   const Command* c = FindCommand(args[0]);
   if (c == nullptr) return UsageError(UnknownCommand(args[0]));
   std::fputs(CommandHelp(*c).c_str(), stdout);
@@ -114,6 +117,7 @@ int HelpCommand(const Args& args) {
 }
 
 int Main(int argc, char** argv) {
+  UseUserLanguage();
   if (argc < 2) {
     std::fputs(UsageText().c_str(), stderr);
     return kExitUsage;
@@ -127,9 +131,7 @@ int Main(int argc, char** argv) {
   }
   const Command* c = FindCommand(name);
   if (c == nullptr && name.starts_with("-")) {
-    std::string near = Nearest(name, {"--help", "--version"});
-    return UsageError("unknown option " + name +
-                      (near.empty() ? "" : "; did you mean " + near + "?"));
+    return UsageError(UnknownOption(name, Nearest(name, {"--help", "--version"})));
   }
   if (c == nullptr) return UsageError(UnknownCommand(name));
   for (const std::string& arg : args) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/tr.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo::app::csv {
@@ -64,7 +65,7 @@ void Reader::DetectSeparator() {
 }
 
 bool Reader::Fail(const std::string& message) {
-  status_ = Invalid("line " + std::to_string(record_line_) + ": " + message);
+  status_ = Invalid(Format(Tr("line %s: %s"), std::to_string(record_line_), message));
   return false;
 }
 
@@ -99,7 +100,7 @@ bool Reader::Next(Record* record) {
       field.quoted = true;
       for (;;) {
         c = Get();
-        if (c < 0) return status_.ok() ? Fail("a quoted field is not closed") : false;
+        if (c < 0) return status_.ok() ? Fail(Tr("a quoted field is not closed")) : false;
         if (c == '"') {
           if (Peek() != '"') break;
           Get();
@@ -109,7 +110,7 @@ bool Reader::Next(Record* record) {
       }
       c = Get();
       if (c >= 0 && c != separator_ && c != '\n' && c != '\r') {
-        return Fail("a quoted field goes on after its closing quote");
+        return Fail(Tr("a quoted field goes on after its closing quote"));
       }
     }
     if (c == separator_) {

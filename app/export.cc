@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
+#include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
@@ -45,14 +46,14 @@ Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, Ex
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(sql, {}, &rows);
   if (!st.ok()) {
-    return Status::Error(st.code(), std::string("cannot read ") + desc.name + ": " + st.message(),
+    return Status::Error(st.code(), Format(Tr("cannot read %s: %s"), desc.name, st.message()),
                          st.number());
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(out->path.c_str(), "wb"),
                                                        std::fclose);
   auto write_fault = [&]() {
     return Status::Error(Status::Code::kIOError,
-                         "cannot write " + out->path + ": " + std::strerror(errno));
+                         Format(Tr("cannot write %s: %s"), out->path, std::strerror(errno)));
   };
   if (file == nullptr) return write_fault();
   constexpr size_t kFlushAt = 1 << 16;
@@ -88,7 +89,7 @@ Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, Ex
   }
   if (!rows->status().ok()) {
     const Status& rs = rows->status();
-    return Status::Error(rs.code(), std::string("cannot read ") + desc.name + ": " + rs.message(),
+    return Status::Error(rs.code(), Format(Tr("cannot read %s: %s"), desc.name, rs.message()),
                          rs.number());
   }
   if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return write_fault();
@@ -99,14 +100,14 @@ Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, Ex
 }  // namespace
 
 const char kExportDescription[] =
-    "Writes every payroll table into the folder DIR (made when missing) as a CSV file that "
-    "import reads back: emp.csv, hsl.csv, ..., comma-separated, a header line, rows sorted, "
-    "dates YYYY-MM-DD, numbers in full, texts quoted when they are empty or hold a comma, a "
-    "semicolon, a quote or a line break.";
+    N_("Writes every payroll table into the folder DIR (made when missing) as a CSV file that "
+       "import reads back: emp.csv, hsl.csv, ..., comma-separated, a header line, rows sorted, "
+       "dates YYYY-MM-DD, numbers in full, texts quoted when they are empty or hold a comma, a "
+       "semicolon, a quote or a line break.");
 
 std::vector<OptionHelp> ExportOptionHelp() {
-  return {{"--db", "DB", "The database to write out: an SQLite file or a postgresql:// URL.", "",
-           true}};
+  return {{"--db", "DB", Tr("The database to write out: an SQLite file or a postgresql:// URL."),
+           "", true}};
 }
 
 std::string PlainNumber(double v) {
@@ -120,7 +121,10 @@ Status ExportTables(Engine& db, const std::string& dir, std::vector<ExportedTabl
   written->clear();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return Status::Error(Status::Code::kIOError, "cannot make " + dir + ": " + ec.message());
+  if (ec) {
+    return Status::Error(Status::Code::kIOError,
+                         Format(Tr("cannot make %s: %s"), dir, ec.message()));
+  }
   size_t count = 0;
   const TableDesc* const* all = AllTables(&count);
   for (size_t t = 0; t < count; ++t) {
@@ -136,22 +140,20 @@ int ExportCommand(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--db") {
-      if (i + 1 == args.size()) return UsageError("--db needs a value");
+      if (i + 1 == args.size()) return UsageError(Format(Tr("%s needs a value"), "--db"));
       db_name = args[++i];
     } else if (a.starts_with("--db=")) {
       db_name = a.substr(5);
     } else if (a.starts_with("--")) {
-      std::string near = Nearest(a, {"--db"});
-      return UsageError("unknown option " + a +
-                        (near.empty() ? "" : "; did you mean " + near + "?"));
+      return UsageError(UnknownOption(a, Nearest(a, {"--db"})));
     } else if (dir.empty()) {
       dir = a;
     } else {
-      return UsageError("unexpected argument " + a);
+      return UsageError(Format(Tr("unexpected argument %s"), a));
     }
   }
-  if (db_name.empty()) return UsageError("export needs --db");
-  if (dir.empty()) return UsageError("export needs the folder to write the files to");
+  if (db_name.empty()) return UsageError(Format(Tr("%s needs %s"), "export", "--db"));
+  if (dir.empty()) return UsageError(Tr("export needs the folder to write the files to"));
 
   std::string shown = ShownDatabase(db_name);
   Status st;
@@ -164,7 +166,7 @@ int ExportCommand(const Args& args) {
   if (!missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    Complain(shown + " is not a payroll database: " + list);
+    Complain(Format(Tr("%s is not a payroll database: %s"), shown, list));
     return kExitUsage;
   }
   std::vector<ExportedTable> written;
@@ -178,11 +180,14 @@ int ExportCommand(const Args& args) {
   }
   int64_t total = 0;
   for (const ExportedTable& t : written) {
-    std::printf("%s: %" PRId64 " rows to %s\n", t.table.c_str(), t.rows, t.path.c_str());
+    std::fputs(Format(Tr("%s: %s rows to %s\n"), t.table, std::to_string(t.rows), t.path).c_str(),
+               stdout);
     total += t.rows;
   }
-  std::printf("exported %" PRId64 " rows of %zu tables from %s\n", total, written.size(),
-              shown.c_str());
+  std::fputs(Format(Tr("exported %s rows of %s tables from %s\n"), std::to_string(total),
+                    std::to_string(written.size()), shown)
+                 .c_str(),
+             stdout);
   return kExitOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/tr.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -30,12 +32,19 @@ std::vector<std::string> SynopsisWords(const Command& c) {
   return words;
 }
 
+// The columns `s` takes on a terminal: its UTF-8 characters, not its bytes.
+size_t Columns(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 // `words` broken into lines as Wrap() does.
 std::string WrapWords(const std::vector<std::string>& words, size_t indent, size_t width) {
   std::string out, line;
   for (const std::string& word : words) {
     if (word.empty()) continue;
-    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+    if (!line.empty() && indent + Columns(line) + 1 + Columns(word) > width) {
       out += std::string(indent, ' ') + line + "\n";
       line.clear();
     }
@@ -74,37 +83,37 @@ std::string Wrap(const std::string& text, size_t indent, size_t width) {
 }
 
 std::string UsageText() {
-  std::string s = "usage:\n";
+  std::string s = Tr("usage:\n");
   for (const Command& c : Commands()) s += WrappedSynopsis(c, "  ");
   s += "  tavlo --version\n\n";
-  s += "DB is an SQLite file or a postgresql:// URL.\n\n";
+  s += Tr("DB is an SQLite file or a postgresql:// URL.\n\n");
   size_t longest = 0;
   for (const Command& c : Commands()) longest = std::max(longest, std::string(c.name).size());
   for (const Command& c : Commands()) {
     std::string name = c.name;
-    s += "  " + name + std::string(longest - name.size() + 2, ' ') + c.summary + "\n";
+    s += "  " + name + std::string(longest - name.size() + 2, ' ') + Tr(c.summary) + "\n";
   }
-  s += "\n'tavlo help COMMAND' or 'tavlo COMMAND --help' shows every option of a command.\n\n";
-  s += "exit status:\n";
+  s += Tr("\n'tavlo help COMMAND' or 'tavlo COMMAND --help' shows every option of a command.\n\n");
+  s += Tr("exit status:\n");
   for (const ExitMeaning& e : ExitStatuses()) {
-    s += Hanging("  " + std::to_string(e.status) + "  ", e.meaning);
+    s += Hanging("  " + std::to_string(e.status) + "  ", Tr(e.meaning));
   }
   return s;
 }
 
 std::string CommandHelp(const Command& c) {
-  std::string s = WrappedSynopsis(c, "usage: ") + "\n";
-  s += Wrap(c.description, 0);
+  std::string s = WrappedSynopsis(c, Tr("usage: ")) + "\n";
+  s += Wrap(Tr(c.description), 0);
   std::vector<OptionHelp> options = OptionsOf(c);
-  s += "\noptions:\n";
+  s += Tr("\noptions:\n");
   for (const OptionHelp& o : options) {
     s += "  " + Written(o) + "\n";
     std::string meaning = o.meaning;
-    if (o.required) meaning += " Required.";
-    if (!o.fallback.empty()) meaning += " Default: " + o.fallback + ".";
+    if (o.required) meaning += Tr(" Required.");
+    if (!o.fallback.empty()) meaning += Format(Tr(" Default: %s."), o.fallback);
     s += Wrap(meaning, 6);
   }
-  s += "  --help\n" + Wrap("Show this help.", 6);
+  s += "  --help\n" + Wrap(Tr("Show this help."), 6);
   return s;
 }
 

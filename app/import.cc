@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
+#include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
@@ -80,13 +81,15 @@ class TableLoader {
     for (size_t i = 0; i < header.size(); ++i) {
       std::string name = AsciiUpper(TrimBlanks(header[i].text));
       if (name.empty()) {
-        return Bad(name_ + ": column " + std::to_string(i + 1) + " of the header has no name");
+        return Bad(
+            Format(Tr("%s: column %s of the header has no name"), name_, std::to_string(i + 1)));
       }
       auto it = std::find_if(columns_.begin(), columns_.end(),
                              [&](const Column& c) { return name == c.field->column; });
-      if (it == columns_.end())
-        return Bad(name_ + ": no column " + name + " in table " + desc_.name);
-      if (it->source >= 0) return Bad(name_ + ": column " + name + " is named twice");
+      if (it == columns_.end()) {
+        return Bad(Format(Tr("%s: no column %s in table %s"), name_, name, desc_.name));
+      }
+      if (it->source >= 0) return Bad(Format(Tr("%s: column %s is named twice"), name_, name));
       it->source = static_cast<int>(i);
     }
     header_size_ = header.size();
@@ -95,8 +98,9 @@ class TableLoader {
       // A column that the engine numbers is loaded only when the file gives it.
       if (c.field->assigned && c.source < 0) continue;
       if (!c.field->assigned && !c.has_fallback && c.source < 0) {
-        return Bad(name_ + ": column " + c.field->column +
-                   " is missing; every row must give it (it has no default)");
+        return Bad(
+            Format(Tr("%s: column %s is missing; every row must give it (it has no default)"),
+                   name_, c.field->column));
       }
       used.push_back(std::move(c));
     }
@@ -109,15 +113,16 @@ class TableLoader {
   // Checks one record and queues it; sends the queue when it is full.
   Status Add(const csv::Record& record, int line) {
     if (record.size() != header_size_) {
-      return Bad(name_ + " line " + std::to_string(line) + ": " + std::to_string(record.size()) +
-                 (record.size() == 1 ? " field" : " fields") + ", the header has " +
-                 std::to_string(header_size_));
+      return Bad(Format(record.size() == 1 ? Tr("%s line %s: %s field, the header has %s")
+                                           : Tr("%s line %s: %s fields, the header has %s"),
+                        name_, std::to_string(line), std::to_string(record.size()),
+                        std::to_string(header_size_)));
     }
     for (const Column& c : columns_) {
       Value v;
       if (Status st = Convert(c, record, &v); !st.ok()) {
-        return Bad(name_ + " line " + std::to_string(line) + ", column " + c.field->column + ": " +
-                   st.message());
+        return Bad(Format(Tr("%s line %s, column %s: %s"), name_, std::to_string(line),
+                          c.field->column, st.message()));
       }
       params_.push_back(std::move(v));
     }
@@ -136,15 +141,17 @@ class TableLoader {
         std::vector<Value> one(params_.begin() + r * n, params_.begin() + (r + 1) * n);
         Status row = db_.Exec(InsertText(1), one);
         if (!row.ok()) {
-          return Status::Error(row.code(),
-                               name_ + " line " + std::to_string(lines_[r]) + ": " + row.message(),
-                               row.number());
+          return Status::Error(
+              row.code(),
+              Format(Tr("%s line %s: %s"), name_, std::to_string(lines_[r]), row.message()),
+              row.number());
         }
       }
-      return Status::Error(st.code(),
-                           name_ + " lines " + std::to_string(lines_.front()) + " to " +
-                               std::to_string(lines_.back()) + ": " + st.message(),
-                           st.number());
+      return Status::Error(
+          st.code(),
+          Format(Tr("%s lines %s to %s: %s"), name_, std::to_string(lines_.front()),
+                 std::to_string(lines_.back()), st.message()),
+          st.number());
     }
     params_.clear();
     lines_.clear();
@@ -190,18 +197,18 @@ class TableLoader {
     const csv::Field& in = record[c.source];
     bool absent = in.text.empty() && !in.quoted;
     if (absent) {
-      if (!c.has_fallback) return Bad("a value is needed (the column has no default)");
+      if (!c.has_fallback) return Bad(Tr("a value is needed (the column has no default)"));
       *out = c.fallback;
       return Status::Ok();
     }
     switch (f.kind) {
       case FieldKind::kText:
       case FieldKind::kFixed: {
-        if (!csv::IsUtf8(in.text)) return Bad(Shown(in.text) + " is not UTF-8 text");
+        if (!csv::IsUtf8(in.text)) return Bad(Format(Tr("%s is not UTF-8 text"), Shown(in.text)));
         size_t width = TextWidth(f);
         if (in.text.size() > width) {
-          return Bad(Shown(in.text) + " is wider than its field (at most " + std::to_string(width) +
-                     " bytes)");
+          return Bad(Format(Tr("%s is wider than its field (at most %s bytes)"), Shown(in.text),
+                            std::to_string(width)));
         }
         *out = Value::TextValue(in.text);
         return Status::Ok();
@@ -209,8 +216,8 @@ class TableLoader {
       case FieldKind::kReal: {
         double v = 0;
         if (!csv::ParseNumber(in.text, separator_, &v)) {
-          return Bad(Shown(in.text) + " is not a number" +
-                     (separator_ == ';' ? " (1.234.567,89)" : " (1234567.89)"));
+          return Bad(Format(Tr("%s is not a number (%s)"), Shown(in.text),
+                            separator_ == ';' ? "1.234.567,89" : "1234567.89"));
         }
         *out = Value::RealNumber(v);
         return Status::Ok();
@@ -221,7 +228,7 @@ class TableLoader {
         const char* end = in.text.data() + in.text.size();
         auto [p, ec] = std::from_chars(in.text.data(), end, v);
         if (in.text.empty() || ec != std::errc() || p != end) {
-          return Bad(Shown(in.text) + " is not a whole number");
+          return Bad(Format(Tr("%s is not a whole number"), Shown(in.text)));
         }
         *out = Value::Integer(v);
         return Status::Ok();
@@ -229,13 +236,13 @@ class TableLoader {
       case FieldKind::kDate: {
         std::string iso;
         if (!csv::ParseDate(in.text, &iso)) {
-          return Bad(Shown(in.text) + " is not a date (YYYY-MM-DD or DD/MM/YYYY)");
+          return Bad(Format(Tr("%s is not a date (YYYY-MM-DD or DD/MM/YYYY)"), Shown(in.text)));
         }
         *out = Value::TextValue(std::move(iso));
         return Status::Ok();
       }
     }
-    return Bad("a column of an unknown kind");
+    return Bad(Tr("a column of an unknown kind"));
   }
 
   Engine& db_;
@@ -256,7 +263,7 @@ class TableLoader {
 Status TableOfFile(const std::string& name, const TableDesc** desc) {
   std::string upper = AsciiUpper(name);
   if (upper.size() <= 4 || !upper.ends_with(".CSV")) {
-    return Bad(name + ": the file's name must be its table's with .csv (emp.csv)");
+    return Bad(Format(Tr("%s: the file's name must be its table's with .csv (emp.csv)"), name));
   }
   std::string table = upper.substr(0, upper.size() - 4);
   size_t count = 0;
@@ -269,7 +276,7 @@ Status TableOfFile(const std::string& name, const TableDesc** desc) {
     }
     names += (t == 0 ? "" : ", ") + std::string(all[t]->name);
   }
-  return Bad(name + ": no table " + table + " (the tables are " + names + ")");
+  return Bad(Format(Tr("%s: no table %s (the tables are %s)"), name, table, names));
 }
 
 Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
@@ -278,17 +285,18 @@ Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
   if (Status st = TableOfFile(loaded->name, &desc); !st.ok()) return st;
   loaded->table = desc->name;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (file == nullptr) return Bad("cannot read " + path + ": " + std::strerror(errno));
+  if (file == nullptr) return Bad(Format(Tr("cannot read %s: %s"), path, std::strerror(errno)));
   csv::Reader reader(file.get());
   auto fault = [&]() {
     const Status& st = reader.status();
-    if (st.IsIOError()) return Bad("cannot read " + path + ": " + st.message());
+    if (st.IsIOError()) return Bad(Format(Tr("cannot read %s: %s"), path, st.message()));
     return Bad(loaded->name + " " + st.message());
   };
   csv::Record record;
   if (!reader.Next(&record)) {
     if (!reader.status().ok()) return fault();
-    return Bad(loaded->name + ": the file is empty; its first line must name the columns");
+    return Bad(
+        Format(Tr("%s: the file is empty; its first line must name the columns"), loaded->name));
   }
   TableLoader loader(db, loaded->name, *desc, reader.separator());
   if (Status st = loader.SetHeader(record); !st.ok()) return st;
@@ -316,15 +324,16 @@ Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
 }  // namespace
 
 const char kImportDescription[] =
-    "Loads CSV files into the payroll tables, all in one transaction: a fault anywhere loads "
-    "nothing. Each file's name names its table (emp.csv: EMP) and its first line the columns, "
-    "in any order and letter case; a column left out, or an unquoted empty field, takes the "
-    "column's default, a quoted empty field is an empty text. Separated by commas, or by "
-    "semicolons with decimal commas (1.234.567,89); dates YYYY-MM-DD or DD/MM/YYYY. A new or "
-    "empty database gets the payroll tables first.";
+    N_("Loads CSV files into the payroll tables, all in one transaction: a fault anywhere loads "
+       "nothing. Each file's name names its table (emp.csv: EMP) and its first line the columns, "
+       "in any order and letter case; a column left out, or an unquoted empty field, takes the "
+       "column's default, a quoted empty field is an empty text. Separated by commas, or by "
+       "semicolons with decimal commas (1.234.567,89); dates YYYY-MM-DD or DD/MM/YYYY. A new or "
+       "empty database gets the payroll tables first.");
 
 std::vector<OptionHelp> ImportOptionHelp() {
-  return {{"--db", "DB", "The database to load: an SQLite file or a postgresql:// URL.", "", true}};
+  return {
+      {"--db", "DB", Tr("The database to load: an SQLite file or a postgresql:// URL."), "", true}};
 }
 
 Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
@@ -344,20 +353,18 @@ int ImportCommand(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--db") {
-      if (i + 1 == args.size()) return UsageError("--db needs a value");
+      if (i + 1 == args.size()) return UsageError(Format(Tr("%s needs a value"), "--db"));
       db_name = args[++i];
     } else if (a.starts_with("--db=")) {
       db_name = a.substr(5);
     } else if (a.starts_with("--")) {
-      std::string near = Nearest(a, {"--db"});
-      return UsageError("unknown option " + a +
-                        (near.empty() ? "" : "; did you mean " + near + "?"));
+      return UsageError(UnknownOption(a, Nearest(a, {"--db"})));
     } else {
       paths.push_back(a);
     }
   }
-  if (db_name.empty()) return UsageError("import needs --db");
-  if (paths.empty()) return UsageError("import needs at least one CSV file");
+  if (db_name.empty()) return UsageError(Format(Tr("%s needs %s"), "import", "--db"));
+  if (paths.empty()) return UsageError(Tr("import needs at least one CSV file"));
 
   bool is_file = !IsPostgresUrl(db_name);
   std::string shown = ShownDatabase(db_name);
@@ -371,7 +378,7 @@ int ImportCommand(const Args& args) {
   }
   std::vector<std::string> tables = UserTables(*db, &st);
   if (!st.ok()) {
-    Complain("cannot list the tables of " + shown + ": " + st.message());
+    Complain(Format(Tr("cannot list the tables of %s: %s"), shown, st.message()));
     return kExitUsage;
   }
   if (!tables.empty()) {
@@ -379,7 +386,7 @@ int ImportCommand(const Args& args) {
     if (!missing.empty()) {
       std::string list;
       for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-      Complain(shown + " is not a payroll database: " + list);
+      Complain(Format(Tr("%s is not a payroll database: %s"), shown, list));
       return kExitUsage;
     }
   }
@@ -401,11 +408,14 @@ int ImportCommand(const Args& args) {
   }
   int64_t total = 0;
   for (const LoadedFile& f : loaded) {
-    std::printf("%s: %" PRId64 " rows from %s\n", f.table.c_str(), f.rows, f.name.c_str());
+    std::fputs(Format(Tr("%s: %s rows from %s\n"), f.table, std::to_string(f.rows), f.name).c_str(),
+               stdout);
     total += f.rows;
   }
-  std::printf("imported %" PRId64 " rows from %zu files into %s\n", total, loaded.size(),
-              shown.c_str());
+  std::fputs(Format(Tr("imported %s rows from %s files into %s\n"), std::to_string(total),
+                    std::to_string(loaded.size()), shown)
+                 .c_str(),
+             stdout);
   return kExitOk;
 }
 

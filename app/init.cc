@@ -6,6 +6,7 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/schema_check.h"
+#include "app/tr.h"
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 
@@ -40,11 +41,11 @@ int InitCommand(const Args& args) {
   }
   std::vector<std::string> tables = UserTables(*db, &st);
   if (!st.ok()) {
-    Complain("cannot list the tables of " + shown + ": " + st.message());
+    Complain(Format(Tr("cannot list the tables of %s: %s"), shown, st.message()));
     return kExitUsage;
   }
   if (!tables.empty()) {
-    Complain(shown + " has tables already; init needs a new or empty database");
+    Complain(Format(Tr("%s has tables already; init needs a new or empty database"), shown));
     return kExitUsage;
   }
 
@@ -53,15 +54,17 @@ int InitCommand(const Args& args) {
   db.reset();
   if (!st.ok()) {
     if (is_file && !existed) std::filesystem::remove(o.db, ec);
-    Complain("init failed: " + st.message());
+    Complain(Format(Tr("init failed: %s"), st.message()));
     return kExitUsage;
   }
-  std::printf("created the payroll tables in %s\n", shown.c_str());
+  std::fputs(Format(Tr("created the payroll tables in %s\n"), shown).c_str(), stdout);
   if (o.demo > 0) {
-    std::printf("demo company: %" PRId64 " employees (seed %" PRIu64 "), %" PRId64
-                " pay records; concept %s, periods %s\n",
-                summary.employees, o.seed, summary.pay_records, summary.concept_code.c_str(),
-                summary.periods.c_str());
+    std::fputs(Format(Tr("demo company: %s employees (seed %s), %s pay records; concept %s, "
+                         "periods %s\n"),
+                      std::to_string(summary.employees), std::to_string(o.seed),
+                      std::to_string(summary.pay_records), summary.concept_code, summary.periods)
+                   .c_str(),
+               stdout);
   }
   return kExitOk;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/tr.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -33,12 +35,12 @@ Status LoadProcedure(ProcedureEntry* entry) {
   if (handle == nullptr) {
     const char* why = dlerror();
     return Status::Error(Status::Code::kCannotOpen,
-                         "cannot load the procedure library: " + std::string(why ? why : path));
+                         Format(Tr("cannot load the procedure library: %s"), why ? why : path));
   }
   void* found = dlsym(handle, "TAVLO");
   if (found == nullptr) {
     return Status::Error(Status::Code::kNotFound,
-                         "the procedure library " + path + " has no entry TAVLO");
+                         Format(Tr("the procedure library %s has no entry TAVLO"), path));
   }
   *entry = reinterpret_cast<ProcedureEntry>(found);
   return Status::Ok();

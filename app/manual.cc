@@ -15,6 +15,11 @@ struct Entry {
 const Entry kEnvironment[] = {
     {"TAVLO_LIBRARY",
      "The procedure library to load instead of the one installed with the command."},
+    {"LANGUAGE, LC_ALL, LC_MESSAGES, LANG",
+     "The language of the command's messages: Spanish for es (es_CO.UTF-8, ...), English "
+     "otherwise. The report is the same in every language."},
+    {"TAVLO_LOCALEDIR",
+     "The folder of the message catalogues instead of the one installed with the command."},
     {"PRINTER", "The printer when --printer is not given."},
     {"LPDEST", "The printer when neither --printer nor PRINTER is given."},
     {"HOME", "Where the print system's own options file, ~/.cups/lpoptions, is looked for."},
@@ -39,6 +44,8 @@ const Entry kFiles[] = {
     {"~/.cups/lpoptions, /etc/cups/lpoptions",
      "The print system's default printer, when no other is named."},
     {"../lib/libtavlo.so.1", "The procedure, relative to the folder of the command."},
+    {"../share/locale/es/LC_MESSAGES/tavlo.mo",
+     "The Spanish messages, relative to the folder of the command."},
 };
 
 std::string Bold(const std::string& s) { return "\\fB" + Roff(s) + "\\fR"; }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/suggest.h"
+#include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
@@ -46,7 +47,7 @@ Status Walk(const char* command, const std::vector<std::string>& args,
   std::vector<bool> given(options.size(), false);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) return Bad("unexpected argument " + arg);
+    if (arg.rfind("--", 0) != 0) return Bad(Format(Tr("unexpected argument %s"), arg));
     std::string name = arg, value;
     bool inline_value = false;
     if (size_t eq = arg.find('='); eq != std::string::npos) {
@@ -61,16 +62,15 @@ Status Walk(const char* command, const std::vector<std::string>& args,
     if (found == options.size()) {
       std::vector<std::string> names;
       for (const Option& o : options) names.push_back(o.help.name);
-      std::string near = Nearest(name, names);
-      return Bad("unknown option " + name + (near.empty() ? "" : "; did you mean " + near + "?"));
+      return Bad(UnknownOption(name, Nearest(name, names)));
     }
     const Option& option = options[found];
     const bool takes_value = !option.help.value.empty();
     if (takes_value && !inline_value) {
-      if (i + 1 == args.size()) return Bad(name + " needs a value");
+      if (i + 1 == args.size()) return Bad(Format(Tr("%s needs a value"), name));
       value = args[++i];
     } else if (!takes_value && inline_value) {
-      return Bad(name + " takes no value");
+      return Bad(Format(Tr("%s takes no value"), name));
     }
     Status st = option.store(value);
     if (!st.ok()) return st;
@@ -78,7 +78,7 @@ Status Walk(const char* command, const std::vector<std::string>& args,
   }
   for (size_t k = 0; k < options.size(); ++k) {
     if (options[k].help.required && !given[k]) {
-      return Bad(std::string(command) + " needs " + options[k].help.name);
+      return Bad(Format(Tr("%s needs %s"), command, options[k].help.name));
     }
   }
   return Status::Ok();
@@ -107,7 +107,7 @@ std::function<Status(const std::string&)> StoreText(const char* name, size_t max
                                                     std::string* field, bool* given = nullptr) {
   return [=](const std::string& v) -> Status {
     if (v.size() > max) {
-      return Bad(std::string(name) + " must be at most " + std::to_string(max) + " bytes");
+      return Bad(Format(Tr("%s must be at most %s bytes"), name, std::to_string(max)));
     }
     *field = v;
     if (given != nullptr) *given = true;
@@ -124,12 +124,14 @@ std::function<Status(const std::string&)> StoreCode(std::string* field) {
   };
 }
 
-std::string AtMost(size_t n, const char* unit) {
-  return "at most " + std::to_string(n) + " " + unit;
+std::string AtMostCharacters(size_t n) {
+  return Format(Tr("at most %s characters"), std::to_string(n));
 }
 
+std::string AtMostBytes(size_t n) { return Format(Tr("at most %s bytes"), std::to_string(n)); }
+
 Status ParseFont(const std::string& v, DeviceRequest* d) {
-  static const char kUsage[] = "--font must be FACE,SIZE[,COLOR[,STYLE]]";
+  const char* usage = Tr("--font must be FACE,SIZE[,COLOR[,STYLE]]");
   std::vector<std::string> parts;
   size_t start = 0;
   while (true) {
@@ -138,10 +140,10 @@ Status ParseFont(const std::string& v, DeviceRequest* d) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return Bad(kUsage);
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return Bad(usage);
   constexpr size_t kFace = decltype(Syf::TYPEFACE)::kSize;
   if (parts[0].size() > kFace) {
-    return Bad("--font face must be at most " + std::to_string(kFace) + " bytes");
+    return Bad(Format(Tr("--font face must be at most %s bytes"), std::to_string(kFace)));
   }
   // Points. The report's tallest band, the page header, is 1583 thousandths
   // of an inch (114 points) and a detail line 188 (13.5 points): a letter of
@@ -151,13 +153,13 @@ Status ParseFont(const std::string& v, DeviceRequest* d) {
   constexpr int64_t kMinSize = 1, kMaxSize = 200;
   int64_t n[3] = {0, 0, 0};
   if (!ParseInt(parts[1], &n[0]) || n[0] < kMinSize || n[0] > kMaxSize) {
-    return Bad("--font size must be a whole number from " + std::to_string(kMinSize) + " to " +
-               std::to_string(kMaxSize));
+    return Bad(Format(Tr("--font size must be a whole number from %s to %s"),
+                      std::to_string(kMinSize), std::to_string(kMaxSize)));
   }
   for (size_t i = 2; i < parts.size(); ++i) {
     if (!ParseInt(parts[i], &n[i - 1]) || n[i - 1] < 0 ||
         n[i - 1] > std::numeric_limits<Long>::max()) {
-      return Bad(kUsage);
+      return Bad(usage);
     }
   }
   d->select_font = true;
@@ -191,8 +193,8 @@ std::vector<Option> InitTable(InitOptions* out) {
   return {
       Valued(
           "--db", "DB",
-          "The database to create the tables in: an SQLite file (made if missing) or a "
-          "postgresql:// URL. It must have no tables yet.",
+          Tr("The database to create the tables in: an SQLite file (made if missing) or a "
+             "postgresql:// URL. It must have no tables yet."),
           "",
           [=](const std::string& v) -> Status {
             out->db = v;
@@ -200,21 +202,22 @@ std::vector<Option> InitTable(InitOptions* out) {
           },
           /*required=*/true),
       Valued("--demo", "N",
-             "Fill it with a demo company of N employees, 1 to " +
-                 std::to_string(kMaxDemoEmployees) + ".",
-             "the tables only",
+             Format(Tr("Fill it with a demo company of N employees, 1 to %s."),
+                    std::to_string(kMaxDemoEmployees)),
+             Tr("the tables only"),
              [=](const std::string& v) -> Status {
                if (!ParseInt(v, &out->demo) || out->demo < 1 || out->demo > kMaxDemoEmployees) {
-                 return Bad("--demo must be a whole number from 1 to " +
-                            std::to_string(kMaxDemoEmployees));
+                 return Bad(Format(Tr("--demo must be a whole number from 1 to %s"),
+                                   std::to_string(kMaxDemoEmployees)));
                }
                return Status::Ok();
              }),
       Valued("--seed", "S",
-             "The seed of the demo company, a whole number; the same seed gives the same data.",
+             Tr("The seed of the demo company, a whole number; the same seed gives the same "
+                "data."),
              "1",
              [=](const std::string& v) -> Status {
-               if (!ParseUint(v, &out->seed)) return Bad("--seed must be a whole number");
+               if (!ParseUint(v, &out->seed)) return Bad(Tr("--seed must be a whole number"));
                return Status::Ok();
              }),
   };
@@ -236,160 +239,166 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
   const size_t employee_width = decltype(EmpRecord::EMPLEADO)::kSize - 1;
   return {
       Valued(
-          "--db", "DB", "The payroll database: an SQLite file or a postgresql:// URL.", "",
+          "--db", "DB", Tr("The payroll database: an SQLite file or a postgresql:// URL."), "",
           [=](const std::string& v) -> Status {
             out->db = v;
             return Status::Ok();
           },
           /*required=*/true),
       Valued("--concept", "CPT",
-             "The concept of the bonus, a code of the table CPT (" +
-                 AtMost(concept_width, "characters") + ").",
+             Format(Tr("The concept of the bonus, a code of the table CPT (%s)."),
+                    AtMostCharacters(concept_width)),
              "", StoreCode(&out->concept_code), /*required=*/true),
       Valued("--period", "CPR",
-             "The period of the run, a code of the table CPR (" +
-                 AtMost(period_width, "characters") +
-                 "); it gives the year, month, period and payroll type of the run.",
+             Format(Tr("The period of the run, a code of the table CPR (%s); it gives the year, "
+                       "month, period and payroll type of the run."),
+                    AtMostCharacters(period_width)),
              "", StoreCode(&out->period), /*required=*/true),
       Valued("--class", "CLASS",
-             "The payroll class of the run (" + AtMost(class_width, "bytes") + ").", "",
+             Format(Tr("The payroll class of the run (%s)."), AtMostBytes(class_width)), "",
              StoreText("--class", class_width, &out->class_nom), /*required=*/true),
-      Valued(
-          "--type", "TNM",
-          "The payroll type, a code of the table TNM (" + AtMost(type_width, "characters") + ").",
-          "the period's type", StoreCode(&out->type)),
+      Valued("--type", "TNM",
+             Format(Tr("The payroll type, a code of the table TNM (%s)."),
+                    AtMostCharacters(type_width)),
+             Tr("the period's type"), StoreCode(&out->type)),
       Valued("--run-number", "ENVIO",
-             "The run number the novelties are recorded with (" + AtMost(run_width, "bytes") + ").",
+             Format(Tr("The run number the novelties are recorded with (%s)."),
+                    AtMostBytes(run_width)),
              "1", StoreText("--run-number", run_width, &out->run_number)),
       Valued("--user", "NAME",
-             "The user the run is recorded for (" + AtMost(user_width, "bytes") + ").",
-             "the login name", StoreText("--user", user_width, &out->user)),
+             Format(Tr("The user the run is recorded for (%s)."), AtMostBytes(user_width)),
+             Tr("the login name"), StoreText("--user", user_width, &out->user)),
       Valued("--company", "NAME",
-             "The company name on the report (" + AtMost(company_width, "bytes") + ").",
-             "the name in the table VSY",
+             Format(Tr("The company name on the report (%s)."), AtMostBytes(company_width)),
+             Tr("the name in the table VSY"),
              StoreText("--company", company_width, &out->company, &out->has_company)),
       Valued("--destination", "DEST",
-             "Where the report goes, in any letter case: Pantalla (a preview), Archivo (the text "
-             "file BASE.syt), MetaFile (page images BASE001.wmf, ... and their index BASE.wsy) or "
-             "Disco (printing, which --print asks for, goes to the PDF file BASE).",
-             "Pantalla; at a terminal the command asks",
+             Tr("Where the report goes, in any letter case: Pantalla (a preview), Archivo (the "
+                "text file BASE.syt), MetaFile (page images BASE001.wmf, ... and their index "
+                "BASE.wsy) or Disco (printing, which --print asks for, goes to the PDF file "
+                "BASE)."),
+             Tr("Pantalla; at a terminal the command asks"),
              [=](const std::string& v) -> Status {
                d->destination = CanonicalDestination(v);
                if (d->destination.empty()) {
-                 return Bad("unknown destination " + v +
-                            ": use Pantalla, Disco, Archivo or MetaFile");
+                 return Bad(Format(
+                     Tr("unknown destination %s: use Pantalla, Disco, Archivo or MetaFile"), v));
                }
                out->has_destination = true;
                return Status::Ok();
              }),
       Valued("--output", "BASE",
-             "The base name of the files written (" + AtMost(kOutput, "bytes") +
-                 "); for Disco, the name of the print file.",
-             "prima; prima.pdf for Disco",
+             Format(Tr("The base name of the files written (%s); for Disco, the name of the print "
+                       "file."),
+                    AtMostBytes(kOutput)),
+             Tr("prima; prima.pdf for Disco"),
              [=](const std::string& v) -> Status {
-               if (v.empty()) return Bad("--output must not be empty");
+               if (v.empty()) return Bad(Tr("--output must not be empty"));
                if (v.size() > kOutput) {
-                 return Bad("--output must be " + AtMost(kOutput, "bytes"));
+                 return Bad(Format(Tr("--output must be %s"), AtMostBytes(kOutput)));
                }
                d->output = v;
                out->has_output = true;
                return Status::Ok();
              }),
-      Flag("--print", "Answer yes when the preview asks whether to print (a run with no terminal).",
-           "no, as --no-print",
+      Flag("--print",
+           Tr("Answer yes when the preview asks whether to print (a run with no terminal)."),
+           Tr("no, as --no-print"),
            [=](const std::string&) -> Status {
              if (*print_given && !d->print) {
-               return Bad("--print and --no-print exclude each other");
+               return Bad(Tr("--print and --no-print exclude each other"));
              }
              d->print = *print_given = true;
              return Status::Ok();
            }),
-      Flag("--no-print", "Answer no when the preview asks whether to print.", "",
+      Flag("--no-print", Tr("Answer no when the preview asks whether to print."), "",
            [=](const std::string&) -> Status {
-             if (*print_given && d->print) return Bad("--print and --no-print exclude each other");
+             if (*print_given && d->print) {
+               return Bad(Tr("--print and --no-print exclude each other"));
+             }
              *print_given = true;
              d->print = false;
              return Status::Ok();
            }),
       Valued("--printer", "NAME",
-             "The printer the run prints on, whatever $PRINTER and $LPDEST say (" +
-                 AtMost(printer_width, "bytes") + ").",
-             "$PRINTER, else $LPDEST, else the print system's default",
+             Format(Tr("The printer the run prints on, whatever $PRINTER and $LPDEST say (%s)."),
+                    AtMostBytes(printer_width)),
+             Tr("$PRINTER, else $LPDEST, else the print system's default"),
              StoreText("--printer", printer_width, &d->printer)),
       Valued("--copies", "N",
-             "The number of copies printed, 1 to 32767; the print file of Disco holds them all, "
-             "one after the other.",
+             Tr("The number of copies printed, 1 to 32767; the print file of Disco holds them "
+                "all, one after the other."),
              "1",
              [=](const std::string& v) -> Status {
                int64_t n = 0;
                if (!ParseInt(v, &n) || n < 1 || n > std::numeric_limits<Short>::max()) {
-                 return Bad("--copies must be a whole number from 1 to 32767");
+                 return Bad(Tr("--copies must be a whole number from 1 to 32767"));
                }
                d->copies = static_cast<int>(n);
                return Status::Ok();
              }),
       Valued("--font", "FACE,SIZE[,COLOR[,STYLE]]",
-             "The report's font: its face (" + AtMost(kFace, "bytes") +
-                 "), its size in points, and its colour and weight as whole numbers.",
-             "the report's own font", [=](const std::string& v) { return ParseFont(v, d); }),
-      Flag("--landscape", "Print the report across the page.", "upright",
+             Format(Tr("The report's font: its face (%s), its size in points, and its colour and "
+                       "weight as whole numbers."),
+                    AtMostBytes(kFace)),
+             Tr("the report's own font"), [=](const std::string& v) { return ParseFont(v, d); }),
+      Flag("--landscape", Tr("Print the report across the page."), Tr("upright"),
            [=](const std::string&) -> Status {
              d->landscape = true;
              return Status::Ok();
            }),
       Valued("--viewer", "terminal|desktop",
-             "Where Pantalla shows the pages: at the terminal, or as one PDF in the desktop's "
-             "viewer (through xdg-open, where $DISPLAY or $WAYLAND_DISPLAY is set).",
+             Tr("Where Pantalla shows the pages: at the terminal, or as one PDF in the desktop's "
+                "viewer (through xdg-open, where $DISPLAY or $WAYLAND_DISPLAY is set)."),
              "terminal",
              [=](const std::string& v) -> Status {
                if (v != "terminal" && v != "desktop") {
-                 return Bad("--viewer must be terminal or desktop");
+                 return Bad(Tr("--viewer must be terminal or desktop"));
                }
                d->desktop_viewer = v == "desktop";
                return Status::Ok();
              }),
       Flag("--replace",
-           "Replace the novelties of a run recorded already, in the same transaction, and say "
-           "what changed against them.",
-           "a recorded run is refused",
+           Tr("Replace the novelties of a run recorded already, in the same transaction, and say "
+              "what changed against them."),
+           Tr("a recorded run is refused"),
            [=](const std::string&) -> Status {
              out->replace = true;
              return Status::Ok();
            }),
       Flag("--dry-run",
-           "Compute and report the whole run, then roll it back: no novelty is recorded, no "
-           "file is written and nothing is printed.",
-           "the run is recorded",
+           Tr("Compute and report the whole run, then roll it back: no novelty is recorded, no "
+              "file is written and nothing is printed."),
+           Tr("the run is recorded"),
            [=](const std::string&) -> Status {
              out->dry_run = true;
              return Status::Ok();
            }),
       Flag("--json",
-           "Print the summary as one JSON object on standard output instead of its lines.",
-           "the summary's lines",
+           Tr("Print the summary as one JSON object on standard output instead of its lines."),
+           Tr("the summary's lines"),
            [=](const std::string&) -> Status {
              out->json = true;
              return Status::Ok();
            }),
       Flag("--trace",
-           "Trace every employee into RRU, as the concept variable DEBUG set to 1 would, "
-           "without changing CVR; earlier trace lines are dropped.",
-           "the trace of CVR's DEBUG and DebugEmp",
+           Tr("Trace every employee into RRU, as the concept variable DEBUG set to 1 would, "
+              "without changing CVR; earlier trace lines are dropped."),
+           Tr("the trace of CVR's DEBUG and DebugEmp"),
            [=](const std::string&) -> Status {
              out->trace.given = out->trace.all = true;
              return Status::Ok();
            }),
       Valued("--trace-employee", "EMPLEADO",
-             "Trace only this employee into RRU, as the concept variable DebugEmp would, "
-             "without changing CVR (" +
-                 AtMost(employee_width, "bytes") +
-                 "); with --trace the run's statement is traced too. Earlier trace lines are "
-                 "dropped.",
+             Format(Tr("Trace only this employee into RRU, as the concept variable DebugEmp would, "
+                       "without changing CVR (%s); with --trace the run's statement is traced "
+                       "too. Earlier trace lines are dropped."),
+                    AtMostBytes(employee_width)),
              "",
              [=](const std::string& v) -> Status {
-               if (TrimRight(v).empty()) return Bad("--trace-employee must not be empty");
+               if (TrimRight(v).empty()) return Bad(Tr("--trace-employee must not be empty"));
                if (v.size() > employee_width) {
-                 return Bad("--trace-employee must be " + AtMost(employee_width, "bytes"));
+                 return Bad(Format(Tr("--trace-employee must be %s"), AtMostBytes(employee_width)));
                }
                out->trace.given = true;
                out->trace.employee = v;
@@ -402,21 +411,21 @@ std::vector<Option> TraceTable(TraceOptions* out) {
   const size_t employee_width = decltype(EmpRecord::EMPLEADO)::kSize - 1;
   return {
       Valued(
-          "--db", "DB", "The payroll database: an SQLite file or a postgresql:// URL.", "",
+          "--db", "DB", Tr("The payroll database: an SQLite file or a postgresql:// URL."), "",
           [=](const std::string& v) -> Status {
             out->db = v;
             return Status::Ok();
           },
           /*required=*/true),
       Valued("--employee", "EMPLEADO",
-             "Only the lines of this employee's trace, from its first line to the next employee's "
-             "(a code of " +
-                 AtMost(employee_width, "bytes") + ", matched as DebugEmp is: in any letter case).",
-             "every line",
+             Format(Tr("Only the lines of this employee's trace, from its first line to the next "
+                       "employee's (a code of %s, matched as DebugEmp is: in any letter case)."),
+                    AtMostBytes(employee_width)),
+             Tr("every line"),
              [=](const std::string& v) -> Status {
-               if (TrimRight(v).empty()) return Bad("--employee must not be empty");
+               if (TrimRight(v).empty()) return Bad(Tr("--employee must not be empty"));
                if (v.size() > employee_width) {
-                 return Bad("--employee must be " + AtMost(employee_width, "bytes"));
+                 return Bad(Format(Tr("--employee must be %s"), AtMostBytes(employee_width)));
                }
                out->employee = v;
                return Status::Ok();
@@ -452,7 +461,7 @@ Status ParseRun(const std::vector<std::string>& args, RunOptions* out) {
   bool print_given = false;
   Status st = Walk("run", args, RunTable(out, &print_given));
   if (!st.ok()) return st;
-  if (out->run_number.empty()) return Bad("--run-number must not be empty");
+  if (out->run_number.empty()) return Bad(Tr("--run-number must not be empty"));
   return Status::Ok();
 }
 

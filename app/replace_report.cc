@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/tr.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -58,11 +60,11 @@ std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after)
     auto old = before.find(code);
     if (old == before.end()) {
       added +=
-          "  added " + code + ": value " + Amount(a.value) + ", hours " + Amount(a.hours) + "\n";
+          Format(Tr("  added %s: value %s, hours %s\n"), code, Amount(a.value), Amount(a.hours));
     } else if (!Same(old->second.value, a.value) || !Same(old->second.hours, a.hours)) {
-      changed += "  changed " + code + ": value " + Amount(old->second.value) + " -> " +
-                 Amount(a.value) + ", hours " + Amount(old->second.hours) + " -> " +
-                 Amount(a.hours) + "\n";
+      changed += Format(Tr("  changed %s: value %s -> %s, hours %s -> %s\n"), code,
+                        Amount(old->second.value), Amount(a.value), Amount(old->second.hours),
+                        Amount(a.hours));
     } else {
       ++unchanged;
     }
@@ -70,16 +72,17 @@ std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after)
   for (const auto& [code, a] : before) {
     if (after.contains(code)) continue;
     removed +=
-        "  removed " + code + ": value " + Amount(a.value) + ", hours " + Amount(a.hours) + "\n";
+        Format(Tr("  removed %s: value %s, hours %s\n"), code, Amount(a.value), Amount(a.hours));
   }
   NoveltyAmount old_total = Total(before), new_total = Total(after);
-  return "changes against the replaced novelties:\n" + added + removed + changed + "  " +
-         std::to_string(unchanged) + " unchanged\n" + "  novelties " +
-         std::to_string(before.size()) + " -> " + std::to_string(after.size()) + "\n" +
-         "  total value " + Amount(old_total.value) + " -> " + Amount(new_total.value) + " (" +
-         Change(old_total.value, new_total.value) + ")\n" + "  total hours " +
-         Amount(old_total.hours) + " -> " + Amount(new_total.hours) + " (" +
-         Change(old_total.hours, new_total.hours) + ")\n";
+  return Tr("changes against the replaced novelties:\n") + added + removed + changed +
+         Format(Tr("  %s unchanged\n"), std::to_string(unchanged)) +
+         Format(Tr("  novelties %s -> %s\n"), std::to_string(before.size()),
+                std::to_string(after.size())) +
+         Format(Tr("  total value %s -> %s (%s)\n"), Amount(old_total.value),
+                Amount(new_total.value), Change(old_total.value, new_total.value)) +
+         Format(Tr("  total hours %s -> %s (%s)\n"), Amount(old_total.hours),
+                Amount(new_total.hours), Change(old_total.hours, new_total.hours));
 }
 
 }  // namespace tavlo::app

@@ -14,6 +14,7 @@
 #include "app/run_setup.h"
 #include "app/schema_check.h"
 #include "app/selection_notes.h"
+#include "app/tr.h"
 #include "app/variables_check.h"
 #include "tavlo/host.h"
 #include "tavlo/interrupt.h"
@@ -56,7 +57,7 @@ class SignalWatch {
 // The exit status of a run ended by `sig`, after saying so.
 int Interrupted(int sig) {
   const char* name = sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM";
-  Complain(std::string("interrupted (") + name + "); nothing was written");
+  Complain(Format(Tr("interrupted (%s); nothing was written"), name));
   return sig == SIGINT ? kExitInterrupted : sig == SIGHUP ? kExitHangUp : kExitTerminated;
 }
 
@@ -75,17 +76,28 @@ class DiscardUnpublished {
 
 // The text summary; a dry run lists the files it would have written.
 void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
-  if (replaced > 0) std::printf("replaced %" PRId64 " earlier novelties\n", replaced);
-  std::printf("novelties written: %d\n", static_cast<int>(h.GLO.NUMERO));
-  std::printf("total value: %.2f\n", h.GLO.VALORES);
-  std::printf("total hours: %.2f\n", h.GLO.HORAS);
+  char amount[64];
+  if (replaced > 0) {
+    std::fputs(Format(Tr("replaced %s earlier novelties\n"), std::to_string(replaced)).c_str(),
+               stdout);
+  }
+  std::fputs(
+      Format(Tr("novelties written: %s\n"), std::to_string(static_cast<int>(h.GLO.NUMERO))).c_str(),
+      stdout);
+  std::snprintf(amount, sizeof amount, "%.2f", h.GLO.VALORES);
+  std::fputs(Format(Tr("total value: %s\n"), amount).c_str(), stdout);
+  std::snprintf(amount, sizeof amount, "%.2f", h.GLO.HORAS);
+  std::fputs(Format(Tr("total hours: %s\n"), amount).c_str(), stdout);
   // The report's general total also sums the lines that got no novelty.
   if (int64_t lines = h.run.lines_without_novelty; lines > 0) {
-    std::printf("the report's total includes %" PRId64 " %s without a novelty, totalling %.2f\n",
-                lines, lines == 1 ? "line" : "lines", h.run.value_without_novelty);
+    std::snprintf(amount, sizeof amount, "%.2f", h.run.value_without_novelty);
+    const char* line =
+        lines == 1 ? Tr("the report's total includes %s line without a novelty, totalling %s\n")
+                   : Tr("the report's total includes %s lines without a novelty, totalling %s\n");
+    std::fputs(Format(line, std::to_string(lines), amount).c_str(), stdout);
   }
-  const char* label = dry_run ? "would be written" : "written";
-  for (const std::string& file : h.run.outputs) std::printf("%s: %s\n", label, file.c_str());
+  const char* line = dry_run ? Tr("would be written: %s\n") : Tr("written: %s\n");
+  for (const std::string& file : h.run.outputs) std::fputs(Format(line, file).c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -140,8 +152,10 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
   std::fflush(stdout);
   for (const std::string& note : notes) Complain(note);
   if (std::string note = NothingPrintedNote(h); !note.empty()) Complain(note);
-  for (const std::string& failure : h.run.failures) Complain("not written: " + failure);
-  if (o.dry_run) Complain("dry run: nothing was written");
+  for (const std::string& failure : h.run.failures) {
+    Complain(Format(Tr("not written: %s"), failure));
+  }
+  if (o.dry_run) Complain(Tr("dry run: nothing was written"));
   return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
 }
 
@@ -167,8 +181,9 @@ int FinishDryRun(const RunOptions& o, Engine& db, Host& h, const Replacement& r)
 
 // A busy database: another process held its lock longer than the engine waits.
 void ComplainHeld(const Status& st) {
-  Complain("another process holds the database (" + st.message() +
-           "); nothing was written, try again when it is done");
+  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
+                     "when it is done"),
+                  st.message()));
 }
 
 // The database failure that stopped the run, when one did: its reason and
@@ -177,19 +192,21 @@ void ComplainFault(const Host& h) {
   const std::string& reason = h.run.fault_reason;
   const std::string& fault = h.run.fault;
   if (reason.empty() || !fault.ends_with(" " + reason)) return;
-  Complain("the database failed (" + reason +
-           ") on: " + fault.substr(0, fault.size() - reason.size() - 1));
+  Complain(Format(Tr("the database failed (%s) on: %s"), reason,
+                  fault.substr(0, fault.size() - reason.size() - 1)));
 }
 
 // A commit whose answer never came: the server may have committed the run
 // before the connection broke. The rerun guard tells which.
 void ComplainCommitUnknown(const Status& st, bool replace) {
-  std::string how =
-      replace ? "run the same command again: it replaces the run whether or not it was committed"
-              : "run the same command again: if the run was committed it says \"the run is "
-                "recorded already\" (exit 3), otherwise it runs";
-  Complain("the answer to the commit was lost: " + st.message() +
-           "; the server may have committed the run; to find out, " + how);
+  const char* message =
+      replace ? Tr("the answer to the commit was lost: %s; the server may have committed the run; "
+                   "to find out, run the same command again: it replaces the run whether or not "
+                   "it was committed")
+              : Tr("the answer to the commit was lost: %s; the server may have committed the run; "
+                   "to find out, run the same command again: if the run was committed it says "
+                   "\"the run is recorded already\" (exit 3), otherwise it runs");
+  Complain(Format(message, st.message()));
 }
 
 // Whether the concept may write trace lines: its DEBUG variable is set to
@@ -247,7 +264,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     if (st.IsBusy()) {
       ComplainHeld(st);
     } else {
-      Complain("cannot begin the run: " + st.message());
+      Complain(Format(Tr("cannot begin the run: %s"), st.message()));
     }
     return kExitStopped;
   }
@@ -256,13 +273,14 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   st = CountNovelties(db, key, &existing);
   if (!st.ok()) {
     db.Rollback();
-    Complain("cannot read NVN: " + st.message());
+    Complain(Format(Tr("cannot read NVN: %s"), st.message()));
     return kExitUsage;
   }
   if (existing > 0 && !o.replace) {
     db.Rollback();
-    Complain("the run is recorded already: " + std::to_string(existing) +
-             " novelties in NVN; use --replace to replace them");
+    Complain(Format(Tr("the run is recorded already: %s novelties in NVN; use --replace to "
+                       "replace them"),
+                    std::to_string(existing)));
     return kExitRefused;
   }
 
@@ -272,20 +290,20 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     st = ReadNovelties(db, key, &r.before);
     if (!st.ok()) {
       db.Rollback();
-      Complain("cannot read NVN: " + st.message());
+      Complain(Format(Tr("cannot read NVN: %s"), st.message()));
       return kExitUsage;
     }
     st = db.Exec("DELETE FROM NVN" + key.where, key.params, &r.deleted);
     if (!st.ok()) {
       db.Rollback();
-      Complain("cannot delete the earlier novelties: " + st.message());
+      Complain(Format(Tr("cannot delete the earlier novelties: %s"), st.message()));
       return kExitStopped;
     }
   }
 
   if (st = DropEarlierTrace(o, db); !st.ok()) {
     db.Rollback();
-    Complain("cannot clear the earlier trace lines of RRU: " + st.message());
+    Complain(Format(Tr("cannot clear the earlier trace lines of RRU: %s"), st.message()));
     return kExitStopped;
   }
 
@@ -298,13 +316,13 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   if (h.run.stopped) {
     db.Rollback();
     ComplainFault(h);
-    Complain("the run was stopped; nothing was written");
+    Complain(Tr("the run was stopped; nothing was written"));
     return kExitStopped;
   }
   if (r.replacing) st = ReadNovelties(db, key, &r.after);
   if (!st.ok()) {
     db.Rollback();
-    Complain("cannot read NVN: " + st.message() + "; nothing was written");
+    Complain(Format(Tr("cannot read NVN: %s; nothing was written"), st.message()));
     return kExitStopped;
   }
   if (PendingInterrupt() != 0) {
@@ -324,7 +342,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     if (st.IsBusy()) {
       ComplainHeld(st);
     } else {
-      Complain("cannot commit the run: " + st.message() + "; nothing was written");
+      Complain(Format(Tr("cannot commit the run: %s; nothing was written"), st.message()));
     }
     return kExitStopped;
   }
@@ -341,7 +359,7 @@ int RunCommand(const Args& args) {
 
   std::error_code ec;
   if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
-    Complain("database not found: " + o.db);
+    Complain(Format(Tr("database not found: %s"), o.db));
     return kExitUsage;
   }
   Status st;
@@ -355,7 +373,7 @@ int RunCommand(const Args& args) {
     return kExitUsage;
   }
   std::vector<std::string> missing = MissingSchema(*db);
-  for (const std::string& m : missing) Complain("the database has " + m);
+  for (const std::string& m : missing) Complain(Format(Tr("the database has %s"), m));
   if (!missing.empty()) return kExitUsage;
 
   Host& h = ThisHost();
@@ -367,7 +385,7 @@ int RunCommand(const Args& args) {
   if (st = PositionRecords(o, h); !st.ok()) {
     Complain(st.message());
   } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {
-    Complain("cannot read CVR: " + st.message());
+    Complain(Format(Tr("cannot read CVR: %s"), st.message()));
   } else if (!unfit.empty()) {
     for (const std::string& line : unfit) Complain(line);
   } else if (st = LoadProcedure(&entry); !st.ok()) {

@@ -5,20 +5,46 @@
 
 #include <cstdlib>
 
+#include "app/tr.h"
+
 namespace tavlo::app {
 namespace {
 
-// A kind of code the run names: a concept, a period, a payroll type.
+// A kind of code the run names: a concept, a period, a payroll type; with
+// the messages that name it, whole, for the translations.
 struct CodeKind {
-  const char* noun;    // "period"
-  const char* plural;  // "periods"
-  const char* table;   // "CPR"
-  const char* column;  // "CODIGO"
+  const char* table;     // "CPR"
+  const char* column;    // "CODIGO"
+  const char* unknown;   // "unknown period %s"
+  const char* too_wide;  // the code %s is wider than %s characters
+  const char* held;      // "; CPR holds periods %s"
+  const char* none;      // "; CPR holds no periods"
 };
 
-constexpr CodeKind kConcept = {"concept", "concepts", "CPT", "CODIGO"};
-constexpr CodeKind kPeriod = {"period", "periods", "CPR", "CODIGO"};
-constexpr CodeKind kType = {"payroll type", "payroll types", "TNM", "TIPO_NOM"};
+constexpr CodeKind kConcept = {
+    "CPT",
+    "CODIGO",
+    N_("unknown concept %s"),
+    N_("unknown concept %s: a concept is a code of CPT, at most %s characters"),
+    N_("; CPT holds concepts %s"),
+    N_("; CPT holds no concepts"),
+};
+constexpr CodeKind kPeriod = {
+    "CPR",
+    "CODIGO",
+    N_("unknown period %s"),
+    N_("unknown period %s: a period is a code of CPR, at most %s characters"),
+    N_("; CPR holds periods %s"),
+    N_("; CPR holds no periods"),
+};
+constexpr CodeKind kType = {
+    "TNM",
+    "TIPO_NOM",
+    N_("unknown payroll type %s"),
+    N_("unknown payroll type %s: a payroll type is a code of TNM, at most %s characters"),
+    N_("; TNM holds payroll types %s"),
+    N_("; TNM holds no payroll types"),
+};
 
 std::string Trimmed(std::string_view s) { return std::string(TrimRight(s)); }
 
@@ -29,9 +55,8 @@ std::string CodesHeld(Engine& db, const CodeKind& kind) {
   std::string listed;
   int64_t count = 0;
   if (!ListCodes(db, sql, {}, &listed, &count).ok()) return "";
-  std::string held = std::string("; ") + kind.table + " holds ";
-  if (count == 0) return held + "no " + kind.plural;
-  return held + kind.plural + " " + listed;
+  if (count == 0) return Tr(kind.none);
+  return Format(Tr(kind.held), listed);
 }
 
 // Puts `code` into the key field of `table` and fetches its row. Not found,
@@ -40,24 +65,22 @@ std::string CodesHeld(Engine& db, const CodeKind& kind) {
 template <class Field>
 Status FetchCode(Table& table, Field& key, const CodeKind& kind, const std::string& code,
                  Engine& db) {
-  const std::string unknown = std::string("unknown ") + kind.noun + " " + code;
   constexpr size_t kWidth = Field::kSize - 1;
   if (code.size() > kWidth) {
-    return Status::Error(Status::Code::kNotFound, unknown + ": a " + kind.noun + " is a code of " +
-                                                      kind.table + ", at most " +
-                                                      std::to_string(kWidth) + " characters" +
-                                                      CodesHeld(db, kind));
+    return Status::Error(
+        Status::Code::kNotFound,
+        Format(Tr(kind.too_wide), code, std::to_string(kWidth)) + CodesHeld(db, kind));
   }
   table.Clear();
   key.Set(code);
   if (table.Fetch()) return Status::Ok();
   const Status& st = table.status();
   if (!st.ok()) {
-    return Status::Error(st.code(),
-                         std::string("cannot read ") + table.desc().name + ": " + st.message(),
-                         st.number());
+    return Status::Error(
+        st.code(), Format(Tr("cannot read %s: %s"), table.desc().name, st.message()), st.number());
   }
-  return Status::Error(Status::Code::kNotFound, unknown + CodesHeld(db, kind));
+  return Status::Error(Status::Code::kNotFound,
+                       Format(Tr(kind.unknown), code) + CodesHeld(db, kind));
 }
 
 std::string ReadCompany(Engine& db) {
@@ -82,7 +105,7 @@ Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& p
     *listed += rows->IsNull(0) ? "(null)" : Trimmed(rows->Text(0));
   }
   if (!rows->status().ok()) return rows->status();
-  if (*count > kListed) *listed += " and " + std::to_string(*count - kListed) + " more";
+  if (*count > kListed) *listed += Format(Tr(" and %s more"), std::to_string(*count - kListed));
   return Status::Ok();
 }
 
@@ -154,7 +177,7 @@ namespace {
 // answer or the end of input.
 void AskDestination(std::FILE* in, std::FILE* out, DeviceRequest& device) {
   while (true) {
-    std::fputs("Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): ", out);
+    std::fputs(Tr("Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): "), out);
     std::fflush(out);
     char line[256];
     if (std::fgets(line, sizeof line, in) == nullptr) {
@@ -175,7 +198,7 @@ void AskDestination(std::FILE* in, std::FILE* out, DeviceRequest& device) {
       device.destination = canonical;
       return;
     }
-    std::fprintf(out, "unknown destination %s\n", answer.c_str());
+    std::fputs(Format(Tr("unknown destination %s\n"), answer).c_str(), out);
   }
 }
 
@@ -194,7 +217,9 @@ void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* 
 std::string NothingPrintedNote(const Host& h) {
   const DeviceRequest& d = h.device;
   if (d.destination != "Disco" || d.interactive || d.cancelled || d.print) return "";
-  return "destination Disco: nothing was printed; add --print to write the print file " + d.output;
+  return Format(
+      Tr("destination Disco: nothing was printed; add --print to write the print file %s"),
+      d.output);
 }
 
 RunKey NoveltyKey(const Host& h) {

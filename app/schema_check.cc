@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/tr.h"
 #include "tavlo/records.h"
 
 namespace tavlo::app {
@@ -14,13 +15,13 @@ std::vector<std::string> MissingSchema(Engine& db) {
     const TableDesc& desc = *tables[t];
     std::vector<std::string> columns = db.Columns(desc.name);
     if (columns.empty()) {
-      missing.push_back(std::string("no table ") + desc.name);
+      missing.push_back(Format(Tr("no table %s"), desc.name));
       continue;
     }
     for (size_t f = 0; f < desc.field_count; ++f) {
       const char* column = desc.fields[f].column;
       if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
-        missing.push_back(std::string("no column ") + desc.name + "." + column);
+        missing.push_back(Format(Tr("no column %s.%s"), desc.name, column));
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/run_setup.h"
+#include "app/tr.h"
 
 namespace tavlo::app {
 namespace {
@@ -41,8 +42,6 @@ struct Selection {
     p.resize(n);
     return p;
   }
-  std::string OfType() const { return "type " + type; }
-  std::string OfClass() const { return "type " + type + ", class " + klass; }
 };
 
 // The note for a selection that is empty, naming the first condition that
@@ -54,7 +53,7 @@ Status EmptySelection(Engine& db, const Selection& s, std::string* note) {
   if (!st.ok()) return st;
   if (count == 0) {
     st = ListCodes(db, "SELECT DISTINCT TIPO_NOM FROM EMP ORDER BY TIPO_NOM", {}, &listed, &count);
-    *note = "no active employee of " + s.OfType() + "; EMP holds types " + listed;
+    *note = Format(Tr("no active employee of type %s; EMP holds types %s"), s.type, listed);
     return st;
   }
   st = CountOf(db, kOfClass, s.Params(2), &count);
@@ -62,16 +61,17 @@ Status EmptySelection(Engine& db, const Selection& s, std::string* note) {
   if (count == 0) {
     st = ListCodes(db, std::string("SELECT DISTINCT CLASE_NOM") + kOfType + " ORDER BY CLASE_NOM",
                    s.Params(1), &listed, &count);
-    *note = "no active employee of " + s.OfClass() + "; EMP holds classes " + listed + " for " +
-            s.OfType();
+    *note = Format(Tr("no active employee of type %s, class %s; EMP holds classes %s for type %s"),
+                   s.type, s.klass, listed, s.type);
     return st;
   }
   // The states are quoted: an empty or blank one would not show.
   st = ListCodes(
       db, std::string("SELECT DISTINCT '''' || ESTADO || '''' AS S") + kOfClass + " ORDER BY S",
       s.Params(2), &listed, &count);
-  *note = "no active employee of " + s.OfClass() + "; EMP holds states " + listed + " for " +
-          s.OfClass();
+  *note = Format(Tr("no active employee of type %s, class %s; EMP holds states %s for type %s, "
+                    "class %s"),
+                 s.type, s.klass, listed, s.type, s.klass);
   return st;
 }
 
@@ -86,13 +86,24 @@ Status BlankStates(Engine& db, const Selection& s, std::string* note) {
   int64_t empty = 0;
   st = CountOf(db, std::string(kBlankState) + " AND ESTADO = ''", s.Params(3), &empty);
   if (!st.ok()) return st;
-  const char* state = empty == count ? "empty"
-                      : empty == 0   ? "more than one blank"
-                                     : "empty or more than one blank";
-  bool one = count == 1;
-  *note = std::to_string(count) + (one ? " employee of " : " employees of ") + s.OfClass() +
-          (one ? " was passed over: its" : " were passed over: their") + " state (ESTADO) is " +
-          state + ", not one blank (active): " + listed;
+  // [one employee or more][empty, more than one blank, or some of each]
+  static const char* const kNotes[2][3] = {
+      {N_("%s employee of type %s, class %s was passed over: its state (ESTADO) is empty, not one "
+          "blank (active): %s"),
+       N_("%s employee of type %s, class %s was passed over: its state (ESTADO) is more than one "
+          "blank, not one blank (active): %s"),
+       N_("%s employee of type %s, class %s was passed over: its state (ESTADO) is empty or more "
+          "than one blank, not one blank (active): %s")},
+      {N_("%s employees of type %s, class %s were passed over: their state (ESTADO) is empty, not "
+          "one blank (active): %s"),
+       N_("%s employees of type %s, class %s were passed over: their state (ESTADO) is more than "
+          "one blank, not one blank (active): %s"),
+       N_("%s employees of type %s, class %s were passed over: their state (ESTADO) is empty or "
+          "more than one blank, not one blank (active): %s")},
+  };
+  const int state = empty == count ? 0 : empty == 0 ? 1 : 2;
+  *note =
+      Format(Tr(kNotes[count == 1 ? 0 : 1][state]), std::to_string(count), s.type, s.klass, listed);
   return Status::Ok();
 }
 
@@ -104,8 +115,9 @@ Status AllExcluded(Engine& db, const Selection& s, int64_t selected, std::string
   Status st =
       CountOf(db, std::string(kSelected) + " AND rtrim(COD_EXCL) = ?", s.Params(4), &excluded);
   if (!st.ok() || excluded < selected) return st;
-  *note = "every active employee of " + s.OfClass() + " is excluded: each has EMP.COD_EXCL " +
-          s.code + ", the exclusion code of VSY";
+  *note = Format(Tr("every active employee of type %s, class %s is excluded: each has "
+                    "EMP.COD_EXCL %s, the exclusion code of VSY"),
+                 s.type, s.klass, s.code);
   return Status::Ok();
 }
 

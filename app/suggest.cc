@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/tr.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -43,6 +45,11 @@ std::string Nearest(std::string_view word, const std::vector<std::string>& candi
     }
   }
   return best != nullptr ? *best : "";
+}
+
+std::string UnknownOption(const std::string& name, const std::string& near) {
+  return near.empty() ? Format(Tr("unknown option %s"), name)
+                      : Format(Tr("unknown option %s; did you mean %s?"), name, near);
 }
 
 }  // namespace tavlo::app

@@ -22,6 +22,10 @@ size_t EditDistance(std::string_view a, std::string_view b);
 // left out of the comparison.
 std::string Nearest(std::string_view word, const std::vector<std::string>& candidates);
 
+// "unknown option NAME", with "; did you mean NEAR?" when `near` is not
+// empty, in the user's language.
+std::string UnknownOption(const std::string& name, const std::string& near);
+
 }  // namespace tavlo::app
 
 #endif  // TAVLO_APP_SUGGEST_H_

@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/types.h"
 
@@ -75,7 +76,7 @@ int TraceCommand(const Args& args) {
   if (Status st = ParseTrace(args, &o); !st.ok()) return UsageError(st.message());
   std::error_code ec;
   if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
-    Complain("database not found: " + o.db);
+    Complain(Format(Tr("database not found: %s"), o.db));
     return kExitUsage;
   }
   Status st;
@@ -87,7 +88,7 @@ int TraceCommand(const Args& args) {
   std::vector<std::string> lines;
   st = TraceLines(*db, o.employee, &lines);
   if (!st.ok()) {
-    Complain("cannot read RRU: " + st.message());
+    Complain(Format(Tr("cannot read RRU: %s"), st.message()));
     return kExitUsage;
   }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());

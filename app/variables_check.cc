@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/types.h"
@@ -34,7 +35,7 @@ bool IsDecimal(std::string_view s) {
 }
 
 const char* KindWords(VariableKind kind) {
-  return kind == VariableKind::kDate ? "a date YYYY-MM-DD" : "a whole number";
+  return kind == VariableKind::kDate ? Tr("a date YYYY-MM-DD") : Tr("a whole number");
 }
 
 // The values of one variable: its general row and the employees' own.
@@ -47,18 +48,18 @@ struct Values {
 
 const std::vector<VariableCheck>& VariableChecks() {
   static const std::vector<VariableCheck> checks = {
-      {"F_IniSem", VariableKind::kDate, "the first day of the semester"},
-      {"F_FinalSem", VariableKind::kDate, "the last day of the semester"},
-      {"PrdPry", VariableKind::kWholeNumber, "the payroll periods that the projection samples"},
+      {"F_IniSem", VariableKind::kDate, N_("the first day of the semester")},
+      {"F_FinalSem", VariableKind::kDate, N_("the last day of the semester")},
+      {"PrdPry", VariableKind::kWholeNumber, N_("the payroll periods that the projection samples")},
       {"Dias_Cambio", VariableKind::kWholeNumber,
-       "the days after a salary change paid at the new salary"},
-      {"F_InicialPr", VariableKind::kDate, "the first day of the projection"},
-      {"F_FinalPr", VariableKind::kDate, "the last day of the projection"},
-      {"F_IniAcu", VariableKind::kDate, "the first day of the pay averaged"},
-      {"Dias_Sem", VariableKind::kWholeNumber, "the days of a full semester"},
-      {"Dias_Pag", VariableKind::kWholeNumber, "the bonus days that a full semester earns"},
+       N_("the days after a salary change paid at the new salary")},
+      {"F_InicialPr", VariableKind::kDate, N_("the first day of the projection")},
+      {"F_FinalPr", VariableKind::kDate, N_("the last day of the projection")},
+      {"F_IniAcu", VariableKind::kDate, N_("the first day of the pay averaged")},
+      {"Dias_Sem", VariableKind::kWholeNumber, N_("the days of a full semester")},
+      {"Dias_Pag", VariableKind::kWholeNumber, N_("the bonus days that a full semester earns")},
       {"Dias_Minimos", VariableKind::kWholeNumber,
-       "the days that an employee must pass to earn a bonus"},
+       N_("the days that an employee must pass to earn a bonus")},
   };
   return checks;
 }
@@ -90,20 +91,20 @@ Status CheckVariables(Engine& db, std::string_view concept_code,
   }
   if (!rows->status().ok()) return rows->status();
 
-  const std::string lead = "concept " + std::string(TrimRight(concept_code)) + ": variable ";
+  const std::string code(TrimRight(concept_code));
   for (const VariableCheck& c : VariableChecks()) {
     const Values& v = values[AsciiUpper(c.name)];
-    const std::string not_of_kind = std::string(", not ") + KindWords(c.kind);
     if (!v.general) {
-      problems->push_back(lead + c.name + " is missing (" + c.meaning + ", " + KindWords(c.kind) +
-                          ")");
+      problems->push_back(Format(Tr("concept %s: variable %s is missing (%s, %s)"), code, c.name,
+                                 Tr(c.meaning), KindWords(c.kind)));
     } else if (!IsOfKind(*v.general, c.kind)) {
-      problems->push_back(lead + c.name + " is \"" + *v.general + "\"" + not_of_kind);
+      problems->push_back(Format(Tr("concept %s: variable %s is \"%s\", not %s"), code, c.name,
+                                 *v.general, KindWords(c.kind)));
     }
     for (const auto& [employee, value] : v.by_employee) {
       if (IsOfKind(value, c.kind)) continue;
-      problems->push_back(lead + c.name + " of employee " + employee + " is \"" + value + "\"" +
-                          not_of_kind);
+      problems->push_back(Format(Tr("concept %s: variable %s of employee %s is \"%s\", not %s"),
+                                 code, c.name, employee, value, KindWords(c.kind)));
     }
   }
   return Status::Ok();

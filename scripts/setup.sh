@@ -20,7 +20,7 @@ packages=(
   libcairo2-dev fonts-liberation poppler-utils
   libwmf-bin fonts-urw-base35
   libgtest-dev libgmock-dev googletest
-  tmux
+  tmux gettext
 )
 
 source "$root/scripts/packages.sh"

@@ -1,6 +1,7 @@
 // An install into a scratch prefix: the command, both libraries with their
-// SONAME links, the headers, the pkg-config file and the manual page; the
-// installed command runs from a moved prefix, and the example program builds
+// SONAME links, the headers, the pkg-config file, the manual page and the
+// Spanish messages; the installed command runs (and finds its messages) from a
+// moved prefix, and the example program builds
 // against the install through pkg-config and gives what `tavlo run` gives.
 #include <gtest/gtest.h>
 
@@ -45,8 +46,9 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
     EXPECT_EQ(fs::read_symlink(base + "." + major).string(), std::string(lib) + ".so." + version);
     EXPECT_TRUE(fs::is_regular_file(base + "." + version));
   }
-  for (const char* file : {"bin/tavlo", "include/tavlo/host.h", "include/tavlo/status.h",
-                           "share/man/man1/tavlo.1", "lib/pkgconfig/tavlo.pc"}) {
+  for (const char* file :
+       {"bin/tavlo", "include/tavlo/host.h", "include/tavlo/status.h", "share/man/man1/tavlo.1",
+        "lib/pkgconfig/tavlo.pc", "share/locale/es/LC_MESSAGES/tavlo.mo"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
   }
 
@@ -80,6 +82,10 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
   fs::rename(prefix, moved);
   const std::string tavlo = "env -u TAVLO_LIBRARY '" + moved + "/bin/tavlo'";
   EXPECT_EQ(CaptureCommand(tavlo + " --version"), "tavlo " + version + "\n");
+  EXPECT_EQ(CaptureCommand("env -u TAVLO_LOCALEDIR -u LC_ALL -u LANGUAGE LANG=es_CO.UTF-8 " +
+                           tavlo + " rnu 2>&1"),
+            "tavlo: comando desconocido rnu. ¿Quiso decir run?\n"
+            "Pruebe 'tavlo help' para ver el uso.\n");
   std::string by_command =
       CaptureCommand(tavlo + " run --db '" + dir.File("a.db") +
                      "' --concept PRIM --period 24 --class 01 --destination Archivo --output '" +

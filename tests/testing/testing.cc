@@ -146,7 +146,10 @@ std::string Slurp(int fd) {
 
 }  // namespace
 
-CommandResult RunTavlo(const std::vector<std::string>& args) {
+CommandResult RunTavlo(const std::vector<std::string>& args) { return RunTavloWith({}, args); }
+
+CommandResult RunTavloWith(const std::vector<std::string>& env,
+                           const std::vector<std::string>& args) {
   CommandResult r;
   TempDir tmp;
   std::string out_path = tmp.File("out"), err_path = tmp.File("err");
@@ -158,6 +161,8 @@ CommandResult RunTavlo(const std::vector<std::string>& args) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
+    for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TAVLO_BINARY));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -77,8 +77,13 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs the built `tavlo` binary with `args`, standard input from /dev/null.
+// Runs the built `tavlo` binary with `args`, standard input from /dev/null,
+// in English whatever the language of the tests' own environment.
 CommandResult RunTavlo(const std::vector<std::string>& args);
+// RunTavlo() with the language settings "NAME=VALUE" of `env` (LANG,
+// LANGUAGE, LC_ALL, LC_MESSAGES) in place of none.
+CommandResult RunTavloWith(const std::vector<std::string>& env,
+                           const std::vector<std::string>& args);
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
