@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/db/postgres_status.h"
@@ -20,6 +22,23 @@ constexpr char kSessionSettings[] =
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
 
 constexpr int kDefaultWaitSeconds = 300;
+
+// Round trips to the server of the whole process, told on the standard error
+// at exit when TAVLO_PG_ROUND_TRIPS is set: what a run costs beyond the rows.
+std::atomic<uint64_t> round_trips{0};
+
+void CountRoundTrip() {
+  static const bool told = [] {
+    const char* on = std::getenv("TAVLO_PG_ROUND_TRIPS");
+    if (on == nullptr || *on == '\0') return false;
+    std::atexit([] {
+      std::fprintf(stderr, "PostgreSQL round trips: %llu\n",
+                   static_cast<unsigned long long>(round_trips.load()));
+    });
+    return true;
+  }();
+  if (told) round_trips.fetch_add(1, std::memory_order_relaxed);
+}
 
 // The bound on a wait for the server from TAVLO_PG_TIMEOUT, in seconds;
 // false when it is set to anything but a whole number of seconds above 0.
@@ -187,6 +206,7 @@ Status Connection::Script(std::string_view sql) {
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
+  CountRoundTrip();
   if (PQsendQuery(conn_, std::string(sql).c_str()) != 1) return ErrorOf(nullptr, conn_);
   Status status;
   for (;;) {
@@ -333,6 +353,7 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
   if (PQenterPipelineMode(conn_) != 1) return ErrorOf(nullptr, conn_);
+  CountRoundTrip();
   size_t sent = 0;
   while (sent < steps.size() && Send(steps[sent])) ++sent;
   Status status;

@@ -25,6 +25,7 @@ class WatchedEngine : public Engine {
   WatchedEngine(std::string* fault, std::string* reason) : fault_(fault), reason_(reason) {}
 
   void Watch(Engine* inner) { inner_ = inner; }
+  Engine* watched() const { return inner_; }
   // Notes a failure of `sql`, unless one is noted already.
   void Note(std::string_view sql, const Status& status);
 

@@ -1,6 +1,7 @@
 #include "tavlo/host.h"
 
 #include "host/db/watched_engine.h"
+#include "host/tables/employee_rows.h"
 #include "tavlo/routines.h"
 
 namespace tavlo {
@@ -18,6 +19,9 @@ Host::Host()
       rru(DescOf<RruRecord>(), &RRU),
       watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
+  const auto* watched = static_cast<const WatchedEngine*>(watched_.get());
+  hsl.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule));
+  emr.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule));
 }
 
 void Host::Attach(Engine* engine) {

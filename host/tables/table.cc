@@ -251,13 +251,44 @@ bool Table::Send(std::string_view sql) {
     SetError(NoEngine());
     return false;
   }
-  Status s = engine_->Query(sql, {}, &rows_);
-  if (!s.ok()) {
-    SetError(s);
-    return false;
+  if (source_ == nullptr || !source_->Answer(*this, sql, &rows_)) {
+    Status s = engine_->Query(sql, {}, &rows_);
+    if (!s.ok()) {
+      SetError(s);
+      return false;
+    }
   }
   MapColumns(*rows_, &rows_map_);
   return true;
+}
+
+void Table::AnswerSends(std::unique_ptr<RowSource> source) { source_ = std::move(source); }
+
+std::vector<Value::Kind> Table::HeldKinds(const ResultSet& rows) const {
+  ColumnMap map;
+  MapColumns(rows, &map);
+  std::vector<Value::Kind> kinds;
+  for (int f : map) {
+    Value::Kind kind = Value::Kind::kNull;
+    if (f >= 0) {
+      switch (desc_.fields[f].kind) {
+        case FieldKind::kReal:
+          kind = Value::Kind::kReal;
+          break;
+        case FieldKind::kLong:
+        case FieldKind::kInt64:
+          kind = Value::Kind::kInteger;
+          break;
+        case FieldKind::kText:
+        case FieldKind::kFixed:
+        case FieldKind::kDate:
+          kind = Value::Kind::kText;
+          break;
+      }
+    }
+    kinds.push_back(kind);
+  }
+  return kinds;
 }
 
 bool Table::Next() {
@@ -286,28 +317,9 @@ bool Table::Next() {
 
 bool Table::ReadRowsAhead() {
   std::vector<std::string> names;
-  std::vector<Value::Kind> kinds;
-  for (size_t i = 0; i < rows_map_.size(); ++i) {
+  for (size_t i = 0; i < rows_map_.size(); ++i)
     names.push_back(rows_->ColumnName(static_cast<int>(i)));
-    Value::Kind kind = Value::Kind::kNull;
-    if (rows_map_[i] >= 0) {
-      switch (desc_.fields[rows_map_[i]].kind) {
-        case FieldKind::kReal:
-          kind = Value::Kind::kReal;
-          break;
-        case FieldKind::kLong:
-        case FieldKind::kInt64:
-          kind = Value::Kind::kInteger;
-          break;
-        case FieldKind::kText:
-        case FieldKind::kFixed:
-        case FieldKind::kDate:
-          kind = Value::Kind::kText;
-          break;
-      }
-    }
-    kinds.push_back(kind);
-  }
+  std::vector<Value::Kind> kinds = HeldKinds(*rows_);
   ahead_->Reset(std::move(names));
   while (ahead_->rows() < read_ahead_) {
     if (!rows_->Next()) {

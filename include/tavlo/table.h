@@ -42,6 +42,10 @@
 // and the error as they were (no error).
 //   Open(), Close(): open and close the table with its relations.
 //
+// AnswerSends(source): Send() asks the source first, and the rows it answers
+// with stand for the engine's (a block of rows read at once for statements
+// still to come); what it leaves goes to the engine.
+//
 // While CacheFetches(true) is in force, Fetch() answers a key it has fetched
 // before (found or not) from what it read then, without the engine. Append(),
 // Send(), Attach() and CacheFetches(false) drop what it holds. For a table
@@ -70,6 +74,16 @@
 namespace tavlo {
 
 class HeldRows;
+class Table;
+
+// What may answer a table's Send() in the engine's place.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Whether it answers `sql`; when it does, *rows holds the rows the engine
+  // would give for it, in their order.
+  virtual bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) = 0;
+};
 
 class Table {
  public:
@@ -100,8 +114,14 @@ class Table {
   bool AppendKept();
   bool SendKept();
 
+  // Answers to Send() (see above); null: none.
+  void AnswerSends(std::unique_ptr<RowSource> source);
+
   // Reading ahead (see above).
   void ReadAhead(size_t rows);
+  // For each column of `rows`, the kind in which a HeldRows keeps it to be
+  // loaded into this table's fields (kNull: a column without a field).
+  std::vector<Value::Kind> HeldKinds(const ResultSet& rows) const;
   // The texts of `column` in the rows of the current block not yet handed
   // out by Next(), in their order, each cut as its field would hold it.
   std::vector<std::string> TextsAhead(std::string_view column) const;
@@ -169,7 +189,8 @@ class Table {
   };
   size_t read_ahead_ = 1;
   std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
-  Status end_status_;                // how the rows of the last Send() ended
+  std::unique_ptr<RowSource> source_;
+  Status end_status_;  // how the rows of the last Send() ended
   uint64_t read_ahead_block_ = 0;
   bool cache_fetches_ = false;
   std::unordered_map<std::string, Fetched> fetched_;

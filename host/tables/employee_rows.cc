@@ -1,0 +1,103 @@
+#include "host/tables/employee_rows.h"
+
+#include <vector>
+
+#include "host/db/sql_literals.h"
+#include "host/db/watched_engine.h"
+#include "tavlo/ascii.h"
+
+namespace tavlo {
+
+bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code) {
+  if (!sql.starts_with(rule.prefix) || !sql.ends_with(rule.suffix)) return false;
+  if (sql.size() < rule.prefix.size() + rule.suffix.size() + 2) return false;
+  std::string_view quoted =
+      sql.substr(rule.prefix.size(), sql.size() - rule.prefix.size() - rule.suffix.size());
+  if (quoted.front() != '\'' || quoted.back() != '\'') return false;
+  std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  code->clear();
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '\'') {
+      // Inside the quotes a quote is written twice.
+      if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
+      ++i;
+    }
+    *code += inner[i];
+  }
+  return true;
+}
+
+bool EmployeeRows::Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) {
+  std::string code;
+  if (!EmployeeOfStatement(rule_, sql, &code)) return false;
+  // Only the current EMP row's own statement, its code as EMP holds it.
+  if (code.empty() || code != h_.EMP.EMPLEADO.View() || code != h_.EMP.EMPLEADO.Trimmed()) {
+    return false;
+  }
+  bool held = attachment_ == h_.attachment() && emp_block_ == h_.emp.read_ahead_block() &&
+              by_employee_.count(code) > 0;
+  if (!held && !ReadBlock(table, code)) return false;
+  if (own_statement_.count(code) > 0) return false;
+  *rows = std::make_unique<HeldRows>(by_employee_.at(code));
+  return true;
+}
+
+bool EmployeeRows::ReadBlock(Table& table, const std::string& code) {
+  attachment_ = 0;
+  by_employee_.clear();
+  own_statement_.clear();
+  std::vector<std::string> codes{code};
+  for (std::string& ahead : h_.emp.TextsAhead("EMPLEADO")) {
+    ahead.resize(TrimRight(ahead).size());
+    if (ahead != code) codes.push_back(std::move(ahead));
+  }
+  // A block of one is the employee's own statement.
+  if (codes.size() == 1 || watched_ == nullptr || watched_->watched() == nullptr) return false;
+  std::vector<Value> params;
+  for (const std::string& c : codes) params.push_back(Value::TextValue(c));
+  std::string sql = "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO IN (" +
+                    ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO, " +
+                    std::string(rule_.order);
+  std::unique_ptr<ResultSet> rows;
+  if (!watched_->watched()->Query(sql, params, &rows).ok()) return false;
+  std::vector<std::string> names;
+  int employee = -1, order = -1;
+  for (int i = 0; i < rows->ColumnCount(); ++i) {
+    names.push_back(rows->ColumnName(i));
+    std::string name = AsciiUpper(names.back());
+    if (name == "EMPLEADO") employee = i;
+    if (name == rule_.order) order = i;
+  }
+  if (employee < 0 || order < 0) return false;
+  for (const std::string& c : codes) by_employee_[c].Reset(names);
+  std::vector<Value::Kind> kinds = table.HeldKinds(*rows);
+  HeldRows* into = nullptr;
+  std::string current;
+  // The order value of the employee's last row: its kind and text.
+  Value::Kind last_kind = Value::Kind::kNull;
+  std::string last;
+  while (rows->Next()) {
+    bool first = into == nullptr || rows->TextView(employee) != current;
+    if (first) {
+      current.assign(rows->TextView(employee));
+      auto it = by_employee_.find(current);
+      into = it == by_employee_.end() ? nullptr : &it->second;
+    }
+    if (into == nullptr) continue;
+    Value::Kind kind = rows->StoredKind(order);
+    std::string_view value = kind == Value::Kind::kNull ? "" : rows->TextView(order);
+    if (!first && kind == last_kind && value == last) own_statement_.insert(current);
+    last_kind = kind;
+    last.assign(value);
+    into->AddRow(*rows, kinds);
+  }
+  if (!rows->status().ok()) {
+    by_employee_.clear();
+    return false;
+  }
+  attachment_ = h_.attachment();
+  emp_block_ = h_.emp.read_ahead_block();
+  return true;
+}
+
+}  // namespace tavlo

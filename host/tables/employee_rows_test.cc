@@ -1,0 +1,168 @@
+#include "host/tables/employee_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tavlo/calendar.h"
+#include "tests/testing/faulty_engine.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+// Four employees, one with a quote in its code and one without rows; spells
+// that tie on F_RETIRO and one still open (NULL F_RETIRO).
+constexpr char kRows[] =
+    "INSERT INTO HSL VALUES ('A', '2024-06-01', 200), ('A', '2023-01-01', 100),"
+    " ('O''N', '2024-02-01', 7), ('Z', '2020-01-01', 1);"
+    "INSERT INTO EMR VALUES ('A', '2019-05-01', '2020-01-31'), ('A', '2018-01-01', '2020-01-31'),"
+    " ('A', '2015-01-01', NULL), ('A', '2010-01-01', '2012-12-31'), ('O''N', '2001-01-01', NULL);";
+constexpr char kEmployees[] =
+    "SELECT 'A' AS EMPLEADO UNION ALL SELECT 'B' UNION ALL SELECT 'O''N' UNION ALL SELECT 'A'";
+
+std::string Quoted(const std::string& code) {
+  std::string out = "'";
+  for (char c : code) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string HistoryOf(const std::string& code) {
+  return "SELECT * FROM HSL WHERE HSL.EMPLEADO = " + Quoted(code) + " ORDER BY HSL.F_AUMENTO";
+}
+std::string SpellsOf(const std::string& code) {
+  return "SELECT * FROM EMR WHERE EMR.EMPLEADO   = " + Quoted(code) + " ORDER BY EMR.F_RETIRO";
+}
+
+class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (db_.db().empty()) return;
+    engine_ = db_.OpenWithSchema();
+    testing::Exec(*engine_, kRows);
+  }
+  void TearDown() override { ThisHost().Attach(nullptr); }
+
+  // Walks the employees `ahead` at a time and, for each, the rows its two
+  // statements give, one line a row; false when a statement failed.
+  bool Walk(Engine* engine, size_t ahead, std::vector<std::string>* lines) {
+    Host& h = ThisHost();
+    h.Attach(engine);
+    h.run.fault.clear();
+    h.emp.ReadAhead(ahead);
+    EXPECT_TRUE(h.emp.Send(kEmployees));
+    while (h.emp.Next()) {
+      std::string code = h.EMP.EMPLEADO.Str();
+      if (!h.hsl.Send(HistoryOf(code))) return false;
+      while (h.hsl.Next()) {
+        lines->push_back("HSL " + code + " " + IsoDate(DayNumberOf(h.HSL.F_AUMENTO)) + " " +
+                         std::to_string(h.HSL.SALARIO));
+      }
+      if (!h.emr.Send(SpellsOf(code))) return false;
+      while (h.emr.Next()) {
+        Long retired = DayNumberOf(h.EMR.F_RETIRO);
+        lines->push_back("EMR " + code + " " + IsoDate(DayNumberOf(h.EMR.F_ANTIGUEDAD)) + " " +
+                         (retired > 0 ? IsoDate(retired) : "-"));
+      }
+    }
+    h.emp.ReadAhead(1);
+    return true;
+  }
+
+  testing::TestDatabase db_{GetParam()};
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_P(EmployeeRowsTest, BlockGivesEachEmployeeTheRowsOfItsOwnStatement) {
+  const std::vector<std::string> want = {
+      "HSL A 2023-01-01 100.000000", "HSL A 2024-06-01 200.000000", "EMR A 2015-01-01 -",
+      "EMR A 2010-01-01 2012-12-31", "EMR A 2018-01-01 2020-01-31", "EMR A 2019-05-01 2020-01-31",
+      "HSL O'N 2024-02-01 7.000000", "EMR O'N 2001-01-01 -",        "HSL A 2023-01-01 100.000000",
+      "HSL A 2024-06-01 200.000000", "EMR A 2015-01-01 -",          "EMR A 2010-01-01 2012-12-31",
+      "EMR A 2018-01-01 2020-01-31", "EMR A 2019-05-01 2020-01-31",
+  };
+  FaultyEngine one_by_one(engine_.get(), 0, false);
+  FaultyEngine in_blocks(engine_.get(), 0, false);
+  std::vector<std::string> alone, ahead;
+  ASSERT_TRUE(Walk(&one_by_one, 1, &alone));
+  ASSERT_TRUE(Walk(&in_blocks, 500, &ahead));
+  // A's spells of 2018 and 2019 tie on F_RETIRO: their order is the engine's.
+  EXPECT_EQ(ahead, alone);
+  std::vector<std::string> sorted = alone, sorted_want = want;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(sorted_want.begin(), sorted_want.end());
+  EXPECT_EQ(sorted, sorted_want);
+  EXPECT_LT(in_blocks.operations(), one_by_one.operations());
+  EXPECT_EQ(ThisHost().run.fault, "");
+}
+
+// A block that cannot be read leaves the employee's own statement to answer:
+// its rows when it works, its own failure when it fails too.
+TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
+  FaultyEngine counted(engine_.get(), 0, false);
+  std::vector<std::string> lines;
+  {
+    // The operations before the first employee's statements.
+    Host& h = ThisHost();
+    h.Attach(&counted);
+    h.emp.ReadAhead(500);
+    ASSERT_TRUE(h.emp.Send(kEmployees));
+    ASSERT_TRUE(h.emp.Next());
+    h.emp.ReadAhead(1);
+  }
+  const int64_t block_read = counted.operations() + 1;
+  for (bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent);
+    FaultyEngine faulty(engine_.get(), block_read, persistent);
+    lines.clear();
+    bool worked = Walk(&faulty, 500, &lines);
+    EXPECT_TRUE(faulty.fired());
+    Host& h = ThisHost();
+    if (persistent) {
+      EXPECT_FALSE(worked);
+      EXPECT_EQ(h.hsl.status().message(), "injected fault");
+      EXPECT_EQ(h.run.fault,
+                "SELECT * FROM HSL WHERE HSL.EMPLEADO = 'A' ORDER BY HSL.F_AUMENTO injected fault");
+    } else {
+      EXPECT_TRUE(worked);
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[0], "HSL A 2023-01-01 100.000000");
+      EXPECT_EQ(h.run.fault, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EmployeeRowsTest, ::testing::ValuesIn(testing::TestEngines()));
+
+TEST(EmployeeOfStatementTest, ReadsOnlyTheRulesOwnText) {
+  struct Case {
+    std::string sql;
+    bool taken;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {HistoryOf("E1"), true, "E1"},
+      {HistoryOf("O'N"), true, "O'N"},
+      {HistoryOf("''"), true, "''"},
+      {HistoryOf(""), true, ""},
+      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = 'E1' ORDER BY HSL.F_AUMENTO DESC", false, ""},
+      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = 'E1' OR 'x' = 'x' ORDER BY HSL.F_AUMENTO", false,
+       ""},
+      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = E1 ORDER BY HSL.F_AUMENTO", false, ""},
+      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = ' ORDER BY HSL.F_AUMENTO", false, ""},
+      {SpellsOf("E1"), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string code;
+    EXPECT_EQ(EmployeeOfStatement(kSalaryHistoryRule, c.sql, &code), c.taken) << c.sql;
+    if (c.taken) {
+      EXPECT_EQ(code, c.code) << c.sql;
+    }
+  }
+  std::string code;
+  EXPECT_TRUE(EmployeeOfStatement(kPriorSpellsRule, SpellsOf("E1"), &code));
+  EXPECT_EQ(code, "E1");
+}
+
+}  // namespace
+}  // namespace tavlo
