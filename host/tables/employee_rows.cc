@@ -36,13 +36,13 @@ bool EmployeeRows::Answer(Table& table, std::string_view sql, std::unique_ptr<Re
   }
   bool held = attachment_ == h_.attachment() && emp_block_ == h_.emp.read_ahead_block() &&
               by_employee_.count(code) > 0;
-  if (!held && !ReadBlock(table, code)) return false;
+  if (!held && !ReadBlock(table, sql, code)) return false;
   if (own_statement_.count(code) > 0) return false;
   *rows = std::make_unique<HeldRows>(by_employee_.at(code));
   return true;
 }
 
-bool EmployeeRows::ReadBlock(Table& table, const std::string& code) {
+bool EmployeeRows::ReadBlock(Table& table, std::string_view own, const std::string& code) {
   attachment_ = 0;
   by_employee_.clear();
   own_statement_.clear();
@@ -59,7 +59,10 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code) {
                     ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO, " +
                     std::string(rule_.order);
   std::unique_ptr<ResultSet> rows;
-  if (!watched_->watched()->Query(sql, params, &rows).ok()) return false;
+  if (Status s = watched_->watched()->Query(sql, params, &rows); !s.ok()) {
+    watched_->Note(own, s);
+    return false;
+  }
   std::vector<std::string> names;
   int employee = -1, order = -1;
   for (int i = 0; i < rows->ColumnCount(); ++i) {
@@ -92,6 +95,7 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code) {
     into->AddRow(*rows, kinds);
   }
   if (!rows->status().ok()) {
+    watched_->Note(own, rows->status());
     by_employee_.clear();
     return false;
   }

@@ -14,8 +14,9 @@
 //
 // Keyed by the host's attachment and EMP's block of rows (Send() on EMP
 // starts a new one): for tables that nothing writes while a run reads its
-// employees. Should the block statement fail, the employee's own statement
-// runs and reports its own outcome.
+// employees. Should the block statement fail, the failure is noted as the
+// employee's own statement's (a run that met it is never committed) and that
+// statement runs and reports its own outcome.
 //
 // Thread safety: belongs to the table of one host, so to one thread.
 // Failure contract: none; a block that cannot be read is not held.
@@ -59,17 +60,17 @@ class EmployeeRows : public RowSource {
  public:
   // The block is read through the engine that `watched` watches, so that a
   // failed block is no failure of the run.
-  EmployeeRows(Host& h, const WatchedEngine* watched, const EmployeeRowsRule& rule)
+  EmployeeRows(Host& h, WatchedEngine* watched, const EmployeeRowsRule& rule)
       : h_(h), watched_(watched), rule_(rule) {}
 
   bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) override;
 
  private:
   // Reads the rows of the current employee and those read ahead of it.
-  bool ReadBlock(Table& table, const std::string& code);
+  bool ReadBlock(Table& table, std::string_view sql, const std::string& code);
 
   Host& h_;
-  const WatchedEngine* watched_;
+  WatchedEngine* watched_;
   EmployeeRowsRule rule_;
   uint64_t attachment_ = 0;  // 0: nothing held
   uint64_t emp_block_ = 0;

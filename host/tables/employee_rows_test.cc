@@ -96,8 +96,8 @@ TEST_P(EmployeeRowsTest, BlockGivesEachEmployeeTheRowsOfItsOwnStatement) {
   EXPECT_EQ(ThisHost().run.fault, "");
 }
 
-// A block that cannot be read leaves the employee's own statement to answer:
-// its rows when it works, its own failure when it fails too.
+// A block that cannot be read is a failure of the employee's own statement,
+// which still answers: its rows when it works, its own failure when not.
 TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
   FaultyEngine counted(engine_.get(), 0, false);
   std::vector<std::string> lines;
@@ -127,7 +127,8 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
       EXPECT_TRUE(worked);
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(lines[0], "HSL A 2023-01-01 100.000000");
-      EXPECT_EQ(h.run.fault, "");
+      EXPECT_EQ(h.run.fault,
+                "SELECT * FROM HSL WHERE HSL.EMPLEADO = 'A' ORDER BY HSL.F_AUMENTO injected fault");
     }
   }
 }

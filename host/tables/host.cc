@@ -19,7 +19,7 @@ Host::Host()
       rru(DescOf<RruRecord>(), &RRU),
       watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
-  const auto* watched = static_cast<const WatchedEngine*>(watched_.get());
+  auto* watched = static_cast<WatchedEngine*>(watched_.get());
   hsl.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule));
   emr.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule));
 }
