@@ -46,7 +46,8 @@ void WriteIndex(Frame& f, TextFile& file, const std::vector<std::string>& copies
   // The index names the copies by their final names.
   Status written = WriteLine(file, kIndexHeading);
   for (size_t i = 0; i < copies.size() && written.ok(); ++i) written = WriteLine(file, copies[i]);
-  file.Close();
+  Status closed = file.Close();
+  if (written.ok()) written = closed;
   if (!written.ok()) {
     SpoilOutput(run, name);
     NoteFailure(f.h, WithFinalNames(run, written.message()));

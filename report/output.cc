@@ -112,7 +112,16 @@ void EndReport(Frame& f) {
 }
 
 void CloseReport(Frame& f) {
-  if (IsFileDestination(f.h) && f.text_file != nullptr) f.text_file->Close();
+  if (IsFileDestination(f.h) && f.text_file != nullptr && f.text_file->is_open()) {
+    // The last lines are written here: a file short of them is never put in
+    // place.
+    std::string name(f.text_file->NAME.View());
+    Status closed = f.text_file->Close();
+    if (!closed.ok()) {
+      SpoilOutput(f.h.run, name);
+      NoteFailure(f.h, WithFinalNames(f.h.run, closed.message()));
+    }
+  }
   if (f.report) f.report->Close(f.h.printer, f.h.run);
   PutPrinterBack(f.h);
   if (f.pages) f.pages->Free();

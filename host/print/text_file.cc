@@ -9,6 +9,12 @@
 #include <cstring>
 
 namespace tavlo {
+namespace {
+
+// Lines are written to the file this many bytes at a time.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+}  // namespace
 
 TextFile::~TextFile() { Close(); }
 
@@ -41,10 +47,33 @@ Status TextFile::Open(FileAccess access) {
   return Status::Ok();
 }
 
-void TextFile::Close() {
-  if (fd_ < 0) return;
-  close(fd_);
+Status TextFile::Close() {
+  if (fd_ < 0) return Status::Ok();
+  Status flushed = Flush();
+  if (close(fd_) != 0 && flushed.ok() && writable_) flushed = Fail("write");
   fd_ = -1;
+  write_error_ = 0;
+  buffer_.clear();
+  return flushed;
+}
+
+Status TextFile::Flush() {
+  if (write_error_ == 0 && !buffer_.empty()) {
+    bool written = lseek(fd_, 0, SEEK_END) >= 0;
+    size_t done = 0;
+    while (written && done < buffer_.size()) {
+      ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      written = n > 0;
+      if (written) done += static_cast<size_t>(n);
+    }
+    if (!written) write_error_ = errno;
+  }
+  buffer_.clear();
+  if (write_error_ == 0) return Status::Ok();
+  errno = write_error_;
+  return Fail("write");
 }
 
 Status TextFile::Create() {
@@ -67,24 +96,18 @@ Status TextFile::Append() {
     errno = EBADF;
     return Fail("write");
   }
-  std::string line(STRING.Trimmed());
-  line.push_back('\n');
-  if (lseek(fd_, 0, SEEK_END) < 0) return Fail("write");
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail("write");
-    done += static_cast<size_t>(n);
-  }
-  return Status::Ok();
+  if (write_error_ != 0) return Flush();
+  buffer_.append(STRING.Trimmed());
+  buffer_.push_back('\n');
+  if (buffer_.size() < kBufferBytes) return Status::Ok();
+  return Flush();
 }
 
 long TextFile::Size() const {
   if (fd_ < 0) return -1;
   struct stat st;
   if (fstat(fd_, &st) != 0) return -1;
-  return static_cast<long>(st.st_size);
+  return static_cast<long>(st.st_size) + static_cast<long>(buffer_.size());
 }
 
 Status CopyFileTo(const std::string& from, const std::string& to) {

@@ -65,5 +65,51 @@ TEST(TextFile, SharingAndErrors) {
   EXPECT_EQ(copied.message(), "No such file or directory");
 }
 
+// Lines are written a buffer at a time: a write that fails shows at the
+// Append() that fills the buffer, or at Close() for the last lines, and at
+// every Append() after it.
+TEST(TextFile, WriteErrorsShowAtAppendOrClose) {
+  const std::string full = "/dev/full: cannot write: " + std::string(std::strerror(ENOSPC));
+  TextFile f;
+  f.NAME.Set("/dev/full");
+  ASSERT_TRUE(f.Open(FileAccess::kReadWriteDenyWrite).ok());
+  f.STRING.Set("one line");
+  ASSERT_TRUE(f.Append().ok());
+  EXPECT_EQ(f.Close().message(), full);
+  EXPECT_TRUE(f.Close().ok());  // nothing open any more
+
+  ASSERT_TRUE(f.Open(FileAccess::kReadWriteDenyWrite).ok());
+  f.STRING.Set(std::string(200, 'x'));
+  Status appended;
+  int lines = 0;
+  while (appended.ok() && lines < 100000) {
+    appended = f.Append();
+    ++lines;
+  }
+  EXPECT_LT(lines, 100000);
+  EXPECT_EQ(appended.message(), full);
+  EXPECT_EQ(f.Append().message(), full);
+  EXPECT_EQ(f.Close().message(), full);
+}
+
+// Many buffers' worth of lines all reach the file, in order.
+TEST(TextFile, LongFileIsComplete) {
+  testing::TempDir dir;
+  TextFile f;
+  f.NAME.Set(dir.File("long.txt"));
+  ASSERT_TRUE(f.Create().ok());
+  ASSERT_TRUE(f.Open(FileAccess::kReadWriteDenyWrite).ok());
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    f.STRING.Set(line);
+    ASSERT_TRUE(f.Append().ok());
+    expected += line + "\n";
+  }
+  EXPECT_EQ(f.Size(), static_cast<long>(expected.size()));
+  ASSERT_TRUE(f.Close().ok());
+  EXPECT_EQ(testing::ReadFile(dir.File("long.txt")), expected);
+}
+
 }  // namespace
 }  // namespace tavlo
