@@ -102,6 +102,12 @@ void ShowReport(Frame& f) {
   }
   if (s.LANDSCAPE != 0) report.SetLandscape(true);
   report.SetPreview(f.pages.get());
+  // The page images are read by the "MetaFile" copies and by the preview at a
+  // terminal; the pages themselves only when they may be printed. A batch run
+  // without printing keeps neither.
+  const DeviceRequest& device = f.h.device;
+  report.SetPageImages(DestinationIs(f.h, "METAFILE") || device.interactive);
+  report.SetKeepPages(device.interactive || device.print);
 }
 
 void EndReport(Frame& f) {

@@ -135,6 +135,42 @@ TEST_F(OutputTest, ArchivoEmptiesAnOldTextFile) {
   EXPECT_EQ(f.h.run.outputs, (std::vector<std::string>{Base() + ".syt"}));
 }
 
+// Page images are rendered only for those who look at them (the "MetaFile"
+// copies and the preview at a terminal), and the pages kept only when they
+// may be printed: a batch run to "Archivo" without printing keeps neither.
+TEST_F(OutputTest, PagesAndTheirImagesAreKeptOnlyWhereUsed) {
+  struct Case {
+    const char* destination;
+    bool interactive, print;
+    bool images, pages;
+  };
+  for (const Case& c :
+       {Case{"Archivo", false, false, false, false}, Case{"Disco", false, false, false, false},
+        Case{"Disco", false, true, false, true}, Case{"MetaFile", false, false, true, false},
+        Case{"Archivo", true, false, true, true}}) {
+    Host& h = ThisHost();
+    h.device.interactive = c.interactive;
+    h.device.print = c.print;
+    Frame f(h);
+    Start(f, c.destination);
+    PrintLines(f, kLinesPerPage + 1);
+    f.report->EndPage();
+    std::string where = std::string(c.destination) + (c.interactive ? " at a terminal" : "") +
+                        (c.print ? " printed" : "");
+    ASSERT_EQ(f.pages->Records(), 2u) << where;
+    size_t images = 0;
+    for (const auto& e : std::filesystem::directory_iterator(f.report->folder())) {
+      images += e.path().extension() == ".wmf";
+    }
+    EXPECT_EQ(images, c.images ? 2u : 0u) << where;
+    EXPECT_EQ(testing::FileExists(f.pages->Get(1).FILENAME.Str()), c.images) << where;
+    EXPECT_EQ(f.report->Pages().size(), c.pages ? 2u : 0u) << where;
+    h.device.interactive = false;  // no preview to answer in the test
+    Finish(f);
+    EXPECT_TRUE(h.run.failures.empty()) << where;
+  }
+}
+
 TEST_F(OutputTest, FontAndOrientationSettings) {
   Host& h = ThisHost();
   {

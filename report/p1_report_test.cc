@@ -300,6 +300,7 @@ TEST_F(P1ReportTest, ALineWithoutANoveltySaysSoAndIsCounted) {
   f.report->SetPreview(f.pages.get());
   OpenTextFile(f);
   ShowReport(f);
+  f.report->SetKeepPages(true);  // a batch run keeps none; the test reads them
   Fill(f.RPT, "E001", "     675000");
   PrintDetailLine(f);
   Fill(f.RPT, "E002", "     -66667");

@@ -69,15 +69,20 @@ bool PageSpill::Append(const PageImage& page) {
 
 bool PageSpill::ReadAll(std::vector<PageImage>* pages) {
   pages->clear();
+  return ForEach([pages](const PageImage& page) { pages->push_back(page); });
+}
+
+bool PageSpill::ForEach(const PageVisitor& visit) {
   if (file_ == nullptr || std::fflush(file_) != 0) return false;
   long end = std::ftell(file_);
   if (end < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
   Reader r(file_);
   bool ok = true;
+  PageImage page;
   while (ok && std::ftell(file_) < end) {
     int64_t count;
     ok = r.Int(&count) && count >= 0;
-    PageImage page;
+    page.texts.clear();
     for (int64_t i = 0; ok && i < count; ++i) {
       PageText t;
       ok = r.IntAs(&t.x) && r.IntAs(&t.y) && r.IntAs(&t.width) && r.IntAs(&t.height) &&
@@ -85,7 +90,7 @@ bool PageSpill::ReadAll(std::vector<PageImage>* pages) {
            r.IntAs(&t.font.color) && r.Text(&t.text) && r.Text(&t.font.typeface);
       if (ok) page.texts.push_back(std::move(t));
     }
-    if (ok) pages->push_back(std::move(page));
+    if (ok) visit(page);
   }
   ok = std::fseek(file_, 0, SEEK_END) == 0 && ok;
   return ok;

@@ -28,6 +28,8 @@ class PageSpill {
   bool Append(const PageImage& page);
   // Every page appended, in order.
   bool ReadAll(std::vector<PageImage>* pages);
+  // Hands every page appended to `visit`, in order, reading one at a time.
+  bool ForEach(const PageVisitor& visit);
 
  private:
   std::string path_;

@@ -57,15 +57,26 @@ void DrawText(cairo_t* cr, const PageText& t) {
 
 Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width, int height,
                 int copies) {
+  return WritePdf(
+      path,
+      [&pages](const PageVisitor& visit) {
+        for (const PageImage& page : pages) visit(page);
+        return true;
+      },
+      width, height, copies);
+}
+
+Status WritePdf(const std::string& path, const PageWalk& pages, int width, int height, int copies) {
   cairo_surface_t* surface =
       cairo_pdf_surface_create(path.c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
-  for (int copy = 0; copy < copies; ++copy) {
-    for (const PageImage& page : pages) {
+  bool read = true;
+  for (int copy = 0; copy < copies && read; ++copy) {
+    read = pages([cr](const PageImage& page) {
       for (const PageText& t : page.texts) DrawText(cr, t);
       cairo_show_page(cr);
-    }
+    });
   }
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -75,6 +86,7 @@ Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, in
   if (status != CAIRO_STATUS_SUCCESS) {
     return Status::Error(path + ": cannot be written: " + cairo_status_to_string(status));
   }
+  if (!read) return Status::Error(path + ": cannot be written: the pages cannot be read back");
   return Status::Ok();
 }
 

@@ -21,6 +21,10 @@ namespace tavlo {
 // REQUIRES: width, height > 0; copies >= 1.
 Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width, int height,
                 int copies);
+// The same, the pages drawn as `pages` hands them over (once for each copy),
+// one at a time, so that memory does not grow with them; an error too when
+// they cannot be read back.
+Status WritePdf(const std::string& path, const PageWalk& pages, int width, int height, int copies);
 
 }  // namespace tavlo
 

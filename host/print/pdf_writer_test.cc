@@ -62,5 +62,27 @@ TEST(WritePdf, UnwritablePathIsNamed) {
   EXPECT_EQ(written.message().find(path + ": cannot be written: "), 0u) << written.message();
 }
 
+// Pages handed over one at a time are drawn as they come; a walk that cannot
+// read them back fails the file.
+TEST(WritePdf, PagesFromAWalk) {
+  testing::TempDir dir;
+  std::string path = dir.File("w.pdf");
+  int handed = 0;
+  PageWalk pages = [&handed](const PageVisitor& visit) {
+    for (const char* text : {"primera", "segunda"}) {
+      visit(Page(text));
+      ++handed;
+    }
+    return handed < 4;  // the second walk fails after its pages
+  };
+  ASSERT_TRUE(WritePdf(path, pages, 11000, 8500, 1).ok());
+  EXPECT_NE(testing::CaptureCommand("pdfinfo '" + path + "'").find("Pages:           2\n"),
+            std::string::npos);
+  EXPECT_NE(testing::CaptureCommand("pdftotext '" + path + "' -").find("segunda"),
+            std::string::npos);
+  EXPECT_EQ(WritePdf(path, pages, 11000, 8500, 1).message(),
+            path + ": cannot be written: the pages cannot be read back");
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -63,8 +63,8 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
   return Status::Error("printing to " + printer + " failed" + (said.empty() ? "" : ": " + said));
 }
 
-Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                  const PrinterState& printer, RunState& run) {
+Status PrintPages(const PageWalk& pages, int width, int height, const PrinterState& printer,
+                  RunState& run) {
   if (printer.to_file) {
     if (printer.file.empty()) return Status::Error("print file: no file name is set");
     std::string temp;

@@ -24,8 +24,8 @@ namespace tavlo {
 
 // Writes the pages and stages them in `run`: the print file as an output, or
 // the PDF as a print job for the current printer.
-Status PrintPages(const std::vector<PageImage>& pages, int width, int height,
-                  const PrinterState& printer, RunState& run);
+Status PrintPages(const PageWalk& pages, int width, int height, const PrinterState& printer,
+                  RunState& run);
 
 // Runs `lp` on `file`; the print command is looked up on PATH.
 Status SendToPrinter(const std::string& file, const std::string& printer, int copies);

@@ -234,6 +234,26 @@ void Report::EndPage() {
 
 void Report::FinishPage() {
   page_open_ = false;
+  ++page_count_;
+  char name[32];
+  std::snprintf(name, sizeof(name), "/page%04d.wmf", PageCount());
+  std::string path = (folder_.empty() ? std::string("/nonexistent") : folder_) + name;
+  if (images_ && !folder_.empty()) WriteImage(path);
+  if (list_ != nullptr) list_->Add(path);
+  if (!keep_pages_) {
+    page_ = PageImage();
+    return;
+  }
+  if (spill_ != nullptr && !spill_->Append(page_)) {
+    // Keep the pages in memory from here on.
+    if (!spill_->ReadAll(&pages_)) errors_.push_back("pages: cannot be read back to be printed");
+    spill_.reset();
+  }
+  if (spill_ == nullptr) pages_.push_back(std::move(page_));
+  page_ = PageImage();
+}
+
+void Report::WriteImage(const std::string& path) {
   WmfWriter wmf(PageWidth(), PageHeight());
   for (const PageText& t : page_.texts) {
     int x = t.x;
@@ -247,29 +267,14 @@ void Report::FinishPage() {
     }
     wmf.Text(x, t.y, t.text, WmfFontOf(t.font), t.font.color, align);
   }
-  ++page_count_;
-  if (spill_ != nullptr && !spill_->Append(page_)) {
-    // Keep the pages in memory from here on.
-    if (!spill_->ReadAll(&pages_)) errors_.push_back("pages: cannot be read back to be printed");
-    spill_.reset();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << wmf.Finish();
+  out.close();
+  if (out) {
+    files_.push_back(path);
+  } else {
+    errors_.push_back("page image " + path + ": cannot be written");
   }
-  if (spill_ == nullptr) pages_.push_back(std::move(page_));
-  page_ = PageImage();
-
-  char name[32];
-  std::snprintf(name, sizeof(name), "/page%04d.wmf", PageCount());
-  std::string path = (folder_.empty() ? std::string("/nonexistent") : folder_) + name;
-  if (!folder_.empty()) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << wmf.Finish();
-    out.close();
-    if (out) {
-      files_.push_back(path);
-    } else {
-      errors_.push_back("page image " + path + ": cannot be written");
-    }
-  }
-  if (list_ != nullptr) list_->Add(path);
 }
 
 const std::vector<PageImage>& Report::Pages() const {
@@ -278,6 +283,14 @@ const std::vector<PageImage>& Report::Pages() const {
     if (spill_->ReadAll(&all)) pages_ = std::move(all);
   }
   return pages_;
+}
+
+bool Report::EachPage(const PageVisitor& visit) const {
+  if (spill_ != nullptr && static_cast<int>(pages_.size()) != page_count_) {
+    return spill_->ForEach(visit);
+  }
+  for (const PageImage& page : pages_) visit(page);
+  return true;
 }
 
 Real Report::TotalOf(int i) const {
@@ -289,7 +302,8 @@ void Report::Close(const PrinterState& printer, RunState& run) {
   if (!open_) return;
   open_ = false;
   if (!print_on_close_) return;
-  Status printed = PrintPages(Pages(), PageWidth(), PageHeight(), printer, run);
+  PageWalk pages = [this](const PageVisitor& visit) { return EachPage(visit); };
+  Status printed = PrintPages(pages, PageWidth(), PageHeight(), printer, run);
   if (!printed.ok()) run.failures.push_back(printed.message());
 }
 

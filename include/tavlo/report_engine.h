@@ -6,10 +6,14 @@
 // lines and the closing total band flow down the page area and break to a new
 // page when the next band would pass its bottom. A total control shows the
 // engine-kept sum of one detail control's value (a text read back as a
-// number) over the detail lines printed. Every finished page is rendered into
-// a page image, a Windows Metafile in the report's private temporary folder,
-// and its path is added to the page list; the folder goes with the report.
-// When asked, closing the report prints the pages (printer.h).
+// number) over the detail lines printed. Every finished page enters the page
+// list under the path of its page image, a Windows Metafile in the report's
+// private temporary folder; the image itself is rendered only when the report
+// keeps page images (SetPageImages(), on unless turned off), so a run whose
+// pages nobody looks at writes none. The finished pages themselves are kept
+// in a file in that folder when the report keeps its pages (SetKeepPages(),
+// on unless turned off), to be printed one at a time; the folder goes with
+// the report. When asked, closing the report prints the pages (printer.h).
 //
 // Thread safety: a report and its page list belong to one thread.
 // Failure contract: nothing here throws or stops the run. A page image that
@@ -101,6 +105,11 @@ struct PageImage {
   std::vector<PageText> texts;
 };
 
+// Hands each finished page in turn to a visitor, holding one at a time;
+// returns false when the pages cannot be read back.
+using PageVisitor = std::function<void(const PageImage&)>;
+using PageWalk = std::function<bool(const PageVisitor&)>;
+
 // The shown text of a value with a picture: "s" pictures take texts, the
 // others numbers, dates and times (a text is read back first; a blank text
 // shows blank).
@@ -143,7 +152,16 @@ class Report {
   // Finished pages go to `pages` (not owned; it must outlive the printing).
   void SetPreview(PageList* pages) { list_ = pages; }
   // Sends the rendered pages to the printer when the report is closed.
+  // REQUIRES: the report keeps its pages.
   void SetPrintOnClose(bool on) { print_on_close_ = on; }
+  // Whether finished pages are rendered into page images (on by default).
+  // Set before the first page ends; a page finished while it is off has its
+  // path in the page list but no image.
+  void SetPageImages(bool on) { images_ = on; }
+  // Whether finished pages are kept to be printed or read back (on by
+  // default). Set before the first page ends; with it off, Pages() and
+  // EachPage() find no page.
+  void SetKeepPages(bool on) { keep_pages_ = on; }
 
   // Shows (begins) the report: makes the folder of its page images.
   void Open();
@@ -160,8 +178,11 @@ class Report {
   Real TotalOf(int i) const;
   int PageCount() const { return page_count_; }
   // The finished pages; they are kept in a file beside the page images and
-  // read back here.
+  // read back here, all at once.
   const std::vector<PageImage>& Pages() const;
+  // Hands the finished pages to `visit` in order, reading one at a time;
+  // false when they cannot be read back.
+  bool EachPage(const PageVisitor& visit) const;
   // The page size: the paper, with its longer side across in landscape.
   int PageWidth() const;
   int PageHeight() const;
@@ -174,6 +195,8 @@ class Report {
   void StartPage();
   void PrintBand(const ReportBand& band, int x, int y);
   void FinishPage();
+  // Renders the page being finished into the page image at `path`.
+  void WriteImage(const std::string& path);
 
   ReportLayout layout_;
   PageList* list_ = nullptr;
@@ -182,6 +205,8 @@ class Report {
   bool open_ = false;
   bool page_open_ = false;
   bool ended_ = false;
+  bool images_ = true;
+  bool keep_pages_ = true;
   int cursor_ = 0;            // top of the next band on the open page
   std::vector<Real> totals_;  // per detail control
   std::vector<bool> summed_;  // detail controls that a total control sums
