@@ -152,11 +152,14 @@ constexpr FieldDesc kFac[] = {
 
 template <class R, size_t N>
 constexpr TableDesc Describe(const char* name, const FieldDesc (&fields)[N],
-                             const char* unique = nullptr, bool covering_index = false) {
-  return TableDesc{name, fields, N, sizeof(R), unique, covering_index};
+                             const char* unique = nullptr, bool covering_index = false,
+                             const char* order_index = nullptr) {
+  return TableDesc{name, fields, N, sizeof(R), unique, covering_index, order_index};
 }
 
-constexpr TableDesc kEmpDesc = Describe<EmpRecord>("EMP", kEmp);
+// A run reads the active employees of one payroll type and class by surname.
+constexpr TableDesc kEmpDesc = Describe<EmpRecord>(
+    "EMP", kEmp, nullptr, false, "TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, EMPLEADO");
 constexpr TableDesc kHslDesc = Describe<HslRecord>("HSL", kHsl);
 constexpr TableDesc kEmrDesc = Describe<EmrRecord>("EMR", kEmr);
 constexpr TableDesc kTnmDesc = Describe<TnmRecord>("TNM", kTnm);

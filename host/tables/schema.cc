@@ -104,6 +104,14 @@ std::string CreateTable(const Dialect& d, const TableDesc& t) {
     sql += std::string("CREATE INDEX IF NOT EXISTS ") + t.name + "_" + Columns(t, "_") + "\n  ON " +
            t.name + " (" + Columns(t, ", ") + ");\n";
   }
+  if (t.order_index != nullptr) {
+    std::string name = t.order_index;
+    for (size_t at = name.find(", "); at != std::string::npos; at = name.find(", ", at)) {
+      name.replace(at, 2, "_");
+    }
+    sql += std::string("CREATE INDEX IF NOT EXISTS ") + t.name + "_" + name + "\n  ON " + t.name +
+           " (" + t.order_index + ");\n";
+  }
   return sql;
 }
 

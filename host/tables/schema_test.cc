@@ -65,6 +65,28 @@ class SchemaTest : public ::testing::TestWithParam<std::string> {
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(testing::TestEngines()),
                          [](const auto& info) { return info.param; });
 
+// The employees of a run are read by surname from an index, without a sort
+// of their own (a sort of a large payroll spills to temporary files).
+TEST_P(SchemaTest, EmployeesComeInReportOrderFromAnIndex) {
+  const std::string index = "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO";
+  if (GetParam() == "sqlite") {
+    std::vector<std::string> plan =
+        QueryRows(*db_,
+                  "EXPLAIN QUERY PLAN SELECT * FROM EMP WHERE EMP.TIPO_NOM = 'QUIN' AND "
+                  "EMP.CLASE_NOM = '01' AND EMP.ESTADO = ' ' ORDER BY EMP.APELLIDO,EMP.EMPLEADO");
+    std::string text;
+    for (const std::string& row : plan) text += row + "\n";
+    EXPECT_NE(text.find("USING INDEX " + index), std::string::npos) << text;
+    EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+  } else {
+    EXPECT_EQ(QueryRows(*db_,
+                        "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                        "AND tablename = 'emp' AND indexdef LIKE "
+                        "'%(tipo_nom, clase_nom, estado, apellido, empleado)'"),
+              (std::vector<std::string>{"emp_tipo_nom_clase_nom_estado_apellido_empleado"}));
+  }
+}
+
 TEST_P(SchemaTest, EveryTextColumnHoldsItsFieldsWidthInBytes) {
   for (size_t t = 0; t < count_; ++t) {
     const TableDesc& table = *tables_[t];

@@ -189,6 +189,9 @@ struct TableDesc {
   // Whether an index holds every column, in order, so that rows are read
   // from it alone.
   bool covering_index;
+  // The columns of an index that gives the rows in the order a run reads
+  // them ("A, B"), so that they need no sort; nullptr when none is made.
+  const char* order_index = nullptr;
 };
 
 // The description of each record type's table.
