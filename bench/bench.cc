@@ -5,9 +5,17 @@
 // in the fewest statements, on the same database (bench/floor_ENGINE.sql).
 //
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
-//               [--mode run|import] [--concurrent K]
+//               [--mode run|import] [--concurrent K] [--destinations D,D]
 //
-// Each figure is the best of R runs (default 3), the floor's too.
+// Each figure is the best of R runs (default 3), the floor's too; each run
+// is followed by a floor, so that the two meet the machine in the same state.
+// Beside the time, a run's peak memory (its largest resident set), the peak
+// size of its temporary folder (the runs' TMPDIR, sampled while they run)
+// and, on SQLite, the statements it sent per employee read (the engine
+// counts them when TAVLO_STATEMENT_COUNT names a file) are shown. With two
+// sizes or more, the largest is set against the smallest. --destinations
+// also times the run to each destination named ("Archivo", "Disco" with
+// --print, "MetaFile"), with its peak memory and temporary disk.
 // With --db a PostgreSQL URL, the company is made there (one size, the first
 // of --sizes, its tables dropped first) instead of in SQLite files.
 // With --concurrent K (2 to 4), K runs of different keys (periods 24 and 12,
@@ -43,7 +51,39 @@ struct Measure {
   double seconds = 0;
   long peak_kib = 0;
   int exit_code = -1;
+  double temp_mib = 0;     // the largest the runs' temporary folder grew
+  int64_t statements = 0;  // sent to SQLite, when counted
 };
+
+// Where the runs make their temporary files (TMPDIR), watched for its size,
+// and the file the SQLite engine adds its statement count to.
+struct Watch {
+  std::string temp_dir;
+  std::string count_file;
+};
+Watch watch;
+
+// Bytes of the files under `dir`.
+uintmax_t FolderBytes(const std::string& dir) {
+  std::error_code ec;
+  uintmax_t bytes = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code size_ec;
+    if (it->is_regular_file(size_ec)) {
+      uintmax_t n = it->file_size(size_ec);
+      if (!size_ec) bytes += n;
+    }
+  }
+  return bytes;
+}
+
+int64_t CountedStatements() {
+  std::ifstream in(watch.count_file);
+  int64_t total = 0, n = 0;
+  while (in >> n) total += n;
+  return total;
+}
 
 pid_t StartTavlo(const std::vector<std::string>& args) {
   std::fflush(stdout);
@@ -54,6 +94,8 @@ pid_t StartTavlo(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
+    if (!watch.temp_dir.empty()) setenv("TMPDIR", watch.temp_dir.c_str(), 1);
+    if (!watch.count_file.empty()) setenv("TAVLO_STATEMENT_COUNT", watch.count_file.c_str(), 1);
     execv(TAVLO_BINARY, argv.data());
     _exit(127);
   }
@@ -62,21 +104,41 @@ pid_t StartTavlo(const std::vector<std::string>& args) {
 
 // Runs the commands of `runs` at once; the time is until the last ends, the
 // peak the largest, the exit code the first that is not 0.
+// The temporary folder is sampled while they run (every millisecond or so,
+// from this process), when one is watched.
 Measure RunTogether(const std::vector<std::vector<std::string>>& runs) {
   Measure m;
+  if (!watch.count_file.empty()) std::filesystem::remove(watch.count_file);
   auto start = std::chrono::steady_clock::now();
   std::vector<pid_t> pids;
   for (const auto& args : runs) pids.push_back(StartTavlo(args));
   m.exit_code = 0;
-  for (pid_t pid : pids) {
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    m.peak_kib = std::max(m.peak_kib, ru.ru_maxrss);
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (m.exit_code == 0) m.exit_code = code;
+  uintmax_t temp_peak = 0;
+  size_t ended = 0;
+  std::vector<bool> done(pids.size(), false);
+  while (ended < pids.size()) {
+    for (size_t i = 0; i < pids.size(); ++i) {
+      if (done[i]) continue;
+      int status = 0;
+      struct rusage ru {};
+      pid_t got = wait4(pids[i], &status, watch.temp_dir.empty() ? 0 : WNOHANG, &ru);
+      if (got != pids[i]) continue;
+      done[i] = true;
+      ++ended;
+      if (ended == pids.size()) {
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+      m.peak_kib = std::max(m.peak_kib, ru.ru_maxrss);
+      int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (m.exit_code == 0) m.exit_code = code;
+    }
+    if (ended < pids.size() && !watch.temp_dir.empty()) {
+      temp_peak = std::max(temp_peak, FolderBytes(watch.temp_dir));
+      usleep(1000);
+    }
   }
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.temp_mib = static_cast<double>(temp_peak) / (1024.0 * 1024.0);
+  if (!watch.count_file.empty()) m.statements = CountedStatements();
   return m;
 }
 
@@ -125,33 +187,26 @@ void DropTables(const std::string& url) {
   Check(Open(url, true)->ExecScript(sql + " CASCADE;"), "drop");
 }
 
+// The floor's script for the engine, run as one script of its own
+// transaction, without parameters.
 double Floor(Engine& db) {
   std::string sql =
       ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor_" + std::string(db.Kind()) + ".sql");
-  if (db.Kind() == "postgresql") {
-    // A script of its own transaction, without parameters.
-    auto start = std::chrono::steady_clock::now();
-    Check(db.ExecScript(sql), "floor");
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
-    return seconds;
-  }
-  std::vector<Value> params{Value::TextValue(IsoDate(Today()))};
-  // The demo's ranges: pay from F_IniAcu to F_InicialPr, the projection's
-  // sample over the PrdPry (4) half-month periods before F_InicialPr.
-  for (int i = 0; i < 4; ++i) {
-    bool projection = i == 3;
-    params.push_back(Value::TextValue(projection ? "2026-10-01" : "2026-07-01"));
-    params.push_back(Value::TextValue("2026-12-01"));
-  }
   auto start = std::chrono::steady_clock::now();
-  Check(db.Begin(), "floor");
-  Check(db.Exec(sql, params), "floor");
-  Check(db.Commit(), "floor");
+  Check(db.ExecScript(sql), "floor");
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
   return seconds;
+}
+
+// The employees the benchmark's run reads: type QUIN, class 01, active.
+int64_t RunEmployees(Engine& db) {
+  std::unique_ptr<ResultSet> r;
+  Check(db.Query("SELECT COUNT(*) FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01'"
+                 " AND ESTADO = ' '",
+                 {}, &r),
+        "count");
+  return r->Next() ? r->Integer(0) : 0;
 }
 
 void SetTrace(Engine& db, bool on) {
@@ -171,6 +226,8 @@ Measure BestRun(Engine& db, const std::vector<std::vector<std::string>>& runs, i
     if (m.exit_code != 0) return m;
     if (i == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
     best.peak_kib = std::max(best.peak_kib, m.peak_kib);
+    best.temp_mib = std::max(best.temp_mib, m.temp_mib);
+    best.statements = m.statements;
     best.exit_code = 0;
   }
   return best;
@@ -240,6 +297,7 @@ int Main(int argc, char** argv) {
   std::string mode = "run";
   int repeat = 3;
   int concurrent = 0;
+  std::vector<std::string> destinations;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--sizes") {
@@ -256,12 +314,16 @@ int Main(int argc, char** argv) {
     } else if (a == "--mode" &&
                (std::string(argv[i + 1]) == "run" || std::string(argv[i + 1]) == "import")) {
       mode = argv[i + 1];
+    } else if (a == "--destinations") {
+      std::stringstream ss(argv[i + 1]);
+      std::string item;
+      while (std::getline(ss, item, ',')) destinations.push_back(item);
     } else if (a == "--concurrent") {
       concurrent = std::clamp(std::atoi(argv[i + 1]), 2, 4);
     } else {
       std::fprintf(stderr,
                    "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]"
-                   " [--mode run|import] [--concurrent K]\n");
+                   " [--mode run|import] [--concurrent K] [--destinations D,D]\n");
       return 2;
     }
   }
@@ -269,8 +331,17 @@ int Main(int argc, char** argv) {
   if (mode == "import") return ImportBench(sizes, dir, url, repeat);
   if (!url.empty()) sizes.resize(1);
   std::printf("cores: %ld; best of %d runs each\n", sysconf(_SC_NPROCESSORS_ONLN), repeat);
-  std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s\n", "N", "run s", "employees/s", "peak MiB",
-              "floor s", "ratio", "trace s", "ratio");
+  std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s %9s %10s\n", "N", "run s", "employees/s",
+              "peak MiB", "floor s", "ratio", "trace s", "ratio", "temp MiB", "stmts/emp");
+  watch.temp_dir = dir + "/tmp";
+  watch.count_file = dir + "/statements.count";
+  std::filesystem::create_directories(watch.temp_dir);
+  struct Row {
+    int64_t n;
+    Measure plain;
+  };
+  std::vector<Row> rows;
+  std::vector<std::string> lines;
   for (int64_t n : sizes) {
     std::string db = url.empty() ? dir + "/payroll-" + std::to_string(n) + ".db" : url;
     bool fresh = !url.empty() || !std::filesystem::exists(db);
@@ -287,14 +358,27 @@ int Main(int argc, char** argv) {
       Check(engine->ExecScript("VACUUM ANALYZE"), "vacuum");
       Check(engine->ExecScript("CHECKPOINT"), "checkpoint");
     }
+    int64_t employees = RunEmployees(*engine);
     std::string base = dir + "/prima-" + std::to_string(n);
     std::vector<std::string> args{"run",      "--db",     db,        "--concept",  "PRIM",
                                   "--period", "24",       "--class", "01",         "--destination",
                                   "Archivo",  "--output", base,      "--no-print", "--run-number",
                                   "1"};
-    Measure plain = BestRun(*engine, {args}, repeat);
+    // The run and its floor one after the other, so that both meet the
+    // machine in the same state.
+    Measure plain;
     double floor = 0;
     for (int i = 0; i < repeat; ++i) {
+      Measure m = BestRun(*engine, {args}, 1);
+      if (m.exit_code != 0) {
+        plain = m;
+        break;
+      }
+      if (i == 0 || m.seconds < plain.seconds) plain.seconds = m.seconds;
+      plain.peak_kib = std::max(plain.peak_kib, m.peak_kib);
+      plain.temp_mib = std::max(plain.temp_mib, m.temp_mib);
+      plain.statements = m.statements;
+      plain.exit_code = 0;
       Prepare(*engine);
       double f = Floor(*engine);
       if (i == 0 || f < floor) floor = f;
@@ -307,10 +391,36 @@ int Main(int argc, char** argv) {
                    traced.exit_code);
       return 1;
     }
-    std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f\n", static_cast<long long>(n),
-                plain.seconds, n / plain.seconds, plain.peak_kib / 1024.0, floor,
-                plain.seconds / floor, traced.seconds, traced.seconds / plain.seconds);
+    std::string per_employee = "-";
+    if (plain.statements > 0 && employees > 0) {
+      char b[32];
+      std::snprintf(b, sizeof(b), "%.2f", static_cast<double>(plain.statements) / employees);
+      per_employee = b;
+    }
+    std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f %9.1f %10s\n",
+                static_cast<long long>(n), plain.seconds, n / plain.seconds,
+                plain.peak_kib / 1024.0, floor, plain.seconds / floor, traced.seconds,
+                traced.seconds / plain.seconds, plain.temp_mib, per_employee.c_str());
     std::fflush(stdout);
+    rows.push_back({n, plain});
+    for (const std::string& destination : destinations) {
+      std::vector<std::string> run = args;
+      run[10] = destination;
+      run[12] = base + "-" + destination;
+      if (destination == "Disco") run[13] = "--print";
+      Measure m = BestRun(*engine, {run}, repeat);
+      if (m.exit_code != 0) {
+        std::fprintf(stderr, "tavlo_bench: a run to %s exited %d\n", destination.c_str(),
+                     m.exit_code);
+        return 1;
+      }
+      char line[160];
+      std::snprintf(line, sizeof(line), "%-8lld %-10s %-10s %9.3f %10.1f %9.1f",
+                    static_cast<long long>(n), destination.c_str(),
+                    destination == "Disco" ? "--print" : "--no-print", m.seconds,
+                    m.peak_kib / 1024.0, m.temp_mib);
+      lines.push_back(line);
+    }
     if (concurrent > 0) {
       const char* keys[4][2] = {{"24", "01"}, {"12", "02"}, {"24", "02"}, {"12", "01"}};
       std::vector<std::vector<std::string>> runs;
@@ -330,6 +440,19 @@ int Main(int argc, char** argv) {
                   together.seconds, together.seconds / plain.seconds, together.peak_kib / 1024.0);
       std::fflush(stdout);
     }
+  }
+  if (rows.size() >= 2) {
+    const Row& small = rows.front();
+    const Row& large = rows.back();
+    std::printf("%lld against %lld employees: %.2f times the time, %.2f times the peak memory\n",
+                static_cast<long long>(large.n), static_cast<long long>(small.n),
+                large.plain.seconds / small.plain.seconds,
+                static_cast<double>(large.plain.peak_kib) / small.plain.peak_kib);
+  }
+  if (!lines.empty()) {
+    std::printf("\n%-8s %-10s %-10s %9s %10s %9s\n", "N", "destination", "print", "run s",
+                "peak MiB", "temp MiB");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   }
   return 0;
 }

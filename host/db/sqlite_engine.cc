@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -28,6 +30,25 @@ class Connection {
       for (sqlite3_stmt* s : slot.idle) sqlite3_finalize(s);
     }
     sqlite3_close_v2(db_);
+    if (count_file_.empty()) return;
+    if (std::FILE* f = std::fopen(count_file_.c_str(), "a")) {
+      std::fprintf(f, "%lld\n", static_cast<long long>(statements_));
+      std::fclose(f);
+    }
+  }
+
+  // Counts the statements begun on the connection and adds the count as a
+  // line to `file` when the connection closes: a measuring aid, switched on
+  // by the environment variable TAVLO_STATEMENT_COUNT naming the file.
+  void CountStatements(std::string file) {
+    count_file_ = std::move(file);
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+          ++*static_cast<int64_t*>(count);
+          return 0;
+        },
+        &statements_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -98,6 +119,8 @@ class Connection {
   }
 
   sqlite3* db_;
+  std::string count_file_;
+  int64_t statements_ = 0;
   std::list<Slot> lru_;  // most recently used first
   std::unordered_map<std::string_view, std::list<Slot>::iterator> index_;
 };
@@ -323,9 +346,13 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
   sqlite3_busy_timeout(db, busy_timeout_ms);
   // A run reads each employee's history once, so a larger cache would only
   // grow with the payroll: 8 MiB holds the indexes' upper levels and the small
-  // tables.
+  // tables. The file is not mapped either: a mapping's pages count in the
+  // process's memory, and the reads it saves are a small part of a run.
   sqlite3_exec(db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
   auto connection = std::make_shared<Connection>(db);
+  if (const char* count = std::getenv("TAVLO_STATEMENT_COUNT"); count != nullptr && *count != 0) {
+    connection->CountStatements(count);
+  }
   auto engine = std::make_unique<SqliteEngine>(connection);
   std::unique_ptr<ResultSet> rows;
   Status s = engine->Query("SELECT count(*) FROM sqlite_schema", {}, &rows);
