@@ -6,10 +6,17 @@
 namespace tavlo {
 namespace {
 
+// The file is a run of numbers, each a zigzag varint (a small number of
+// either sign takes one byte), and texts, each its length and its bytes. A
+// text's typeface is written as 0 when it is the one before it on the file,
+// and otherwise as its length plus one and its bytes.
 void PutInt(std::string& out, int64_t v) {
-  char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.append(b, sizeof v);
+  uint64_t u = (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+  while (u >= 0x80) {
+    out.push_back(static_cast<char>(u | 0x80));
+    u >>= 7;
+  }
+  out.push_back(static_cast<char>(u));
 }
 
 void PutText(std::string& out, const std::string& s) {
@@ -20,7 +27,19 @@ void PutText(std::string& out, const std::string& s) {
 class Reader {
  public:
   explicit Reader(std::FILE* f) : f_(f) {}
-  bool Int(int64_t* v) { return std::fread(v, sizeof *v, 1, f_) == 1; }
+  bool Int(int64_t* v) {
+    uint64_t u = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      int c = std::getc(f_);
+      if (c == EOF) return false;
+      u |= static_cast<uint64_t>(c & 0x7F) << shift;
+      if ((c & 0x80) == 0) {
+        *v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+        return true;
+      }
+    }
+    return false;
+  }
   template <typename T>
   bool IntAs(T* v) {
     int64_t x;
@@ -31,12 +50,29 @@ class Reader {
   bool Text(std::string* s) {
     int64_t n;
     if (!Int(&n) || n < 0) return false;
+    return Bytes(s, n);
+  }
+  // A typeface, or the one before it when the file says so.
+  bool Typeface(std::string* s) {
+    int64_t n;
+    if (!Int(&n) || n < 0) return false;
+    if (n == 0) {
+      *s = last_typeface_;
+      return true;
+    }
+    if (!Bytes(s, n - 1)) return false;
+    last_typeface_ = *s;
+    return true;
+  }
+
+ private:
+  bool Bytes(std::string* s, int64_t n) {
     s->resize(static_cast<size_t>(n));
     return n == 0 || std::fread(s->data(), 1, s->size(), f_) == s->size();
   }
 
- private:
   std::FILE* f_;
+  std::string last_typeface_;
 };
 
 }  // namespace
@@ -62,7 +98,13 @@ bool PageSpill::Append(const PageImage& page) {
     }
     PutInt(out, t.font.color);
     PutText(out, t.text);
-    PutText(out, t.font.typeface);
+    if (t.font.typeface == last_typeface_) {
+      PutInt(out, 0);
+    } else {
+      PutInt(out, static_cast<int64_t>(t.font.typeface.size()) + 1);
+      out += t.font.typeface;
+      last_typeface_ = t.font.typeface;
+    }
   }
   return std::fwrite(out.data(), 1, out.size(), file_) == out.size();
 }
@@ -87,7 +129,7 @@ bool PageSpill::ForEach(const PageVisitor& visit) {
       PageText t;
       ok = r.IntAs(&t.x) && r.IntAs(&t.y) && r.IntAs(&t.width) && r.IntAs(&t.height) &&
            r.IntAs(&t.align) && r.IntAs(&t.font.size) && r.IntAs(&t.font.style) &&
-           r.IntAs(&t.font.color) && r.Text(&t.text) && r.Text(&t.font.typeface);
+           r.IntAs(&t.font.color) && r.Text(&t.text) && r.Typeface(&t.font.typeface);
       if (ok) page.texts.push_back(std::move(t));
     }
     if (ok) visit(page);

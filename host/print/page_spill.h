@@ -34,6 +34,7 @@ class PageSpill {
  private:
   std::string path_;
   std::FILE* file_ = nullptr;
+  std::string last_typeface_;  // of the last text written
 };
 
 }  // namespace tavlo

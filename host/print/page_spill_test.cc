@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <limits>
 #include <tuple>
 
 #include "tests/testing/testing.h"
@@ -44,6 +45,10 @@ TEST(PageSpillTest, ReadsBackEveryPageAsAppended) {
   pages[0].texts = {Text(344, "Pagina    1", ControlAlign::kRight, ReportFont()),
                     Text(0, "", ControlAlign::kLeft, bold)};
   pages[2].texts = {Text(7, "Mu\xc3\xb1oz 'A'\n", ControlAlign::kCenter, bold)};
+  PageText extreme = Text(0, std::string(300, 'x'), ControlAlign::kLeft, ReportFont());
+  extreme.x = std::numeric_limits<int>::min(), extreme.y = std::numeric_limits<int>::max();
+  extreme.font.color = 0xFFFFFFFF;
+  pages[1].texts = {extreme, Text(1, "sin letra", ControlAlign::kLeft, ReportFont{"", 0, 0, 0})};
   {
     PageSpill spill(path);
     ASSERT_TRUE(spill.ok());
