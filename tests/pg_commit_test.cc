@@ -8,38 +8,21 @@
 
 #include <cstdlib>
 
-#include "tests/e2e.h"
-#include "tests/testing/pg_proxy.h"
+#include "tests/pg_proxied.h"
 
 namespace tavlo::testing {
 namespace {
 
 using Fault = PgProxy::Fault;
 
-class PgCommitTest : public ::testing::Test {
+class PgCommitTest : public ProxiedPgTest {
  protected:
-  void SetUp() override {
-    const char* url = std::getenv("TAVLO_PG_URL");
-    if (url == nullptr || *url == '\0') GTEST_SKIP() << "TAVLO_PG_URL is not set";
-    db_ = std::make_unique<TestDatabase>("postgresql");
-    MakeDemo(db_->db(), 20, 3);
-    admin_ = db_->Open();
-    ASSERT_NE(admin_, nullptr);
-    name_ = QueryText(*admin_, "SELECT current_database()");
-    user_ = QueryText(*admin_, "SELECT current_user");
-    socket_ = QueryText(*admin_, "SHOW unix_socket_directories");
-    port_ = QueryText(*admin_, "SHOW port");
-  }
+  void SetUp() override { SetUpDemo(20, 3); }
   void TearDown() override { unsetenv("TAVLO_PG_TIMEOUT"); }
 
   CommandResult Run(const std::string& db) {
     return RunTavlo({"run", "--db", db, "--concept", "PRIM", "--period", "24", "--class", "01",
                      "--destination", "Archivo", "--output", db_->File("prima")});
-  }
-
-  // The test database reached through `proxy`.
-  std::string Through(const PgProxy& proxy) const {
-    return "postgresql:///" + name_ + "?host=" + proxy.dir() + "&port=" + port_ + "&user=" + user_;
   }
 
   // Waits until no other session is left on the test database: the one the
@@ -51,10 +34,6 @@ class PgCommitTest : public ::testing::Test {
       usleep(10000);
     }
   }
-
-  std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<Engine> admin_;
-  std::string name_, user_, socket_, port_;
 };
 
 TEST_F(PgCommitTest, ALostCommitSaysTheRunMayBeRecordedAndTheRerunTells) {

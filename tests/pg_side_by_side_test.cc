@@ -13,8 +13,7 @@
 #include <future>
 #include <map>
 
-#include "tests/e2e.h"
-#include "tests/testing/pg_proxy.h"
+#include "tests/pg_proxied.h"
 
 namespace tavlo::testing {
 namespace {
@@ -27,20 +26,9 @@ struct RunOf {
 
 const RunOf kRuns[] = {{"24", "01"}, {"24", "02"}, {"12", "01"}, {"12", "02"}};
 
-class PgSideBySideTest : public ::testing::Test {
+class PgSideBySideTest : public ProxiedPgTest {
  protected:
-  void SetUp() override {
-    const char* url = std::getenv("TAVLO_PG_URL");
-    if (url == nullptr || *url == '\0') GTEST_SKIP() << "TAVLO_PG_URL is not set";
-    db_ = std::make_unique<TestDatabase>("postgresql");
-    MakeDemo(db_->db(), 300, 4);
-    admin_ = db_->Open();
-    ASSERT_NE(admin_, nullptr);
-    name_ = QueryText(*admin_, "SELECT current_database()");
-    user_ = QueryText(*admin_, "SELECT current_user");
-    socket_ = QueryText(*admin_, "SHOW unix_socket_directories");
-    port_ = QueryText(*admin_, "SHOW port");
-  }
+  void SetUp() override { SetUpDemo(300, 4); }
 
   CommandResult Run(const std::string& db, const RunOf& run) {
     return RunTavlo({"run", "--db", db, "--concept", "PRIM", "--period", run.period, "--class",
@@ -72,11 +60,6 @@ class PgSideBySideTest : public ::testing::Test {
     return alone;
   }
 
-  // The test database reached through `proxy`.
-  std::string Through(const PgProxy& proxy) const {
-    return "postgresql:///" + name_ + "?host=" + proxy.dir() + "&port=" + port_ + "&user=" + user_;
-  }
-
   // Waits until `sessions` sessions wait for a lock on the test database.
   void AwaitWaiting(int sessions) {
     const std::string sql =
@@ -93,10 +76,6 @@ class PgSideBySideTest : public ::testing::Test {
   std::vector<std::string> Trace() {
     return QueryRows(*admin_, "SELECT RTRIM(LINEA) FROM RRU ORDER BY ID");
   }
-
-  std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<Engine> admin_;
-  std::string name_, user_, socket_, port_;
 };
 
 TEST_F(PgSideBySideTest, RunsOfOtherKeysGoWhileOneIsInFlight) {
