@@ -34,6 +34,14 @@ Option Flag(const char* name, std::string meaning, std::string fallback,
   return {{name, "", std::move(meaning), std::move(fallback), false}, std::move(store)};
 }
 
+// A flag's store: sets `*field`.
+std::function<Status(const std::string&)> SetTrue(bool* field) {
+  return [field](const std::string&) {
+    *field = true;
+    return Status::Ok();
+  };
+}
+
 std::vector<OptionHelp> HelpOf(const std::vector<Option>& options) {
   std::vector<OptionHelp> help;
   for (const Option& o : options) help.push_back(o.help);
@@ -343,10 +351,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
                     AtMostBytes(kFace)),
              Tr("the report's own font"), [=](const std::string& v) { return ParseFont(v, d); }),
       Flag("--landscape", Tr("Print the report across the page."), Tr("upright"),
-           [=](const std::string&) -> Status {
-             d->landscape = true;
-             return Status::Ok();
-           }),
+           SetTrue(&d->landscape)),
       Valued("--viewer", "terminal|desktop",
              Tr("Where Pantalla shows the pages: at the terminal, or as one PDF in the desktop's "
                 "viewer (through xdg-open, where $DISPLAY or $WAYLAND_DISPLAY is set)."),
@@ -361,26 +366,14 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
       Flag("--replace",
            Tr("Replace the novelties of a run recorded already, in the same transaction, and say "
               "what changed against them."),
-           Tr("a recorded run is refused"),
-           [=](const std::string&) -> Status {
-             out->replace = true;
-             return Status::Ok();
-           }),
+           Tr("a recorded run is refused"), SetTrue(&out->replace)),
       Flag("--dry-run",
            Tr("Compute and report the whole run, then roll it back: no novelty is recorded, no "
               "file is written and nothing is printed."),
-           Tr("the run is recorded"),
-           [=](const std::string&) -> Status {
-             out->dry_run = true;
-             return Status::Ok();
-           }),
+           Tr("the run is recorded"), SetTrue(&out->dry_run)),
       Flag("--json",
            Tr("Print the summary as one JSON object on standard output instead of its lines."),
-           Tr("the summary's lines"),
-           [=](const std::string&) -> Status {
-             out->json = true;
-             return Status::Ok();
-           }),
+           Tr("the summary's lines"), SetTrue(&out->json)),
       Flag("--trace",
            Tr("Trace every employee into RRU, as the concept variable DEBUG set to 1 would, "
               "without changing CVR; earlier trace lines are dropped."),
