@@ -162,11 +162,8 @@ int ExportCommand(const Args& args) {
     Complain(st.message());
     return kExitUsage;
   }
-  std::vector<std::string> missing = MissingSchema(*db);
-  if (!missing.empty()) {
-    std::string list;
-    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    Complain(Format(Tr("%s is not a payroll database: %s"), shown, list));
+  if (Status schema = CheckPayrollSchema(*db, shown); !schema.ok()) {
+    Complain(schema.message());
     return kExitUsage;
   }
   std::vector<ExportedTable> written;

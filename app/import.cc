@@ -381,14 +381,10 @@ int ImportCommand(const Args& args) {
     Complain(Format(Tr("cannot list the tables of %s: %s"), shown, st.message()));
     return kExitUsage;
   }
-  if (!tables.empty()) {
-    std::vector<std::string> missing = MissingSchema(*db);
-    if (!missing.empty()) {
-      std::string list;
-      for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-      Complain(Format(Tr("%s is not a payroll database: %s"), shown, list));
-      return kExitUsage;
-    }
+  if (Status schema = tables.empty() ? Status::Ok() : CheckPayrollSchema(*db, shown);
+      !schema.ok()) {
+    Complain(schema.message());
+    return kExitUsage;
   }
 
   std::vector<LoadedFile> loaded;

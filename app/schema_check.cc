@@ -28,6 +28,15 @@ std::vector<std::string> MissingSchema(Engine& db) {
   return missing;
 }
 
+Status CheckPayrollSchema(Engine& db, const std::string& shown) {
+  std::vector<std::string> missing = MissingSchema(db);
+  if (missing.empty()) return Status::Ok();
+  std::string list;
+  for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+  return Status::Error(Status::Code::kNotFound,
+                       Format(Tr("%s is not a payroll database: %s"), shown, list));
+}
+
 std::vector<std::string> UserTables(Engine& db, Status* status) {
   std::vector<std::string> names;
   const char* sql = db.Kind() == "postgresql"

@@ -19,6 +19,10 @@ namespace tavlo::app {
 // the order of the schema.
 std::vector<std::string> MissingSchema(Engine& db);
 
+// Whether `db` (shown to people as `shown`) holds the whole payroll schema;
+// if not, an error "SHOWN is not a payroll database: no table ..., ...".
+Status CheckPayrollSchema(Engine& db, const std::string& shown);
+
 // The names of the tables in the database (of any schema, ours or not).
 std::vector<std::string> UserTables(Engine& db, Status* status);
 
