@@ -366,7 +366,7 @@ int ImportCommand(const Args& args) {
   if (db_name.empty()) return UsageError(Format(Tr("%s needs %s"), "import", "--db"));
   if (paths.empty()) return UsageError(Tr("import needs at least one CSV file"));
 
-  bool is_file = !IsPostgresUrl(db_name);
+  bool is_file = !IsPostgresDatabase(db_name);
   std::string shown = ShownDatabase(db_name);
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(db_name, ec);

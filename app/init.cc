@@ -29,7 +29,7 @@ int InitCommand(const Args& args) {
   InitOptions o;
   if (Status st = ParseInit(args, &o); !st.ok()) return UsageError(st.message());
 
-  bool is_file = !IsPostgresUrl(o.db);
+  bool is_file = !IsPostgresDatabase(o.db);
   std::string shown = ShownDatabase(o.db);
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(o.db, ec);

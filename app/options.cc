@@ -193,8 +193,6 @@ std::string CanonicalDestination(std::string_view name) {
   return "";
 }
 
-bool IsPostgresUrl(std::string_view db) { return IsPostgresDatabase(db); }
-
 namespace {
 
 std::vector<Option> InitTable(InitOptions* out) {

@@ -74,10 +74,6 @@ Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out);
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.
 std::string CanonicalDestination(std::string_view name);
 
-// Whether `db` names a PostgreSQL database (a URL, or a "key=value ..."
-// connection string) rather than an SQLite file.
-bool IsPostgresUrl(std::string_view db);
-
 }  // namespace tavlo::app
 
 #endif  // TAVLO_APP_OPTIONS_H_

@@ -16,6 +16,7 @@
 #include "app/selection_notes.h"
 #include "app/tr.h"
 #include "app/variables_check.h"
+#include "tavlo/engine.h"
 #include "tavlo/host.h"
 #include "tavlo/interrupt.h"
 #include "tavlo/routines.h"
@@ -358,7 +359,7 @@ int RunCommand(const Args& args) {
   SignalWatch signals;
 
   std::error_code ec;
-  if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
+  if (!IsPostgresDatabase(o.db) && !std::filesystem::exists(o.db, ec)) {
     Complain(Format(Tr("database not found: %s"), o.db));
     return kExitUsage;
   }

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/tr.h"
 #include "tavlo/ascii.h"
+#include "tavlo/engine.h"
 #include "tavlo/types.h"
 
 namespace tavlo::app {
@@ -75,7 +76,7 @@ int TraceCommand(const Args& args) {
   TraceOptions o;
   if (Status st = ParseTrace(args, &o); !st.ok()) return UsageError(st.message());
   std::error_code ec;
-  if (!IsPostgresUrl(o.db) && !std::filesystem::exists(o.db, ec)) {
+  if (!IsPostgresDatabase(o.db) && !std::filesystem::exists(o.db, ec)) {
     Complain(Format(Tr("database not found: %s"), o.db));
     return kExitUsage;
   }
