@@ -43,6 +43,7 @@
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
+#include "tavlo/schema.h"
 
 namespace tavlo::bench {
 namespace {
@@ -175,6 +176,28 @@ void MakeDemo(const std::string& db, int64_t employees) {
     std::fprintf(stderr, "tavlo_bench: tavlo init exited %d\n", m.exit_code);
     std::exit(2);
   }
+}
+
+// Whether the SQLite database at `db`, made by an earlier call, has the
+// schema that init makes today (its indexes shape the run's reads); one made
+// by an older build is made again.
+bool CurrentSchema(const std::string& db) {
+  auto engine = Open(db, false);
+  std::unique_ptr<ResultSet> r;
+  Check(engine->Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+                      {}, &r),
+        "schema");
+  int64_t indexes = r->Next() ? r->Integer(0) : -1;
+  std::string script(SchemaScript("sqlite"));
+  int64_t wanted = 0;
+  for (size_t at = script.find("CREATE INDEX"); at != std::string::npos;
+       at = script.find("CREATE INDEX", at + 1)) {
+    ++wanted;
+  }
+  if (indexes == wanted) return true;
+  engine.reset();
+  std::filesystem::remove(db);
+  return false;
 }
 
 // Drops every payroll table of the database at `url`, so that init finds it
@@ -344,7 +367,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> lines;
   for (int64_t n : sizes) {
     std::string db = url.empty() ? dir + "/payroll-" + std::to_string(n) + ".db" : url;
-    bool fresh = !url.empty() || !std::filesystem::exists(db);
+    bool fresh = !url.empty() || !std::filesystem::exists(db) || !CurrentSchema(db);
     if (fresh) {
       if (!url.empty()) DropTables(url);
       MakeDemo(db, n);
