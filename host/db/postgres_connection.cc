@@ -258,6 +258,70 @@ Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_
   return status;
 }
 
+Status Connection::Copy(std::string_view copy, std::string_view data) {
+  if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
+    return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
+  }
+  const bool guarded = in_transaction_;
+  std::string text;
+  for (const std::string& p : pending_) text += p + "; ";
+  pending_.clear();
+  const bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
+  if (fresh) {
+    if (savepoint_) text += "RELEASE SAVEPOINT tavlo_statement; ";
+    text += "SAVEPOINT tavlo_statement; ";
+  }
+  text.append(copy);
+  CountRoundTrip();
+  Status status;
+  bool set = false;
+  const bool sent = PQsendQuery(conn_, text.c_str()) == 1;
+  if (!sent) status = ErrorOf(nullptr, conn_);
+  while (sent) {
+    Wait w = Await();
+    if (w == Wait::kSilent) return Silent();
+    if (w == Wait::kBroken) {
+      status = Broken(status);
+      break;
+    }
+    PGresult* r = PQgetResult(conn_);
+    if (r == nullptr) break;
+    ExecStatusType t = PQresultStatus(r);
+    if (t == PGRES_COPY_IN) {
+      CountRoundTrip();
+      if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 ||
+          PQputCopyEnd(conn_, nullptr) != 1) {
+        // The rows cannot be sent, nor the COPY ended in order: the
+        // connection is given up, and the server rolls its transaction back.
+        status = Broken(Status::Ok());
+        broken_ = true;
+        shutdown(PQsocket(conn_), SHUT_RDWR);
+        PQclear(r);
+        break;
+      }
+    } else if (!Succeeded(r)) {
+      if (status.ok()) status = ErrorOf(r, conn_);
+    } else if (std::string_view(PQcmdStatus(r)) == "SAVEPOINT") {
+      set = true;
+    }
+    PQclear(r);
+  }
+  if (guarded) {
+    if (status.ok()) {
+      savepoint_ = true;
+      savepoint_dirty_ = true;
+    } else if ((set || !fresh) && !lost()) {
+      Script("ROLLBACK TO SAVEPOINT tavlo_statement");
+      savepoint_ = true;
+      savepoint_dirty_ = false;
+    } else {
+      savepoint_ = false;
+    }
+  }
+  Observe();
+  return status;
+}
+
 void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
   if (!in_transaction_ || !savepoint_) return;
   if (word == "SAVEPOINT")

@@ -8,6 +8,12 @@
 // share it: rolling back to it can only undo the failed statement. Steps that
 // may change anything release it; the next guarded round trip sets a new one.
 //
+// A bulk append is one COPY ... FROM STDIN, sent as a simple query after the
+// pending closes and the savepoint (outside the pipeline, which cannot carry
+// COPY): one round trip to begin it, one for its rows and outcome. A COPY
+// the server rejects leaves the connection idle and the transaction as after
+// any failed guarded statement.
+//
 // Statements: a text seen for the first time runs unnamed; when the same text
 // comes again it is prepared, and later runs only bind and execute. At most
 // kCachedTexts texts are remembered; the least recently used is forgotten and
@@ -97,6 +103,10 @@ class Connection {
   // A statement of the caller's own that is not guarded: a savepoint of its
   // ends ours, and a transaction control statement may.
   void Unguarded(std::vector<Step>* steps, std::string_view word);
+
+  // Runs `copy`, a COPY ... FROM STDIN, guarded as Run() guards a step that
+  // changes data, with `data` as its rows.
+  Status Copy(std::string_view copy, std::string_view data);
 
   // Runs `sql` (one or more statements) as a simple query outside the
   // pipeline; the first failure wins.

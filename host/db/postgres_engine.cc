@@ -8,6 +8,9 @@
 // syntax, type or data error), the statement runs again as written and
 // reports its own outcome.
 //
+// Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format
+// (host/db/postgres_copy.h), which the server takes as one statement.
+//
 // Rows: inside a transaction a SELECT seen for the first time (the employee
 // selection, the per-employee selections) runs as a server-side cursor read in
 // batches of kBatchRows rows, so a large selection never sits whole in memory
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "host/db/postgres_connection.h"
+#include "host/db/postgres_copy.h"
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "host/db/sql_literals.h"
@@ -183,6 +187,26 @@ class PgEngine : public Engine {
     return s;
   }
 
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override {
+    const size_t width = columns.size();
+    if (width == 0 || values.size() != rows * width) {
+      return pg::Error(Status::Code::kInvalidUse, std::to_string(values.size()) + " values for " +
+                                                      std::to_string(rows) + " rows of " +
+                                                      std::to_string(width) + " columns");
+    }
+    if (rows == 0) return Status::Ok();
+    // One row goes in one round trip as an INSERT, a COPY takes two.
+    if (rows == 1) return Exec(InsertOneRow(table, columns), values, nullptr);
+    std::string copy = "COPY ";
+    copy.append(table);
+    for (size_t i = 0; i < width; ++i) copy += (i == 0 ? " (" : ", ") + columns[i];
+    copy += ") FROM STDIN";
+    copy_data_.clear();
+    pg::AppendCopyRows(values, width, rows, &copy_data_);
+    return c_->Copy(copy, copy_data_);
+  }
+
   Status Begin() override {
     if (c_->in_transaction())
       return pg::Error(Status::Code::kInvalidUse, "a transaction is already open");
@@ -283,6 +307,7 @@ class PgEngine : public Engine {
   }
 
   std::shared_ptr<Connection> c_;
+  std::string copy_data_;  // the rows of the last AppendRows(), kept for its room
 };
 
 }  // namespace

@@ -125,13 +125,14 @@ class Connection {
   std::unordered_map<std::string_view, std::list<Slot>::iterator> index_;
 };
 
-Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& params) {
-  if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt)) {
-    return SqliteError(SQLITE_RANGE,
-                       "the statement takes " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
-                           " parameters, " + std::to_string(params.size()) + " given");
+// Binds params[0...count) to the marks of `stmt`.
+Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count) {
+  if (static_cast<int>(count) != sqlite3_bind_parameter_count(stmt)) {
+    return SqliteError(SQLITE_RANGE, "the statement takes " +
+                                         std::to_string(sqlite3_bind_parameter_count(stmt)) +
+                                         " parameters, " + std::to_string(count) + " given");
   }
-  for (size_t i = 0; i < params.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const Value& v = params[i];
     int n = static_cast<int>(i + 1);
     int rc = SQLITE_OK;
@@ -152,6 +153,10 @@ Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& params)
     if (rc != SQLITE_OK) return c.LastError();
   }
   return Status::Ok();
+}
+
+Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& params) {
+  return Bind(c, stmt, params.data(), params.size());
 }
 
 class SqliteRows : public ResultSet {
@@ -270,6 +275,39 @@ class SqliteEngine : public Engine {
     Status s = SqliteError(sqlite3_extended_errcode(c_->db()),
                            error != nullptr ? error : sqlite3_errstr(rc));
     sqlite3_free(error);
+    return s;
+  }
+
+  // One prepared single-row INSERT, bound and stepped for each row, under a
+  // savepoint that a failure rolls back: faster than a multi-row statement,
+  // which SQLite parses and plans anew for each count of rows.
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override {
+    const size_t width = columns.size();
+    if (width == 0 || values.size() != rows * width) {
+      return SqliteError(SQLITE_MISUSE, std::to_string(values.size()) + " values for " +
+                                            std::to_string(rows) + " rows of " +
+                                            std::to_string(width) + " columns");
+    }
+    if (rows == 0) return Status::Ok();
+    const std::string sql = InsertOneRow(table, columns);
+    if (rows == 1) return Exec(sql, values, nullptr);
+    Status s = Exec("SAVEPOINT tavlo_append", {}, nullptr);
+    if (!s.ok()) return s;
+    sqlite3_stmt* stmt = nullptr;
+    s = c_->Acquire(sql, &stmt);
+    for (size_t r = 0; s.ok() && r < rows; ++r) {
+      s = Bind(*c_, stmt, values.data() + r * width, width);
+      if (s.ok() && sqlite3_step(stmt) != SQLITE_DONE) s = c_->LastError();
+      sqlite3_reset(stmt);
+    }
+    c_->Release(stmt);
+    if (s.ok()) s = Exec("RELEASE tavlo_append", {}, nullptr);
+    if (s.ok()) return s;
+    // An I/O error or a full disk may have rolled the whole transaction back,
+    // and the savepoint with it: then there is nothing left to undo.
+    sqlite3_exec(c_->db(), "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr,
+                 nullptr);
     return s;
   }
 

@@ -65,6 +65,13 @@ Status WatchedEngine::ExecScript(std::string_view script) {
   return s;
 }
 
+Status WatchedEngine::AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                                 const std::vector<Value>& values, size_t rows) {
+  Status s = inner_->AppendRows(table, columns, values, rows);
+  if (!s.ok()) Note(InsertOneRow(table, columns), s);
+  return s;
+}
+
 Status WatchedEngine::Begin() {
   Status s = inner_->Begin();
   Note("BEGIN", s);

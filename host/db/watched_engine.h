@@ -34,6 +34,9 @@ class WatchedEngine : public Engine {
                std::unique_ptr<ResultSet>* rows) override;
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
+  // A failure is noted as the INSERT of one row (InsertOneRow()).
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override;
   Status Begin() override;
   Status Commit() override;
   Status Rollback() override { return inner_->Rollback(); }

@@ -497,18 +497,21 @@ bool Table::SendKept() { return SendKeptRows(true); }
 
 bool Table::SendKeptRows(bool put_back) {
   if (kept_rows_ == 0) return true;
-  std::string sql = insert_sql_;
-  for (size_t i = 1; i < kept_rows_; ++i) {
-    sql += ", ";
-    sql += insert_marks_;
+  std::vector<std::string> columns;
+  for (size_t i = 0; i < desc_.field_count; ++i) {
+    if (!desc_.fields[i].assigned) columns.emplace_back(desc_.fields[i].column);
   }
   size_t rows = kept_rows_;
   kept_rows_ = 0;
   std::vector<Value> values = std::move(kept_);
   kept_.clear();
   ClearError();
-  Status s = engine_->Exec(sql, values, nullptr);
-  if (s.ok()) return true;
+  Status s = engine_->AppendRows(desc_.name, columns, values, rows);
+  if (s.ok()) {
+    values.clear();
+    kept_.swap(values);  // its room serves the next rows
+    return true;
+  }
   if (rows == 1 || FailsForEveryRow(s)) {
     SetError(s);
     return false;

@@ -5,6 +5,13 @@
 // order (the PostgreSQL engine renumbers them). An engine prepares a statement
 // once and reuses it when the same text comes again.
 //
+// AppendRows() inserts many rows at once, in the way the engine takes them
+// fastest: on SQLite one prepared single-row INSERT stepped for each row, on
+// PostgreSQL one COPY ... FROM STDIN. Each value is stored as Exec() of an
+// INSERT with it bound would store it. It is all or nothing: a failure
+// leaves no row of the call in the table, and an open transaction goes on as
+// after any failed statement.
+//
 // Thread safety: an engine and its result sets belong to one thread.
 // Failure contract: every call reports failure in its Status, whose kind the
 // engine sets from its own error codes; nothing throws.
@@ -95,12 +102,21 @@ class Engine {
                       int64_t* changed = nullptr) = 0;
   // Several statements without parameters (a schema script).
   virtual Status ExecScript(std::string_view script) = 0;
+  // Appends `rows` rows to `table`: `values` holds them row after row, one
+  // value for each of `columns` (see above).
+  // REQUIRES: values.size() == rows * columns.size(), columns not empty.
+  virtual Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                            const std::vector<Value>& values, size_t rows) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
   // The upper-case column names of a table; empty when there is no such table.
   virtual std::vector<std::string> Columns(std::string_view table) = 0;
 };
+
+// "INSERT INTO table (A, B) VALUES (?, ?)": the statement that appends one
+// row of AppendRows(), and what a failed AppendRows() is reported as.
+std::string InsertOneRow(std::string_view table, const std::vector<std::string>& columns);
 
 // Opens "postgresql://..." (or "postgres://...", or a "key=value ..."
 // connection string that libpq reads) with libpq, anything else as an SQLite

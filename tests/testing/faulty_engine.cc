@@ -74,6 +74,12 @@ Status FaultyEngine::ExecScript(std::string_view script) {
   return inner_->ExecScript(script);
 }
 
+Status FaultyEngine::AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                                const std::vector<Value>& values, size_t rows) {
+  if (Tick()) return Injected();
+  return inner_->AppendRows(table, columns, values, rows);
+}
+
 Status FaultyEngine::Begin() {
   if (Tick()) return Injected();
   return inner_->Begin();

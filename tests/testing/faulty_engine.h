@@ -19,7 +19,7 @@
 namespace tavlo {
 
 // An engine that fails on purpose: every call of Query, Exec, ExecScript,
-// Begin, Commit and Next counts as one operation; operation number `fail_at`
+// AppendRows, Begin, Commit and Next counts as one operation; operation number `fail_at`
 // (1-based) fails with the text "injected fault", and with `persistent` every
 // one after it too. Used by tests to prove that nothing half-done remains.
 class FaultyEngine : public Engine {
@@ -31,6 +31,9 @@ class FaultyEngine : public Engine {
                std::unique_ptr<ResultSet>* rows) override;
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
+  // An injected failure appends no row.
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override;
   Status Begin() override;
   Status Commit() override;
   Status Rollback() override;
