@@ -31,7 +31,7 @@ namespace tavlo {
 
 class KeptNovelties {
  public:
-  static constexpr size_t kNoveltiesPerInsert = 100;
+  static constexpr size_t kNoveltiesPerInsert = 1000;
 
   explicit KeptNovelties(Frame& f);
   ~KeptNovelties();

@@ -36,7 +36,7 @@ namespace tavlo {
 namespace {
 
 // The trace lines of the employees go to RRU this many to one insert.
-constexpr size_t kTraceLinesPerInsert = 100;
+constexpr size_t kTraceLinesPerInsert = 5000;
 // The employees are read this many at a time, so that the host routines can
 // read the salaries and amounts of each block of employees at once.
 constexpr size_t kEmployeeBlock = 500;

@@ -172,6 +172,10 @@ void PgProxy::Serve(int client) {
         std::string_view m(pending.data(), length);
         if (side == 0 && !startup_seen) {
           startup_seen = true;
+        } else if (side == 0 && m[0] == 'd' && fault_ == Fault::kDropCopyData) {
+          faulted = true;
+          open = false;
+          break;
         } else if (side == 0 && IsCommit(m) && fault_ == Fault::kHoldCommit) {
           std::unique_lock<std::mutex> lock(mu_);
           held_ = true;

@@ -2,7 +2,7 @@
 // listens on a Unix socket of its own, passes the bytes of each connection on
 // to the real server's socket and back, and reads the protocol's messages as
 // they pass, so that it can fail a connection at one chosen moment: when the
-// client sends COMMIT. Or it holds the COMMIT back until told to let it go,
+// client sends COMMIT, or the rows of a COPY. Or it holds the COMMIT back until told to let it go,
 // so that the run's transaction stays open, its locks held, for as long as a
 // test needs.
 //
@@ -33,6 +33,8 @@ class PgProxy {
     kSilentAtCommit,    // from COMMIT on, pass nothing either way; hold the
                         // connection open until the client closes it
     kHoldCommit,        // hold COMMIT back until Release(), then pass it on
+    kDropCopyData,      // break the connection instead of passing the rows
+                        // of a COPY ... FROM STDIN on
   };
 
   // Serves the server whose socket is `socket_dir`/.s.PGSQL.`port`.
