@@ -3,7 +3,7 @@
 //
 //   KeptNovelties   while one lives, the run's novelties are numbered from 1
 //                  and the rows that WriteNovelty() appends are kept and
-//                  sent kNoveltiesPerInsert to one insert; Send() sends the rows
+//                  sent kNoveltiesPerInsert to one append; Send() sends the rows
 //                  still kept. When it goes without Send() (the run stopped,
 //                  and its transaction is rolled back) the rows still kept are
 //                  dropped unsent. Either way NVN appends go one at a time

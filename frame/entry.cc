@@ -35,7 +35,7 @@
 namespace tavlo {
 namespace {
 
-// The trace lines of the employees go to RRU this many to one insert.
+// The trace lines of the employees go to RRU this many to one append.
 constexpr size_t kTraceLinesPerInsert = 5000;
 // The employees are read this many at a time, so that the host routines can
 // read the salaries and amounts of each block of employees at once.
