@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -18,10 +19,11 @@ constexpr int kTimeWidth = 8;
 constexpr Real kHundredthsPerDay = 8640000.0;
 
 // A finite number as its shortest round-trip digits: |value| = 0.digits x 10^point.
-// Zero has no digits.
+// Zero has no digits. A double has at most 17 significant digits.
 struct Decimal {
   bool negative = false;
-  std::string digits;
+  char digits[24];
+  int count = 0;
   int point = 0;
 };
 
@@ -35,40 +37,49 @@ Decimal ShortestDecimal(Real value) {
   const std::string_view s(buf, r.ptr - buf);  // "d.ddde+XX"
   const size_t e = s.find('e');
   for (size_t i = 0; i < e; ++i) {
-    if (s[i] != '.') d.digits.push_back(s[i]);
+    if (s[i] != '.') d.digits[d.count++] = s[i];
   }
   int exp = 0;
   std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
   d.point = exp + 1;
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
   return d;
 }
 
-char DigitAt(const Decimal& d, long i) {
-  return i >= 0 && i < static_cast<long>(d.digits.size()) ? d.digits[i] : '0';
-}
+char DigitAt(const Decimal& d, long i) { return i >= 0 && i < d.count ? d.digits[i] : '0'; }
+
+// Room for |value| with the most decimals a picture takes: a double's
+// integer part has at most 309 digits, plus a carry, the point and 99
+// decimals.
+constexpr size_t kFixedRoom = 320 + kMaxDecimals;
 
 // |value| with `decimals` decimals, rounded half away from zero on the
 // shortest digits, so that 2.675 rounds up although the double is below it.
-std::string FixedDigits(const Decimal& d, int decimals) {
-  std::string s;
-  for (long i = 0; i < d.point; ++i) s.push_back(DigitAt(d, i));
-  if (s.empty()) s.assign(1, '0');
-  for (long i = d.point; i < d.point + decimals; ++i) s.push_back(DigitAt(d, i));
+// Written into `room`; the text returned lies inside it.
+std::string_view FixedDigits(const Decimal& d, int decimals, char (&room)[kFixedRoom]) {
+  // room[0] is kept for a carry out of the first digit.
+  char* const first = room + 1;
+  char* end = first;
+  for (long i = 0; i < d.point; ++i) *end++ = DigitAt(d, i);
+  if (end == first) *end++ = '0';
+  for (long i = d.point; i < d.point + decimals; ++i) *end++ = DigitAt(d, i);
+  char* begin = first;
   if (DigitAt(d, d.point + decimals) >= '5') {
-    long i = static_cast<long>(s.size()) - 1;
-    for (; i >= 0 && s[i] == '9'; --i) s[i] = '0';
-    if (i < 0) {
-      s.insert(s.begin(), '1');
+    char* c = end - 1;
+    for (; c >= first && *c == '9'; --c) *c = '0';
+    if (c < first) {
+      *--begin = '1';
     } else {
-      ++s[i];
+      ++*c;
     }
   }
-  size_t lead = 0;
-  while (lead + 1 < s.size() - decimals && s[lead] == '0') ++lead;
-  s.erase(0, lead);
-  if (decimals > 0) s.insert(s.size() - decimals, 1, '.');
-  return s;
+  while (begin + 1 < end - decimals && *begin == '0') ++begin;
+  if (decimals > 0) {
+    std::memmove(end - decimals + 1, end - decimals, static_cast<size_t>(decimals));
+    end[-decimals] = '.';
+    ++end;
+  }
+  return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 std::string Hashes(int width) { return std::string(width, '#'); }
@@ -76,13 +87,15 @@ std::string Hashes(int width) { return std::string(width, '#'); }
 std::string Numeric(Real value, int width, int decimals, bool zero_fill) {
   if (!std::isfinite(value)) return Hashes(width);
   const Decimal d = ShortestDecimal(value);
-  const std::string body = FixedDigits(d, decimals);
-  const bool minus = d.negative && body.find_first_of("123456789") != std::string::npos;
+  char room[kFixedRoom];
+  const std::string_view body = FixedDigits(d, decimals, room);
+  const bool minus = d.negative && body.find_first_of("123456789") != std::string_view::npos;
   const int len = static_cast<int>(body.size()) + (minus ? 1 : 0);
   if (len > width) return Hashes(width);
-  const std::string sign = minus ? "-" : "";
-  if (zero_fill) return sign + std::string(width - len, '0') + body;
-  return std::string(width - len, ' ') + sign + body;
+  std::string out(static_cast<size_t>(width), zero_fill ? '0' : ' ');
+  std::memcpy(out.data() + (width - body.size()), body.data(), body.size());
+  if (minus) out[zero_fill ? 0 : width - len] = '-';
+  return out;
 }
 
 std::string Date(Real value) {
@@ -90,9 +103,14 @@ std::string Date(Real value) {
   if (!(value >= 1.0)) return std::string(kDateWidth, ' ');
   const CivilDate c = CivilOfReal(value);
   if (c.year < 1 || c.year > 9999) return Hashes(kDateWidth);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", c.day, c.month, c.year);
-  return buf;
+  std::string out = "00.00.0000";
+  auto put = [&out](size_t at, int digits, int v) {
+    for (int i = digits - 1; i >= 0; --i, v /= 10) out[at + i] = static_cast<char>('0' + v % 10);
+  };
+  put(0, 2, c.day);
+  put(3, 2, c.month);
+  put(6, 4, c.year);
+  return out;
 }
 
 std::string Time(Real value) {
@@ -276,20 +294,21 @@ std::string PlainReal(Real value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   const Decimal d = ShortestDecimal(value);
-  if (d.digits.empty()) return "0";
+  if (d.count == 0) return "0";
+  const std::string_view digits(d.digits, static_cast<size_t>(d.count));
   std::string s = d.negative ? "-" : "";
-  const long n = static_cast<long>(d.digits.size());
+  const long n = d.count;
   if (d.point <= 0) {
     s += "0.";
     s.append(-d.point, '0');
-    s += d.digits;
+    s += digits;
   } else if (d.point >= n) {
-    s += d.digits;
+    s += digits;
     s.append(d.point - n, '0');
   } else {
-    s.append(d.digits, 0, d.point);
+    s.append(digits.substr(0, d.point));
     s += '.';
-    s.append(d.digits, d.point, std::string::npos);
+    s.append(digits.substr(d.point));
   }
   return s;
 }
