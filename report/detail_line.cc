@@ -9,25 +9,42 @@
 
 namespace tavlo {
 
-std::string TextValue(std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
+namespace {
+
+// Appends TextValue(value) to `out`.
+void AppendTextValue(std::string_view value, std::string* out) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out->append(value);
+    return;
   }
-  quoted.push_back('"');
-  return quoted;
+  out->push_back('"');
+  for (char c : value) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
+}  // namespace
+
+std::string TextValue(std::string_view value) {
+  std::string out;
+  AppendTextValue(value, &out);
+  return out;
 }
 
 std::string DetailTextLine(const Frame& f) {
   const Rpt& r = f.RPT;
   std::string line;
+  line.reserve(decltype(TextFile::STRING)::kSize + 1);
   auto add = [&line](std::string_view value) {
     line.append(value);
     line.push_back(',');
   };
-  auto text = [&add](std::string_view value) { add(TextValue(value)); };
+  auto text = [&line](std::string_view value) {
+    AppendTextValue(value, &line);
+    line.push_back(',');
+  };
   auto number = [](const auto& field) { return DeformatNumber(field.View()); };
   text(f.h.EMP.EMPLEADO.Trimmed());
   text(r.NOMBRE.Trimmed());

@@ -18,9 +18,12 @@ namespace {
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string TrimLeft(std::string s) {
-  size_t n = s.find_first_not_of(' ');
-  return n == std::string::npos ? std::string() : s.substr(n);
+// Cuts the blanks at the end of `s` and, when asked, at its start, in place.
+void TrimBlanks(std::string* s, bool left) {
+  s->resize(TrimRight(*s).size());
+  if (!left) return;
+  size_t n = s->find_first_not_of(' ');
+  s->erase(0, n == std::string::npos ? s->size() : n);
 }
 
 WmfFont WmfFontOf(const ReportFont& f) {
@@ -166,7 +169,7 @@ void Report::Open() {
 
 void Report::StartPage() {
   if (!open_) Open();
-  page_ = PageImage();
+  page_.texts.clear();  // keeps the room of the pages before
   page_open_ = true;
   cursor_ = layout_.area_y;
   PrintBand(layout_.header, layout_.header.x, layout_.header.y);
@@ -196,8 +199,12 @@ void Report::PrintBand(const ReportBand& band, int x, int y) {
         t.text = FormatNumber(c.picture, TotalOf(c.total_of));
         break;
     }
-    if (c.kind != ControlKind::kText) t.text = std::string(TrimRight(t.text));
-    if (c.align != ControlAlign::kLeft) t.text = TrimLeft(t.text);
+    if (c.kind != ControlKind::kText) {
+      TrimBlanks(&t.text, c.align != ControlAlign::kLeft);
+    } else if (c.align != ControlAlign::kLeft) {
+      size_t n = t.text.find_first_not_of(' ');
+      t.text.erase(0, n == std::string::npos ? t.text.size() : n);
+    }
     if (IsBlank(t.text)) continue;
     page_.texts.push_back(std::move(t));
   }
@@ -241,7 +248,7 @@ void Report::FinishPage() {
   if (images_ && !folder_.empty()) WriteImage(path);
   if (list_ != nullptr) list_->Add(path);
   if (!keep_pages_) {
-    page_ = PageImage();
+    page_.texts.clear();
     return;
   }
   if (spill_ != nullptr && !spill_->Append(page_)) {
