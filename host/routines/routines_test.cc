@@ -100,6 +100,32 @@ TEST_F(RoutinesTest, LoadedVariablesNeedNoStatement) {
   EXPECT_EQ(VARCPTGEN("Dias_Sem", "No", "No", "PRIM"), "");
 }
 
+// An employee's own values are those of the last load: the employee asked
+// for last before a load is looked up again after it.
+TEST_F(RoutinesTest, AnEmployeesOwnValuesAreThoseOfTheLastLoad) {
+  O_CARGARCVR();
+  SetEmployee("E1");
+  EXPECT_EQ(
+      VARCPTGEN("Dias_Sem", "No", "No", "PRIM") + " " + VARCPTGEN("Tipo_Sal", "No", "No", "PRIM"),
+      "360 PR");
+  testing::Exec(*db_,
+                "UPDATE CVR SET EMPLEADO = 'E5', VALOR = '365' WHERE EMPLEADO = 'E1' AND "
+                "VARIABLE = 'Dias_Sem';"
+                "INSERT INTO CVR VALUES ('PRIM', 'Dias_Sem', 'E2', '362');");
+  O_CARGARCVR();
+  const struct {
+    const char* employee;
+    std::string want;
+  } cases[] = {{"E1", "180 PR"}, {"E5", "365 "}, {"E2", "362 "}, {"E1", "180 PR"}, {"E3", "180 "}};
+  for (const auto& c : cases) {
+    SetEmployee(c.employee);
+    EXPECT_EQ(
+        VARCPTGEN("Dias_Sem", "No", "No", "PRIM") + " " + VARCPTGEN("Tipo_Sal", "No", "No", "PRIM"),
+        c.want)
+        << c.employee;
+  }
+}
+
 // What the loaders read serves the attachment it was read under only:
 // attaching the same engine again answers from the tables as they are now.
 TEST_F(RoutinesTest, AttachingAgainLeavesWhatWasLoadedUnused) {

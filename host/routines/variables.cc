@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,18 @@ std::string Presented(std::string_view value) {
   return std::string(value);
 }
 
-std::string CurrentEmployee() { return std::string(ThisHost().EMP.EMPLEADO.Trimmed()); }
+std::string_view CurrentEmployee() { return ThisHost().EMP.EMPLEADO.Trimmed(); }
+
+// The upper-case form of a variable name, in `room` when it fits.
+std::string_view UpperName(std::string_view name, char (&room)[64], std::string* longer) {
+  name = TrimRight(name);
+  if (name.size() > sizeof room) {
+    *longer = AsciiUpper(name);
+    return *longer;
+  }
+  for (size_t i = 0; i < name.size(); ++i) room[i] = AsciiUpper(name[i]);
+  return std::string_view(room, name.size());
+}
 
 }  // namespace
 
@@ -34,13 +46,26 @@ void O_CARGARCVR(std::string_view what) {
                                {Value::TextValue(code)}, &rows);
   if (!s.ok()) return;
   while (rows->Next()) {
-    ConceptVariable& v = cache.variables[AsciiUpper(rows->TextView(0))];
+    auto [at, added] =
+        cache.index.try_emplace(AsciiUpper(rows->TextView(0)), cache.variables.size());
+    if (added) cache.variables.emplace_back();
+    const size_t variable = at->second;
     std::string employee(TrimRight(rows->TextView(1)));
+    std::string value = Presented(rows->TextView(2));
     if (employee.empty()) {
-      v.has_general = true;
-      v.general = rows->Text(2);
+      cache.variables[variable].has_general = true;
+      cache.variables[variable].general = std::move(value);
+      continue;
+    }
+    auto [entry, fresh] = cache.by_employee.try_emplace(std::move(employee), cache.own.size());
+    if (fresh) cache.own.emplace_back();
+    OwnValues& own = cache.own[entry->second];
+    auto same = std::find_if(own.begin(), own.end(),
+                             [variable](const auto& v) { return v.first == variable; });
+    if (same == own.end()) {
+      own.emplace_back(variable, std::move(value));
     } else {
-      v.by_employee[employee] = rows->Text(2);
+      same->second = std::move(value);  // the last row read wins
     }
   }
   if (!rows->status().ok()) {
@@ -58,27 +83,40 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
   (void)flag;
   Host& h = ThisHost();
   if (h.engine() == nullptr) return "";
-  std::string code(TrimRight(concept_code));
-  std::string employee = CurrentEmployee();
+  const std::string_view code = TrimRight(concept_code);
+  const std::string_view employee = CurrentEmployee();
+  char room[64];
+  std::string longer;
+  const std::string_view upper = UpperName(name, room, &longer);
 
   VariableCache& cache = VariableCacheOf(h);
   if (cache.attachment == h.attachment() && cache.concept_code == code) {
-    auto it = cache.variables.find(AsciiUpper(TrimRight(name)));
-    if (it == cache.variables.end()) return "";
-    const ConceptVariable& v = it->second;
+    auto it = cache.index.find(upper);
+    if (it == cache.index.end()) return "";
+    const size_t variable = it->second;
     if (!employee.empty()) {
-      auto own = v.by_employee.find(employee);
-      if (own != v.by_employee.end()) return Presented(own->second);
+      if (!cache.has_last || cache.last_employee != employee) {
+        auto own = cache.by_employee.find(employee);
+        cache.last_employee.assign(employee);
+        cache.last_own = own == cache.by_employee.end() ? VariableCache::kNone : own->second;
+        cache.has_last = true;
+      }
+      if (cache.last_own != VariableCache::kNone) {
+        for (const auto& [index, value] : cache.own[cache.last_own]) {
+          if (index == variable) return value;
+        }
+      }
     }
-    return v.has_general ? Presented(v.general) : "";
+    const ConceptVariable& v = cache.variables[variable];
+    return v.has_general ? v.general : "";
   }
 
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(
       "SELECT EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ? AND UPPER(VARIABLE) = ? AND "
       "(EMPLEADO = '' OR EMPLEADO = ?)",
-      {Value::TextValue(code), Value::TextValue(AsciiUpper(TrimRight(name))),
-       Value::TextValue(employee)},
+      {Value::TextValue(std::string(code)), Value::TextValue(std::string(upper)),
+       Value::TextValue(std::string(employee))},
       &rows);
   if (!s.ok()) return "";
   std::optional<std::string> general;
