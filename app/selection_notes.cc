@@ -126,14 +126,23 @@ Status AllExcluded(Engine& db, const Selection& s, int64_t selected, std::string
 Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes) {
   notes->clear();
   if (h.device.cancelled) return Status::Ok();
-  int64_t employees = 0;
-  Status st = CountOf(db, " FROM EMP", {}, &employees);
-  if (!st.ok() || employees == 0) return st;
-
   Selection s;
   s.type = std::string(h.GLO.TIPO_NOM.View());
   s.klass = std::string(h.GLO.CLASE_NOM.View());
   s.code = std::string(h.VSY.COD_EXCL.Trimmed());
+  if (h.GLO.NUMERO > 0) {
+    // A novelty is written only for a selected employee whom the exclusion
+    // code let through: the selection was neither empty nor all excluded,
+    // and only the blank states are left to note.
+    std::string blank;
+    Status st = BlankStates(db, s, &blank);
+    if (st.ok() && !blank.empty()) notes->push_back(std::move(blank));
+    return st;
+  }
+  int64_t employees = 0;
+  Status st = CountOf(db, " FROM EMP", {}, &employees);
+  if (!st.ok() || employees == 0) return st;
+
   int64_t selected = 0;
   st = CountOf(db, kSelected, s.Params(3), &selected);
   if (!st.ok()) return st;

@@ -28,7 +28,10 @@ namespace tavlo::app {
 // payroll type and class, VSY's exclusion code), in the order of the
 // conditions: type, class, state, exclusion. None when EMP holds no employee
 // at all (the procedure says so itself) or when the run was cancelled at the
-// device dialog (it selected nobody on purpose).
+// device dialog (it selected nobody on purpose). A run that wrote a novelty
+// (GLO.NUMERO above 0: the command's host makes one run) selected somebody
+// whom the exclusion code let through, so only the blank states are read
+// back; EMP is counted only after a run that wrote none.
 Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes);
 
 // Writes the notes on standard error, each as a complaint of the command.

@@ -22,9 +22,12 @@ class SelectionNotesTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::Exec(*db_, kCompany); }
 
-  // The notes of a run of `type` and `klass`, the company's code `code`.
-  std::vector<std::string> Notes(const char* type, const char* klass, const char* code = "") {
+  // The notes of a run of `type` and `klass`, the company's code `code`,
+  // that wrote `novelties` novelties.
+  std::vector<std::string> Notes(const char* type, const char* klass, const char* code = "",
+                                 Long novelties = 0) {
     Host h;
+    h.GLO.NUMERO = novelties;
     h.GLO.TIPO_NOM.Set(type);
     h.GLO.CLASE_NOM.Set(klass);
     h.VSY.COD_EXCL.Set(code);
@@ -80,6 +83,16 @@ TEST_F(SelectionNotesTest, ASelectionThatTheExclusionCodeEmptiesIsNamed) {
   testing::Exec(*db_,
                 "INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM) VALUES ('E6', 'QUIN', '01')");
   EXPECT_EQ(Notes("QUIN", "01", "EXC"), List{kPassedOverE3});
+}
+
+// A run that wrote a novelty had somebody to compute: it is noted for its
+// blank states alone, and EMP is not read for the rest (here the table says
+// otherwise, since it changed under the run).
+TEST_F(SelectionNotesTest, ARunThatWroteANoveltyIsNotedForItsBlankStatesAlone) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(Notes("QUIN", "01", "EXC", 1), List{kPassedOverE3});
+  EXPECT_EQ(Notes("MENS", "01", "EXC", 1), List{});
+  EXPECT_EQ(Notes("SEMA", "01", "", 1), List{});
 }
 
 // The employees passed over for their state are all counted, the first ten
