@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -27,10 +28,40 @@ struct Decimal {
   int point = 0;
 };
 
+// Exact powers of ten as doubles.
+constexpr Real kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The shortest digits of `a` > 0 when it is the double nearest to a decimal
+// m / 10^k of at most 15 digits with at most 4 decimals, as most amounts,
+// days and hours are: then that decimal is the shortest one that reads back
+// to `a` (two decimals of 15 digits or fewer never share a double), with no
+// digit conversion of the double. False for any other number.
+bool ShortDecimal(Real a, Decimal* d) {
+  constexpr Real kMax = 1e15;
+  constexpr int kMaxScale = 4;
+  for (int k = 0; k <= kMaxScale; ++k) {
+    const Real scaled = a * kPowersOfTen[k];
+    if (!(scaled < kMax)) return false;
+    const Real m = std::nearbyint(scaled);
+    if (m < 1 || m / kPowersOfTen[k] != a) continue;
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(m));
+    d->count = static_cast<int>(r.ptr - buf);
+    std::memcpy(d->digits, buf, static_cast<size_t>(d->count));
+    d->point = d->count - k;
+    while (d->count > 0 && d->digits[d->count - 1] == '0') --d->count;
+    return true;
+  }
+  return false;
+}
+
 Decimal ShortestDecimal(Real value) {
   Decimal d;
   d.negative = std::signbit(value);
   if (value == 0) return d;
+  if (ShortDecimal(std::fabs(value), &d)) return d;
   char buf[64];
   const auto r =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
@@ -223,6 +254,26 @@ std::optional<Real> ReadNumber(std::string_view text) {
     }
   }
   if (!digit) return std::nullopt;
+  // Up to 15 digits with up to 22 decimals: the digits as a whole number and
+  // the power of ten are exact doubles, so their quotient is the correctly
+  // rounded value, as from_chars gives it.
+  uint64_t whole = 0;
+  int digits = 0, decimals = 0;
+  bool after_point = false;
+  for (size_t k = s[0] == '-' ? 1 : 0; k < s.size(); ++k) {
+    if (s[k] == '.') {
+      after_point = true;
+      continue;
+    }
+    if (whole != 0 || s[k] != '0') ++digits;
+    whole = whole * 10 + static_cast<uint64_t>(s[k] - '0');
+    if (after_point) ++decimals;
+    if (digits > 15 || decimals > 22) break;
+  }
+  if (digits <= 15 && decimals <= 22) {
+    const Real v = static_cast<Real>(whole) / kPowersOfTen[decimals];
+    return s[0] == '-' ? -v : v;
+  }
   Real v = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;

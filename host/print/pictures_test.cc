@@ -174,6 +174,11 @@ TEST(DeformatTest, BlankOrMalformedIsZero) {
   EXPECT_EQ(DeformatNumber(" 5. "), 5.0);
   EXPECT_EQ(DeformatNumber(".25"), 0.25);
   EXPECT_EQ(DeformatNumber("-000042"), -42.0);
+  // Past 15 digits the text is read digit by digit to the nearest double.
+  EXPECT_EQ(DeformatNumber("123456789012345.5"), 123456789012345.5);
+  EXPECT_EQ(DeformatNumber("0.0000000000000000000000012"), 1.2e-24);
+  EXPECT_EQ(DeformatNumber("9007199254740993"), 9007199254740992.0);
+  EXPECT_TRUE(std::signbit(DeformatNumber("-0.00")));
   for (const char* text : {"", "          ", "##########", "31.02.2024", "00.00.0000", "1.1.2024",
                            "01-01-2024", "01.01.2O24", "01.13.2024"}) {
     EXPECT_EQ(DeformatDate(text), 0) << '"' << text << '"';
@@ -218,6 +223,14 @@ TEST(PlainRealTest, ShortestDigitsWithoutExponent) {
       {123.456, "123.456"},
       {-180, "-180"},
       {1.0 / 3, "0.3333333333333333"},
+      // Around the short decimals (15 digits, 4 decimals) that skip the
+      // general digit conversion.
+      {0.05, "0.05"},
+      {123456789012345, "123456789012345"},
+      {99999999999.9999, "99999999999.9999"},
+      {1e15, "1000000000000000"},
+      {0.00012, "0.00012"},
+      {-1234.5, "-1234.5"},
       {std::numeric_limits<Real>::quiet_NaN(), "nan"},
       {std::numeric_limits<Real>::infinity(), "inf"},
       {-std::numeric_limits<Real>::infinity(), "-inf"},
