@@ -45,8 +45,9 @@ struct VariableCache {
 
   uint64_t attachment = 0;  // Host::attachment() when loaded; 0: not loaded
   std::string concept_code;
-  // Keyed by the upper-case variable name: the index in `variables`.
-  TextKeyMap<size_t> index;
+  // The upper-case variable names in order, each with its index in
+  // `variables`: a few dozen at most, searched by halves.
+  std::vector<std::pair<std::string, size_t>> names;
   std::vector<ConceptVariable> variables;
   // Keyed by the employee code, trailing blanks cut: the index in `own`.
   TextKeyMap<size_t> by_employee;

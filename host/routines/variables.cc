@@ -45,9 +45,9 @@ void O_CARGARCVR(std::string_view what) {
   Status s = h.engine()->Query("SELECT VARIABLE, EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ?",
                                {Value::TextValue(code)}, &rows);
   if (!s.ok()) return;
+  TextKeyMap<size_t> index;  // the upper-case variable name: its index in `variables`
   while (rows->Next()) {
-    auto [at, added] =
-        cache.index.try_emplace(AsciiUpper(rows->TextView(0)), cache.variables.size());
+    auto [at, added] = index.try_emplace(AsciiUpper(rows->TextView(0)), cache.variables.size());
     if (added) cache.variables.emplace_back();
     const size_t variable = at->second;
     std::string employee(TrimRight(rows->TextView(1)));
@@ -72,6 +72,8 @@ void O_CARGARCVR(std::string_view what) {
     cache = VariableCache();
     return;
   }
+  cache.names.assign(index.begin(), index.end());
+  std::sort(cache.names.begin(), cache.names.end());
   cache.concept_code = code;
   cache.attachment = h.attachment();
 }
@@ -91,8 +93,11 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
 
   VariableCache& cache = VariableCacheOf(h);
   if (cache.attachment == h.attachment() && cache.concept_code == code) {
-    auto it = cache.index.find(upper);
-    if (it == cache.index.end()) return "";
+    auto it = std::lower_bound(cache.names.begin(), cache.names.end(), upper,
+                               [](const auto& entry, std::string_view name) {
+                                 return std::string_view(entry.first) < name;
+                               });
+    if (it == cache.names.end() || it->first != upper) return "";
     const size_t variable = it->second;
     if (!employee.empty()) {
       if (!cache.has_last || cache.last_employee != employee) {
