@@ -1,9 +1,11 @@
 #include <memory>
 #include <vector>
 
+#include "host/db/held_rows.h"
 #include "host/db/sql_literals.h"
 #include "host/routines/employee_blocks.h"
 #include "host/routines/salary_block.h"
+#include "host/tables/employee_rows.h"
 #include "tavlo/ascii.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
@@ -12,9 +14,65 @@
 namespace tavlo {
 namespace {
 
+// What an employee's salary history tells of the current salary.
+enum class FromHistory { kFound, kNone, kUnknown };
+
+// The row of `rows` with the latest F_AUMENTO on or before `end` (any, when
+// `end` is empty), as ReadSalaries' statement picks it. The engine compares
+// the dates in its own way; their texts tell the same only when each is a
+// date "YYYY-MM-DD" and no two are one date: anything else is kUnknown.
+FromHistory LatestRow(const HeldRows& rows, std::string_view end, size_t* row) {
+  int date = -1;
+  for (int i = 0; i < rows.ColumnCount(); ++i) {
+    if (AsciiUpper(rows.ColumnName(i)) == "F_AUMENTO") date = i;
+  }
+  if (date < 0) return FromHistory::kUnknown;
+  std::string_view latest;
+  bool found = false;
+  for (size_t r = 0; r < rows.rows(); ++r) {
+    const Value& v = rows.Cell(r, date);
+    if (v.kind != Value::Kind::kText || v.s.size() != 10 || !ParseIsoDate(v.s)) {
+      return FromHistory::kUnknown;
+    }
+    if (!end.empty() && v.s > end) continue;
+    if (found && v.s == latest) return FromHistory::kUnknown;
+    if (!found || v.s > latest) {
+      latest = v.s;
+      *row = r;
+      found = true;
+    }
+  }
+  return found ? FromHistory::kFound : FromHistory::kNone;
+}
+
+// Positions HSL on `employee`'s current salary taken from the salary history
+// that HSL holds for its block, loaded as ReadSalaries loads its row. A
+// history block that could not be read is kUnknown, with *failure saying why.
+FromHistory SalaryFromHistory(Host& h, const std::string& employee, Long end, Status* failure) {
+  EmployeeRows* history = h.Slot<SalaryHistorySource>().rows;
+  if (history == nullptr) return FromHistory::kUnknown;
+  std::string bound = end > 0 ? IsoDate(end) : "";
+  if (end > 0 && bound.size() != 10) return FromHistory::kUnknown;
+  const HeldRows* rows = history->RowsOf(h.hsl, employee, failure);
+  if (rows == nullptr) return FromHistory::kUnknown;
+  size_t row = 0;
+  FromHistory got = LatestRow(*rows, bound, &row);
+  if (got != FromHistory::kFound) return got;
+  HeldRows& at = SalaryBlockOf(h).at;
+  at = *rows;
+  for (size_t i = 0; i <= row; ++i) at.Next();
+  std::string unfit;
+  h.hsl.Clear();
+  h.hsl.Load(at, &unfit);
+  if (!unfit.empty() && h.run.fault.empty()) h.run.fault = unfit;
+  return FromHistory::kFound;
+}
+
 // Reads into `block` the latest salary on or before `end` (any, when `end` is
 // 0) of each of `codes`; false on an engine error (nothing is then held).
-bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, SalaryBlock* block) {
+// `unnoted`: a failure met in the statement's place, noted as its own.
+bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, const Status& unnoted,
+                  SalaryBlock* block) {
   block->attachment = 0;
   block->end = end;
   block->by_employee.clear();
@@ -32,7 +90,12 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, Sala
   }
   sql += ")";
   std::unique_ptr<ResultSet> rows;
-  if (!h.engine()->Query(sql, params, &rows).ok()) {
+  Status status = h.engine()->Query(sql, params, &rows);
+  if (!unnoted.ok()) {
+    EmployeeRows* history = h.Slot<SalaryHistorySource>().rows;
+    if (history != nullptr) history->NoteFailure(sql, unnoted);
+  }
+  if (!status.ok()) {
     block->by_employee.clear();
     return false;
   }
@@ -66,12 +129,23 @@ Byte O_CNSHSL() {
   if (h.engine() == nullptr) return 1;
   std::string employee(h.EMP.EMPLEADO.Trimmed());
   Long end = h.GLO.F_FINAL.IsZero() ? 0 : DayNumberOf(h.GLO.F_FINAL);
+  Status failure;
+  switch (SalaryFromHistory(h, employee, end, &failure)) {
+    case FromHistory::kFound:
+      return 0;
+    case FromHistory::kNone:
+      return 1;
+    case FromHistory::kUnknown:
+      break;
+  }
   SalaryBlock& block = SalaryBlockOf(h);
-  bool held = block.attachment == h.attachment() && block.emp_block == CurrentEmployeeBlock(h) &&
-              block.end == end && block.by_employee.count(employee) > 0;
+  // A failed history block is noted as this statement's failure: it runs.
+  bool held = failure.ok() && block.attachment == h.attachment() &&
+              block.emp_block == CurrentEmployeeBlock(h) && block.end == end &&
+              block.by_employee.count(employee) > 0;
   if (!held) {
     std::vector<std::string> codes = EmployeesOfCurrentBlock(h, employee);
-    if (!ReadSalaries(h, codes, end, &block)) return 1;
+    if (!ReadSalaries(h, codes, end, failure, &block)) return 1;
     // A block of one is read again at every call: the history may change.
     block.emp_block = CurrentEmployeeBlock(h);
     if (codes.size() == 1) block.attachment = 0;

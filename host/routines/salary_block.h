@@ -1,5 +1,6 @@
 // The salaries of a block of employees, read at once by O_CNSHSL for the
-// first employee of a block of EMP rows read ahead.
+// first employee of a block of EMP rows read ahead, when the block's salary
+// history (EmployeeRows of HSL) cannot tell an employee's current salary.
 //
 // Keyed by the host's attachment, the block of EMP rows and the end date it
 // was read for: any other, or an employee outside it, reads a new block in
@@ -15,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/db/held_rows.h"
 #include "tavlo/host.h"
 #include "tavlo/records.h"
 #include "tavlo/types.h"
@@ -34,6 +36,7 @@ struct SalaryBlock {
   uint64_t emp_block = 0;   // CurrentEmployeeBlock() when read
   Long end = 0;             // the end date it was read for
   std::unordered_map<std::string, HeldSalary> by_employee;
+  HeldRows at;  // an employee's salary history, on its current salary
 };
 
 // The host's salary block.

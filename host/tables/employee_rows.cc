@@ -30,22 +30,37 @@ bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std
 bool EmployeeRows::Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) {
   std::string code;
   if (!EmployeeOfStatement(rule_, sql, &code)) return false;
-  // Only the current EMP row's own statement, its code as EMP holds it.
-  if (code.empty() || code != h_.EMP.EMPLEADO.View() || code != h_.EMP.EMPLEADO.Trimmed()) {
-    return false;
-  }
-  bool held = attachment_ == h_.attachment() && emp_block_ == h_.emp.read_ahead_block() &&
-              by_employee_.count(code) > 0;
-  if (!held && !ReadBlock(table, sql, code)) return false;
-  if (own_statement_.count(code) > 0) return false;
-  *rows = std::make_unique<HeldRows>(by_employee_.at(code));
+  Status failure;
+  const HeldRows* held = RowsOf(table, code, &failure);
+  if (!failure.ok()) NoteFailure(sql, failure);
+  if (held == nullptr) return false;
+  *rows = std::make_unique<HeldRows>(*held);
   return true;
 }
 
-bool EmployeeRows::ReadBlock(Table& table, std::string_view own, const std::string& code) {
+const HeldRows* EmployeeRows::RowsOf(Table& table, const std::string& code, Status* failure) {
+  // Only the current EMP row's own statement, its code as EMP holds it.
+  if (code.empty() || code != h_.EMP.EMPLEADO.View() || code != h_.EMP.EMPLEADO.Trimmed()) {
+    return nullptr;
+  }
+  auto it = by_employee_.end();
+  if (attachment_ == h_.attachment() && emp_block_ == h_.emp.read_ahead_block()) {
+    it = by_employee_.find(code);
+  }
+  if (it == by_employee_.end()) {
+    if (!ReadBlock(table, code, failure)) return nullptr;
+    it = by_employee_.find(code);
+  }
+  return it->second.tied ? nullptr : &it->second.rows;
+}
+
+void EmployeeRows::NoteFailure(std::string_view sql, const Status& status) {
+  if (watched_ != nullptr) watched_->Note(sql, status);
+}
+
+bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* failure) {
   attachment_ = 0;
   by_employee_.clear();
-  own_statement_.clear();
   std::vector<std::string> codes{code};
   for (std::string& ahead : h_.emp.TextsAhead("EMPLEADO")) {
     ahead.resize(TrimRight(ahead).size());
@@ -60,7 +75,7 @@ bool EmployeeRows::ReadBlock(Table& table, std::string_view own, const std::stri
                     std::string(rule_.order);
   std::unique_ptr<ResultSet> rows;
   if (Status s = watched_->watched()->Query(sql, params, &rows); !s.ok()) {
-    watched_->Note(own, s);
+    *failure = s;
     return false;
   }
   std::vector<std::string> names;
@@ -72,9 +87,9 @@ bool EmployeeRows::ReadBlock(Table& table, std::string_view own, const std::stri
     if (name == rule_.order) order = i;
   }
   if (employee < 0 || order < 0) return false;
-  for (const std::string& c : codes) by_employee_[c].Reset(names);
+  for (const std::string& c : codes) by_employee_[c].rows.Reset(names);
   std::vector<Value::Kind> kinds = table.HeldKinds(*rows);
-  HeldRows* into = nullptr;
+  Held* into = nullptr;
   std::string current;
   // The order value of the employee's last row: its kind and text.
   Value::Kind last_kind = Value::Kind::kNull;
@@ -89,13 +104,13 @@ bool EmployeeRows::ReadBlock(Table& table, std::string_view own, const std::stri
     if (into == nullptr) continue;
     Value::Kind kind = rows->StoredKind(order);
     std::string_view value = kind == Value::Kind::kNull ? "" : rows->TextView(order);
-    if (!first && kind == last_kind && value == last) own_statement_.insert(current);
+    if (!first && kind == last_kind && value == last) into->tied = true;
     last_kind = kind;
     last.assign(value);
-    into->AddRow(*rows, kinds);
+    into->rows.AddRow(*rows, kinds);
   }
   if (!rows->status().ok()) {
-    watched_->Note(own, rows->status());
+    *failure = rows->status();
     by_employee_.clear();
     return false;
   }

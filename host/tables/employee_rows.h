@@ -18,6 +18,10 @@
 // employee's own statement's (a run that met it is never committed) and that
 // statement runs and reports its own outcome.
 //
+// RowsOf() hands the held rows of the current employee to a reader of the
+// same block that is not the table (O_CNSHSL reads its current salary from
+// the salary history), so that one statement serves both.
+//
 // Thread safety: belongs to the table of one host, so to one thread.
 // Failure contract: none; a block that cannot be read is not held.
 #ifndef TAVLO_HOST_TABLES_EMPLOYEE_ROWS_H_
@@ -28,7 +32,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "host/db/held_rows.h"
 #include "tavlo/host.h"
@@ -65,17 +68,36 @@ class EmployeeRows : public RowSource {
 
   bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) override;
 
+  // The rows the rule's statement gives for `code`, in its order, as
+  // `table` holds them, the block read when it is not held; null where that
+  // statement goes to the engine as written. When reading the block failed,
+  // *failure says why: the caller notes it as the failure of the statement
+  // it then sends in its place (NoteFailure).
+  const HeldRows* RowsOf(Table& table, const std::string& code, Status* failure);
+  // Notes `status` as the failure of `sql`, unless one is noted already.
+  void NoteFailure(std::string_view sql, const Status& status);
+
  private:
+  struct Held {
+    HeldRows rows;
+    bool tied = false;  // rows that tie on the order: the engine's own choice
+  };
+
   // Reads the rows of the current employee and those read ahead of it.
-  bool ReadBlock(Table& table, std::string_view sql, const std::string& code);
+  bool ReadBlock(Table& table, const std::string& code, Status* failure);
 
   Host& h_;
   WatchedEngine* watched_;
   EmployeeRowsRule rule_;
   uint64_t attachment_ = 0;  // 0: nothing held
   uint64_t emp_block_ = 0;
-  std::unordered_map<std::string, HeldRows> by_employee_;
-  std::unordered_set<std::string> own_statement_;  // rows that tie on the order
+  std::unordered_map<std::string, Held> by_employee_;
+};
+
+// Where the host keeps the EmployeeRows that answer HSL's salary-history
+// statements, for the routines that read the same rows (null: none).
+struct SalaryHistorySource {
+  EmployeeRows* rows = nullptr;
 };
 
 }  // namespace tavlo

@@ -20,7 +20,9 @@ Host::Host()
       watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
   auto* watched = static_cast<WatchedEngine*>(watched_.get());
-  hsl.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule));
+  auto history = std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule);
+  Slot<SalaryHistorySource>().rows = history.get();
+  hsl.AnswerSends(std::move(history));
   emr.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule));
 }
 
