@@ -78,13 +78,16 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
     *failure = s;
     return false;
   }
+  // Rows tie when they tie on the statement's own order: the first column of
+  // the block's.
+  std::string_view own_order = rule_.order.substr(0, rule_.order.find(','));
   std::vector<std::string> names;
   int employee = -1, order = -1;
   for (int i = 0; i < rows->ColumnCount(); ++i) {
     names.push_back(rows->ColumnName(i));
     std::string name = AsciiUpper(names.back());
     if (name == "EMPLEADO") employee = i;
-    if (name == rule_.order) order = i;
+    if (name == own_order) order = i;
   }
   if (employee < 0 || order < 0) return false;
   for (const std::string& c : codes) by_employee_[c].rows.Reset(names);

@@ -47,7 +47,8 @@ struct EmployeeRowsRule {
   std::string_view prefix;  // up to the employee's quoted code
   std::string_view suffix;  // after it
   std::string_view table;
-  std::string_view order;  // the block's order within an employee
+  std::string_view order;  // the block's order within an employee, the
+                           // statement's own order column first
 };
 
 inline constexpr EmployeeRowsRule kSalaryHistoryRule = {

@@ -133,6 +133,32 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
   }
 }
 
+// The spells of the employees read ahead come from the block read for the
+// first, its order being the statement's own and one more column: with EMR
+// gone after the first, the next ones still get theirs.
+TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
+  Host& h = ThisHost();
+  h.Attach(engine_.get());
+  h.run.fault.clear();
+  h.emp.ReadAhead(500);
+  ASSERT_TRUE(h.emp.Send(kEmployees));
+  ASSERT_TRUE(h.emp.Next());
+  ASSERT_TRUE(h.emr.Send(SpellsOf("A")));
+  testing::Exec(*engine_, "ALTER TABLE EMR RENAME TO EMR_AWAY");
+  std::vector<std::string> lines;
+  while (h.emp.Next() && h.EMP.EMPLEADO.Str() != "A") {
+    std::string code = h.EMP.EMPLEADO.Str();
+    EXPECT_TRUE(h.emr.Send(SpellsOf(code))) << code;
+    while (h.emr.Next()) {
+      lines.push_back(code + " " + IsoDate(DayNumberOf(h.EMR.F_ANTIGUEDAD)));
+    }
+  }
+  h.emp.ReadAhead(1);
+  testing::Exec(*engine_, "ALTER TABLE EMR_AWAY RENAME TO EMR");
+  EXPECT_EQ(lines, std::vector<std::string>{"O'N 2001-01-01"});
+  EXPECT_EQ(h.run.fault, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EmployeeRowsTest, ::testing::ValuesIn(testing::TestEngines()));
 
 TEST(EmployeeOfStatementTest, ReadsOnlyTheRulesOwnText) {
