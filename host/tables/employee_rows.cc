@@ -1,5 +1,6 @@
 #include "host/tables/employee_rows.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/db/sql_literals.h"
@@ -43,15 +44,29 @@ const HeldRows* EmployeeRows::RowsOf(Table& table, const std::string& code, Stat
   if (code.empty() || code != h_.EMP.EMPLEADO.View() || code != h_.EMP.EMPLEADO.Trimmed()) {
     return nullptr;
   }
-  auto it = by_employee_.end();
+  Held* held = nullptr;
   if (attachment_ == h_.attachment() && emp_block_ == h_.emp.read_ahead_block()) {
-    it = by_employee_.find(code);
+    held = Find(code);
   }
-  if (it == by_employee_.end()) {
+  if (held == nullptr) {
     if (!ReadBlock(table, code, failure)) return nullptr;
-    it = by_employee_.find(code);
+    held = Find(code);
   }
-  return it->second.tied ? nullptr : &it->second.rows;
+  return held == nullptr || held->tied ? nullptr : &held->rows;
+}
+
+EmployeeRows::Held* EmployeeRows::Find(std::string_view code) {
+  for (size_t at : {last_, last_ + 1}) {
+    if (at < held_ && block_[at].code == code) {
+      last_ = at;
+      return &block_[at];
+    }
+  }
+  auto it = std::lower_bound(by_code_.begin(), by_code_.end(), code,
+                             [](const auto& entry, std::string_view c) { return entry.first < c; });
+  if (it == by_code_.end() || it->first != code) return nullptr;
+  last_ = it->second;
+  return &block_[it->second];
 }
 
 void EmployeeRows::NoteFailure(std::string_view sql, const Status& status) {
@@ -60,7 +75,9 @@ void EmployeeRows::NoteFailure(std::string_view sql, const Status& status) {
 
 bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* failure) {
   attachment_ = 0;
-  by_employee_.clear();
+  held_ = 0;
+  by_code_.clear();
+  last_ = 0;
   std::vector<std::string> codes{code};
   for (std::string& ahead : h_.emp.TextsAhead("EMPLEADO")) {
     ahead.resize(TrimRight(ahead).size());
@@ -90,19 +107,43 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
     if (name == own_order) order = i;
   }
   if (employee < 0 || order < 0) return false;
-  for (const std::string& c : codes) by_employee_[c].rows.Reset(names);
+  if (block_.size() < codes.size()) block_.resize(codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    Held& held = block_[i];
+    held.code = std::move(codes[i]);
+    held.tied = false;
+    // The rows' storage is kept from block to block.
+    bool same = held.rows.ColumnCount() == static_cast<int>(names.size());
+    for (size_t c = 0; same && c < names.size(); ++c) {
+      same = held.rows.ColumnName(static_cast<int>(c)) == names[c];
+    }
+    if (same) {
+      held.rows.Clear();
+    } else {
+      held.rows.Reset(names);
+    }
+    by_code_.emplace_back(held.code, i);
+  }
+  held_ = codes.size();
+  std::sort(by_code_.begin(), by_code_.end());
+  // An employee read ahead twice has one entry: the first.
+  auto twice = std::unique(by_code_.begin(), by_code_.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; });
+  for (auto it = twice; it != by_code_.end(); ++it) block_[it->second].code.clear();
+  by_code_.erase(twice, by_code_.end());
   std::vector<Value::Kind> kinds = table.HeldKinds(*rows);
   Held* into = nullptr;
   std::string current;
   // The order value of the employee's last row: its kind and text.
   Value::Kind last_kind = Value::Kind::kNull;
   std::string last;
+  bool any = false;
   while (rows->Next()) {
-    bool first = into == nullptr || rows->TextView(employee) != current;
+    bool first = !any || rows->TextView(employee) != current;
+    any = true;
     if (first) {
       current.assign(rows->TextView(employee));
-      auto it = by_employee_.find(current);
-      into = it == by_employee_.end() ? nullptr : &it->second;
+      into = Find(current);
     }
     if (into == nullptr) continue;
     Value::Kind kind = rows->StoredKind(order);
@@ -114,9 +155,11 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
   }
   if (!rows->status().ok()) {
     *failure = rows->status();
-    by_employee_.clear();
+    held_ = 0;
+    by_code_.clear();
     return false;
   }
+  last_ = 0;
   attachment_ = h_.attachment();
   emp_block_ = h_.emp.read_ahead_block();
   return true;

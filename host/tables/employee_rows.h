@@ -31,7 +31,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/db/held_rows.h"
 #include "tavlo/host.h"
@@ -80,19 +81,27 @@ class EmployeeRows : public RowSource {
 
  private:
   struct Held {
+    std::string code;  // empty: an entry not in use
     HeldRows rows;
     bool tied = false;  // rows that tie on the order: the engine's own choice
   };
 
   // Reads the rows of the current employee and those read ahead of it.
   bool ReadBlock(Table& table, const std::string& code, Status* failure);
+  // The held entry of `code`, or null.
+  Held* Find(std::string_view code);
 
   Host& h_;
   WatchedEngine* watched_;
   EmployeeRowsRule rule_;
   uint64_t attachment_ = 0;  // 0: nothing held
   uint64_t emp_block_ = 0;
-  std::unordered_map<std::string, Held> by_employee_;
+  // The block's employees in EMP's order (the first `held_` entries; their
+  // storage is kept for the next block), and their positions by code.
+  std::vector<Held> block_;
+  size_t held_ = 0;
+  std::vector<std::pair<std::string_view, size_t>> by_code_;
+  size_t last_ = 0;  // the entry found last: EMP asks in the block's order
 };
 
 // Where the host keeps the EmployeeRows that answer HSL's salary-history
