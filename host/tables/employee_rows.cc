@@ -112,16 +112,9 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
     Held& held = block_[i];
     held.code = std::move(codes[i]);
     held.tied = false;
-    // The rows' storage is kept from block to block.
-    bool same = held.rows.ColumnCount() == static_cast<int>(names.size());
-    for (size_t c = 0; same && c < names.size(); ++c) {
-      same = held.rows.ColumnName(static_cast<int>(c)) == names[c];
-    }
-    if (same) {
-      held.rows.Clear();
-    } else {
-      held.rows.Reset(names);
-    }
+    // A fresh one: rows kept from earlier blocks would hold the storage of
+    // the longest history met so far.
+    held.rows = HeldRows(names);
     by_code_.emplace_back(held.code, i);
   }
   held_ = codes.size();

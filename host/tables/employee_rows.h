@@ -96,8 +96,8 @@ class EmployeeRows : public RowSource {
   EmployeeRowsRule rule_;
   uint64_t attachment_ = 0;  // 0: nothing held
   uint64_t emp_block_ = 0;
-  // The block's employees in EMP's order (the first `held_` entries; their
-  // storage is kept for the next block), and their positions by code.
+  // The block's employees in EMP's order (the first `held_` entries), and
+  // their positions by code.
   std::vector<Held> block_;
   size_t held_ = 0;
   std::vector<std::pair<std::string_view, size_t>> by_code_;
