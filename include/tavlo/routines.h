@@ -27,10 +27,11 @@
 //
 // Blocks of employees: when the employee asked for is the current EMP row and
 // EMP reads ahead (Table::ReadAhead), O_SALPRO reads the amounts of the
-// employees of EMP's current block with it, and O_CNSHSL their salaries, one
-// statement each; the salaries serve until EMP reads its next block, the
-// amounts until an employee outside the block is asked for. Without reading
-// ahead O_CNSHSL reads at every call.
+// employees of EMP's current block with it, one statement, and O_CNSHSL takes
+// their salaries from the salary histories HSL reads for the block (or, where
+// a history's dates cannot tell, from one statement of its own); the salaries
+// serve until EMP reads its next block, the amounts until an employee outside
+// the block is asked for. Without reading ahead O_CNSHSL reads at every call.
 //
 // Thread safety: each works on the calling thread's Host and the caches it
 // keeps.
