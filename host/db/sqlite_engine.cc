@@ -126,7 +126,11 @@ class Connection {
 };
 
 // Binds params[0...count) to the marks of `stmt`.
-Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count) {
+// Binds `params` to `stmt`. With `copied` false the texts are not copied:
+// the caller keeps `params` alive and unchanged until the statement is reset
+// and its bindings cleared (Release() clears them).
+Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count,
+            bool copied = true) {
   if (static_cast<int>(count) != sqlite3_bind_parameter_count(stmt)) {
     return SqliteError(SQLITE_RANGE, "the statement takes " +
                                          std::to_string(sqlite3_bind_parameter_count(stmt)) +
@@ -147,7 +151,8 @@ Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count
         rc = sqlite3_bind_double(stmt, n, v.r);
         break;
       case Value::Kind::kText:
-        rc = sqlite3_bind_text64(stmt, n, v.s.data(), v.s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt, n, v.s.data(), v.s.size(),
+                                 copied ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
         break;
     }
     if (rc != SQLITE_OK) return c.LastError();
@@ -297,7 +302,9 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* stmt = nullptr;
     s = c_->Acquire(sql, &stmt);
     for (size_t r = 0; s.ok() && r < rows; ++r) {
-      s = Bind(*c_, stmt, values.data() + r * width, width);
+      // `values` outlives every step of the loop and Release() clears the
+      // bindings, so the texts need no copy.
+      s = Bind(*c_, stmt, values.data() + r * width, width, false);
       if (s.ok() && sqlite3_step(stmt) != SQLITE_DONE) s = c_->LastError();
       sqlite3_reset(stmt);
     }
