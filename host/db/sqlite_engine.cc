@@ -19,6 +19,10 @@ namespace {
 
 constexpr size_t kCachedStatements = 128;
 constexpr size_t kIdlePerStatement = 4;
+// The most memory the idle statements may hold: a statement with a long list
+// of marks is a long program, and a run that sends such lists of many
+// lengths would otherwise fill the cache with them, more the longer it runs.
+constexpr int64_t kCachedBytes = 2 << 20;
 
 // The connection and its cache of prepared statements, shared by the engine
 // and its open result sets so that either may go first.
@@ -27,7 +31,7 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
   ~Connection() {
     for (Slot& slot : lru_) {
-      for (sqlite3_stmt* s : slot.idle) sqlite3_finalize(s);
+      for (const Idle& idle : slot.idle) sqlite3_finalize(idle.stmt);
     }
     sqlite3_close_v2(db_);
     if (count_file_.empty()) return;
@@ -65,9 +69,10 @@ class Connection {
     auto it = index_.find(sql);
     if (it != index_.end()) {
       lru_.splice(lru_.begin(), lru_, it->second);
-      std::vector<sqlite3_stmt*>& idle = it->second->idle;
+      std::vector<Idle>& idle = it->second->idle;
       if (!idle.empty()) {
-        *stmt = idle.back();
+        *stmt = idle.back().stmt;
+        idle_bytes_ -= idle.back().bytes;
         idle.pop_back();
         return Status::Ok();
       }
@@ -100,19 +105,31 @@ class Connection {
       sqlite3_finalize(stmt);
       return;
     }
-    it->second->idle.push_back(stmt);
+    int64_t bytes = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_MEMUSED, 0);
+    it->second->idle.push_back(Idle{stmt, bytes});
+    idle_bytes_ += bytes;
+    Evict();
   }
 
  private:
+  struct Idle {
+    sqlite3_stmt* stmt;
+    int64_t bytes;  // its memory when it was given back
+  };
   struct Slot {
     std::string sql;
-    std::vector<sqlite3_stmt*> idle;
+    std::vector<Idle> idle;
   };
 
+  // Forgets the least recently used texts while there are too many or their
+  // idle statements hold too much memory; the most recent one stays.
   void Evict() {
-    while (lru_.size() > kCachedStatements) {
+    while (lru_.size() > 1 && (lru_.size() > kCachedStatements || idle_bytes_ > kCachedBytes)) {
       Slot& last = lru_.back();
-      for (sqlite3_stmt* s : last.idle) sqlite3_finalize(s);
+      for (const Idle& idle : last.idle) {
+        sqlite3_finalize(idle.stmt);
+        idle_bytes_ -= idle.bytes;
+      }
       index_.erase(last.sql);
       lru_.pop_back();
     }
@@ -121,7 +138,8 @@ class Connection {
   sqlite3* db_;
   std::string count_file_;
   int64_t statements_ = 0;
-  std::list<Slot> lru_;  // most recently used first
+  int64_t idle_bytes_ = 0;  // held by the idle statements of lru_
+  std::list<Slot> lru_;     // most recently used first
   std::unordered_map<std::string_view, std::list<Slot>::iterator> index_;
 };
 

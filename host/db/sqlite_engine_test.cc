@@ -57,6 +57,30 @@ TEST_F(SqliteEngineTest, ReusedStatementTakesNewParametersEachTime) {
             (std::vector<std::string>{"A|7.0", "B|7.0", "C|9.0"}));
 }
 
+// A run sends lists of marks of many lengths (the employees of a block from
+// wherever it is asked for); the statements it keeps for reuse must not grow
+// its memory with every new length.
+TEST_F(SqliteEngineTest, KeptStatementsStayWithinTheirMemory) {
+  auto many_lengths = [&](int from, int to) {
+    for (int n = from; n < to; ++n) {
+      std::string sql = "SELECT COUNT(*) FROM CPT WHERE CODIGO IN (?";
+      std::vector<Value> params{Value::TextValue("A")};
+      for (int k = 1; k < n; ++k) {
+        sql += ", ?";
+        params.push_back(Value::TextValue("Z" + std::to_string(k)));
+      }
+      std::unique_ptr<ResultSet> rows;
+      ASSERT_TRUE(db_->Query(sql + ")", params, &rows).ok());
+      ASSERT_TRUE(rows->Next());
+      EXPECT_EQ(rows->Integer(0), 1);
+    }
+  };
+  many_lengths(400, 410);
+  sqlite3_int64 before = sqlite3_memory_used();
+  many_lengths(410, 530);
+  EXPECT_LT(sqlite3_memory_used() - before, sqlite3_int64{3} << 20);
+}
+
 TEST_F(SqliteEngineTest, OpenResultSetSurvivesOtherStatementsAndItsOwnText) {
   const std::string sql = "SELECT CODIGO FROM CPT ORDER BY CODIGO";
   std::unique_ptr<ResultSet> outer;
