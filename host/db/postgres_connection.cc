@@ -17,6 +17,8 @@ namespace tavlo::pg {
 namespace {
 
 constexpr size_t kCachedTexts = 256;
+// Answers sent ahead and not yet taken: a few blocks' statements.
+constexpr size_t kAheadKept = 8;
 constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
@@ -202,7 +204,13 @@ Status Connection::Broken(const Status& first) {
                text.empty() ? "the connection to the server is lost" : text);
 }
 
+Connection::~Connection() {
+  for (Ahead& a : ahead_) PQclear(a.answer);
+  PQfinish(conn_);
+}
+
 Status Connection::Script(std::string_view sql) {
+  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
@@ -225,6 +233,7 @@ Status Connection::Script(std::string_view sql) {
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
                        std::vector<PGresult*>* kept) {
   kept->clear();
+  if (Status lost = Drain(); !lost.ok()) return lost;
   guarded = guarded && in_transaction_;
   std::vector<Step> all;
   for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
@@ -238,18 +247,7 @@ Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_
   }
   all.insert(all.end(), steps.begin(), steps.end());
   Status status = Pipeline(all, kept);
-  if (guarded) {
-    if (status.ok()) {
-      savepoint_ = true;
-      savepoint_dirty_ = !reads_only;
-    } else if ((set || !fresh) && !broken_ && PQstatus(conn_) == CONNECTION_OK) {
-      Script("ROLLBACK TO SAVEPOINT tavlo_statement");
-      savepoint_ = true;
-      savepoint_dirty_ = false;
-    } else {
-      savepoint_ = false;
-    }
-  }
+  if (guarded) Settle(fresh, set, reads_only, status);
   Observe();
   if (!status.ok()) {
     for (PGresult* r : *kept) PQclear(r);
@@ -258,7 +256,148 @@ Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_
   return status;
 }
 
+void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& status) {
+  if (status.ok()) {
+    savepoint_ = true;
+    savepoint_dirty_ = !reads_only;
+  } else if ((set || !fresh) && !lost()) {
+    Script("ROLLBACK TO SAVEPOINT tavlo_statement");
+    savepoint_ = true;
+    savepoint_dirty_ = false;
+  } else {
+    savepoint_ = false;
+  }
+}
+
+void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
+  if (!in_transaction_ || lost() || LeadingWord(sql) != "SELECT") return;
+  int count = 0;
+  std::string text = ServerText(sql, &count);
+  if (count != static_cast<int>(values.size())) return;
+  DropAhead(sql);
+  if (ahead_.size() >= kAheadKept) return;
+  if (!in_pipeline_) {
+    if (PQenterPipelineMode(conn_) != 1) return;
+    in_pipeline_ = true;
+  }
+  Params params(values);
+  Ahead& a = ahead_.emplace_back();
+  a.sql.assign(sql);
+  a.texts = params.texts;
+  for (const char* v : params.values) a.nulls.push_back(v == nullptr);
+  a.fresh = !savepoint_ || savepoint_dirty_;
+  if (a.fresh) {
+    if (savepoint_) a.steps.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
+    a.steps.push_back(Utility("SAVEPOINT tavlo_statement"));
+    a.steps.back().done = &a.set;
+  }
+  const Entry* entry = Remember(sql);
+  if (!entry->name.empty()) {
+    a.steps.push_back({Step::kPrepared, entry->name, "", &params, true});
+  } else {
+    a.steps.push_back({Step::kText, std::move(text), "", &params, true});
+  }
+  CountRoundTrip();
+  size_t sent = 0;
+  while (sent < a.steps.size() && Send(a.steps[sent])) ++sent;
+  for (Step& step : a.steps) step.params = nullptr;
+  if (sent < a.steps.size() || PQpipelineSync(conn_) != 1) {
+    // What was sent cannot be told from what was not: the connection is
+    // given up, and the server rolls its transaction back.
+    broken_ = true;
+    shutdown(PQsocket(conn_), SHUT_RDWR);
+    a.collected = true;
+    return;
+  }
+  savepoint_ = true;
+  savepoint_dirty_ = !ReadsOnly(sql);
+}
+
+Status Connection::Drain(const Ahead* last) {
+  if (!in_pipeline_) return Status::Ok();
+  const Ahead* failed = nullptr;
+  Status failure;
+  Status lost;
+  bool past = false;  // `last` is collected
+  bool more = false;  // some are still on their way
+  for (Ahead& a : ahead_) {
+    if (a.collected) {
+      past = past || &a == last;
+      continue;
+    }
+    if ((past && failed == nullptr) || !lost.ok()) {
+      more = more || lost.ok();
+      a.collected = !lost.ok();
+      continue;
+    }
+    a.collected = true;
+    std::vector<PGresult*> kept;
+    Status status;
+    if (!Collect(a.steps, &kept, &status)) {
+      lost = status;
+      continue;
+    }
+    if (status.ok() && kept.size() == 1) {
+      a.answer = kept[0];
+    } else {
+      for (PGresult* r : kept) PQclear(r);
+      if (failed == nullptr) {
+        failed = &a;
+        failure = status.ok() ? Error(Status::Code::kOther, "no answer") : status;
+      }
+    }
+    past = past || &a == last;
+  }
+  if (!lost.ok()) {
+    in_pipeline_ = false;
+    savepoint_ = false;
+    Observe();
+    return lost;
+  }
+  if (more) return Status::Ok();
+  PQexitPipelineMode(conn_);
+  in_pipeline_ = false;
+  if (failed != nullptr) Settle(failed->fresh, failed->set, true, failure);
+  return Status::Ok();
+}
+
+PGresult* Connection::TakeAhead(std::string_view sql, const std::vector<Value>& values,
+                                Status* lost) {
+  *lost = Status::Ok();
+  if (ahead_.empty()) return nullptr;
+  Params params(values);
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+    if (it->sql != sql || it->texts != params.texts) continue;
+    bool same = true;
+    for (size_t i = 0; i < params.values.size() && same; ++i) {
+      same = it->nulls[i] == (params.values[i] == nullptr);
+    }
+    if (!same) continue;
+    if (!it->collected) {
+      *lost = Drain(&*it);
+      if (!lost->ok()) return nullptr;
+    }
+    PGresult* answer = it->answer;
+    it->answer = nullptr;
+    ahead_.erase(it);
+    return answer;
+  }
+  return nullptr;
+}
+
+void Connection::DropAhead(std::string_view sql) {
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (it->collected && (sql.empty() || it->sql == sql)) {
+      PQclear(it->answer);
+      it = ahead_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 Status Connection::Copy(std::string_view copy, std::string_view data) {
+  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
@@ -306,18 +445,7 @@ Status Connection::Copy(std::string_view copy, std::string_view data) {
     }
     PQclear(r);
   }
-  if (guarded) {
-    if (status.ok()) {
-      savepoint_ = true;
-      savepoint_dirty_ = true;
-    } else if ((set || !fresh) && !lost()) {
-      Script("ROLLBACK TO SAVEPOINT tavlo_statement");
-      savepoint_ = true;
-      savepoint_dirty_ = false;
-    } else {
-      savepoint_ = false;
-    }
-  }
+  if (guarded) Settle(fresh, set, false, status);
   Observe();
   return status;
 }
@@ -371,11 +499,13 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
+  if (in_pipeline_) return;  // the state is known once the answers are in
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
               PQtransactionStatus(conn_) == PQTRANS_INERROR;
   if (in_transaction_ && !open) {
     ++epoch_;
     DropPending();
+    DropAhead();
   }
   in_transaction_ = open;
   if (!open) savepoint_ = false;
@@ -426,6 +556,13 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
     PQexitPipelineMode(conn_);
     return status;
   }
+  if (!Collect(steps, kept, &status)) return status;
+  PQexitPipelineMode(conn_);
+  return status;
+}
+
+bool Connection::Collect(const std::vector<Step>& steps, std::vector<PGresult*>* kept,
+                         Status* status) {
   // The next result, null at the end of a statement's results; false when
   // the server stays silent past the bound.
   Wait w = Wait::kReady;
@@ -435,14 +572,14 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
     return w == Wait::kReady;
   };
   PGresult* r = nullptr;
-  for (size_t i = 0; i < sent && next(&r); ++i) {
+  for (size_t i = 0; i < steps.size() && next(&r); ++i) {
     if (r == nullptr) {
-      if (status.ok()) status = ErrorOf(nullptr, conn_);
+      if (status->ok()) *status = ErrorOf(nullptr, conn_);
       break;
     }
     ExecStatusType t = PQresultStatus(r);
-    if (t == PGRES_FATAL_ERROR && status.ok()) status = ErrorOf(r, conn_);
-    if (status.ok() && !Succeeded(r) && t != PGRES_PIPELINE_ABORTED) status = ErrorOf(r, conn_);
+    if (t == PGRES_FATAL_ERROR && status->ok()) *status = ErrorOf(r, conn_);
+    if (status->ok() && !Succeeded(r) && t != PGRES_PIPELINE_ABORTED) *status = ErrorOf(r, conn_);
     if (steps[i].done != nullptr) *steps[i].done = Succeeded(r);
     if (steps[i].keep && Succeeded(r)) {
       kept->push_back(r);
@@ -460,10 +597,10 @@ Status Connection::Pipeline(const std::vector<Step>& steps, std::vector<PGresult
   if (w != Wait::kReady) {
     for (PGresult* k : *kept) PQclear(k);
     kept->clear();
-    return w == Wait::kSilent ? Silent() : Broken(status);
+    *status = w == Wait::kSilent ? Silent() : Broken(*status);
+    return false;
   }
-  PQexitPipelineMode(conn_);
-  return status;
+  return true;
 }
 
 }  // namespace tavlo::pg

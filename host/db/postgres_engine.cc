@@ -8,6 +8,10 @@
 // syntax, type or data error), the statement runs again as written and
 // reports its own outcome.
 //
+// Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction; the
+// Query() of the same text and parameters takes its whole answer (no cursor),
+// which holds one block of rows.
+//
 // Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format
 // (host/db/postgres_copy.h), which the server takes as one statement.
 //
@@ -167,6 +171,17 @@ class PgEngine : public Engine {
         });
   }
 
+  // Sent in pipeline mode, inside a transaction only (postgres_connection.h).
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    std::string text;
+    std::vector<Value> lifted;
+    if (params.empty() && LiftStringLiterals(sql, &text, &lifted)) {
+      c_->Prefetch(text, lifted);
+    } else {
+      c_->Prefetch(sql, params);
+    }
+  }
+
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
     return WithLiteralsLifted(
         sql, params, [&](std::string_view text, const auto& values, const std::string& word) {
@@ -265,6 +280,15 @@ class PgEngine : public Engine {
                    std::unique_ptr<ResultSet>* rows) {
     rows->reset();
     bool select = word == "SELECT" || word == "VALUES" || word == "TABLE";
+    if (select) {
+      Status lost;
+      if (PGresult* r = c_->TakeAhead(sql, params, &lost)) {
+        c_->NoteSeen(sql);
+        *rows = std::make_unique<PgRows>(c_, r, "", true);
+        return Status::Ok();
+      }
+      if (!lost.ok()) return lost;
+    }
     if (select && c_->in_transaction() && c_->FirstSight(sql)) return OpenCursor(sql, params, rows);
     PGresult* r = nullptr;
     Status s = c_->Statement(sql, params, !IsTransactionControl(word), word, &r);

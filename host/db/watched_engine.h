@@ -32,6 +32,10 @@ class WatchedEngine : public Engine {
   std::string_view Kind() const override { return inner_->Kind(); }
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
+  // Nothing to note: the Query() that follows reports.
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    inner_->Prefetch(sql, params);
+  }
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   // A failure is noted as the INSERT of one row (InsertOneRow()).

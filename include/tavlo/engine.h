@@ -97,6 +97,19 @@ class Engine {
   // A statement that returns rows. On failure *rows is null.
   virtual Status Query(std::string_view sql, const std::vector<Value>& params,
                        std::unique_ptr<ResultSet>* rows) = 0;
+  // Sends `sql`, a SELECT, with `params` ahead of the Query() of the same
+  // text and parameters that will ask for its rows, so that the engine may
+  // work on it meanwhile; that Query() gives what it would give without
+  // (rows, order, failure). Nothing is reported: a statement sent ahead that
+  // fails leaves the transaction as it was, and the Query() runs it as usual.
+  // An answer nobody asks for is dropped when the same text is sent ahead
+  // again and when the transaction ends. Engines that gain nothing by it
+  // ignore it (the default). REQUIRES: nothing the caller does before the
+  // Query() changes the rows it reads.
+  virtual void Prefetch(std::string_view sql, const std::vector<Value>& params) {
+    (void)sql;
+    (void)params;
+  }
   // A statement without rows; *changed, when given, gets the rows it changed.
   virtual Status Exec(std::string_view sql, const std::vector<Value>& params = {},
                       int64_t* changed = nullptr) = 0;

@@ -29,6 +29,11 @@ class FaultyEngine : public Engine {
   std::string_view Kind() const override;
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
+  // Passed on, not counted: it cannot fail, and the Query() that takes its
+  // answer is counted (and may be failed).
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    inner_->Prefetch(sql, params);
+  }
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   // An injected failure appends no row.
