@@ -55,13 +55,18 @@ Status NoEngine() { return Status::Error(Status::Code::kInvalidUse, "no database
 }  // namespace
 
 Table::Table(const TableDesc& desc, void* record)
-    : desc_(desc), record_(record), ahead_(std::make_unique<HeldRows>()) {}
+    : desc_(desc),
+      record_(record),
+      ahead_(std::make_unique<HeldRows>()),
+      next_(std::make_unique<HeldRows>()) {}
 
 Table::~Table() = default;
 
 void Table::Attach(Engine* engine, std::string* fault) {
   rows_.reset();
   ahead_->Clear();
+  next_->Clear();
+  next_read_ = false;
   end_status_ = Status::Ok();
   DropKept();
   keep_rows_ = 1;
@@ -245,6 +250,8 @@ bool Table::Send(std::string_view sql) {
   ClearError();
   rows_.reset();
   ahead_->Clear();
+  next_->Clear();
+  next_read_ = false;
   end_status_ = Status::Ok();
   ++read_ahead_block_;
   if (engine_ == nullptr) {
@@ -294,7 +301,9 @@ std::vector<Value::Kind> Table::HeldKinds(const ResultSet& rows) const {
 bool Table::Next() {
   ClearError();
   bool row = ahead_->Next();
-  if (!row && rows_ != nullptr) {
+  if (!row && next_read_) {
+    row = ReadRowsAhead();
+  } else if (!row && rows_ != nullptr) {
     if (read_ahead_ > 1) {
       row = ReadRowsAhead();
     } else if (rows_->Next()) {
@@ -315,19 +324,29 @@ bool Table::Next() {
   return false;
 }
 
-bool Table::ReadRowsAhead() {
+void Table::ReadBlock(HeldRows* block) {
   std::vector<std::string> names;
   for (size_t i = 0; i < rows_map_.size(); ++i)
     names.push_back(rows_->ColumnName(static_cast<int>(i)));
   std::vector<Value::Kind> kinds = HeldKinds(*rows_);
-  ahead_->Reset(std::move(names));
-  while (ahead_->rows() < read_ahead_) {
+  block->Reset(std::move(names));
+  while (block->rows() < read_ahead_) {
     if (!rows_->Next()) {
       end_status_ = rows_->status();
       rows_.reset();
       break;
     }
-    ahead_->AddRow(*rows_, kinds);
+    block->AddRow(*rows_, kinds);
+  }
+}
+
+bool Table::ReadRowsAhead() {
+  if (next_read_) {
+    std::swap(ahead_, next_);
+    next_->Clear();
+    next_read_ = false;
+  } else {
+    ReadBlock(ahead_.get());
   }
   ++read_ahead_block_;
   return ahead_->Next();
@@ -336,15 +355,36 @@ bool Table::ReadRowsAhead() {
 void Table::ReadAhead(size_t rows) { read_ahead_ = rows; }
 
 std::vector<std::string> Table::TextsAhead(std::string_view column) const {
-  std::vector<std::string> out;
   size_t from = ahead_->position() + 1;
-  if (from >= ahead_->rows() || from == 0) return out;
+  if (from == 0) return {};
+  return TextsOf(*ahead_, from, column);
+}
+
+std::vector<std::string> Table::TextsOfBlock(std::string_view column) const {
+  if (ahead_->rows() == 0 || ahead_->position() >= ahead_->rows()) return {};
+  return TextsOf(*ahead_, 0, column);
+}
+
+std::vector<std::string> Table::TextsOfNextBlock(std::string_view column) {
+  if (ahead_->rows() == 0 || ahead_->position() >= ahead_->rows()) return {};
+  if (!next_read_) {
+    if (rows_ == nullptr || read_ahead_ <= 1) return {};
+    ReadBlock(next_.get());
+    next_read_ = true;
+  }
+  return TextsOf(*next_, 0, column);
+}
+
+std::vector<std::string> Table::TextsOf(const HeldRows& block, size_t from,
+                                        std::string_view column) const {
+  std::vector<std::string> out;
+  if (from >= block.rows()) return out;
   for (size_t i = 0; i < rows_map_.size(); ++i) {
     if (rows_map_[i] < 0 || !SameName(desc_.fields[rows_map_[i]].column, column)) continue;
     const FieldDesc& f = desc_.fields[rows_map_[i]];
     size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
-    for (size_t r = from; r < ahead_->rows(); ++r) {
-      const Value& v = ahead_->Cell(r, static_cast<int>(i));
+    for (size_t r = from; r < block.rows(); ++r) {
+      const Value& v = block.Cell(r, static_cast<int>(i));
       out.emplace_back(v.s.substr(0, Utf8CutLength(v.s, room)));
     }
     break;
@@ -571,6 +611,8 @@ void Table::Open() { open_ = true; }
 void Table::Close() {
   rows_.reset();
   ahead_->Clear();
+  next_->Clear();
+  next_read_ = false;
   end_status_ = Status::Ok();
   DropKept();
   open_ = false;

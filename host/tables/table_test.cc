@@ -416,6 +416,64 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
 }
 
+// Reading the next block early, as the block readers do to send its
+// statements ahead, changes no row, block or error, and tells that block's
+// rows while the current one is handed out.
+TEST_F(TableTest, TheNextBlockReadEarlyTellsItsRowsAndChangesNothing) {
+  testing::Exec(*db_,
+                "INSERT INTO HSL VALUES ('E1', '2024-01-01', 1), ('E2', '2024-02-01', 2), "
+                "('E3', '2024-03-01', 3), ('E4', '2024-04-01', 4), ('E5', '2024-05-01', 5)");
+  const std::string all = "SELECT * FROM HSL ORDER BY EMPLEADO";
+  using Texts = std::vector<std::string>;
+  hsl_.ReadAhead(2);
+  ASSERT_TRUE(hsl_.Send(all));
+  EXPECT_EQ(hsl_.TextsOfNextBlock("EMPLEADO"), Texts{});  // no block yet
+  uint64_t first = hsl_.read_ahead_block();
+  std::vector<Texts> blocks, nexts;
+  std::vector<uint64_t> numbers;
+  Texts seen;
+  while (hsl_.Next()) {
+    seen.emplace_back(HSL.EMPLEADO.View());
+    nexts.push_back(hsl_.TextsOfNextBlock("EMPLEADO"));
+    blocks.push_back(hsl_.TextsOfBlock("EMPLEADO"));
+    numbers.push_back(hsl_.read_ahead_block() - first);
+  }
+  EXPECT_TRUE(hsl_.status().ok());
+  EXPECT_EQ(seen, (Texts{"E1", "E2", "E3", "E4", "E5"}));
+  EXPECT_EQ(nexts, (std::vector<Texts>{{"E3", "E4"}, {"E3", "E4"}, {"E5"}, {"E5"}, {}}));
+  EXPECT_EQ(blocks,
+            (std::vector<Texts>{{"E1", "E2"}, {"E1", "E2"}, {"E3", "E4"}, {"E3", "E4"}, {"E5"}}));
+  EXPECT_EQ(numbers, (std::vector<uint64_t>{1, 1, 2, 2, 3}));
+
+  // A failure met while reading the next block early comes after the rows
+  // read before it (operation 1 is the query, each row read one more).
+  for (int64_t fail_at = 2; fail_at <= 6; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    FaultyEngine faulty(db_.get(), fail_at, false);
+    hsl_.Attach(&faulty);
+    hsl_.ReadAhead(2);
+    ASSERT_TRUE(hsl_.Send(all));
+    int rows = 0;
+    while (hsl_.Next()) {
+      ++rows;
+      hsl_.TextsOfNextBlock("EMPLEADO");
+      EXPECT_TRUE(hsl_.status().ok());
+    }
+    EXPECT_EQ(rows, fail_at - 2);
+    EXPECT_EQ(hsl_.status().message(), "injected fault");
+  }
+  // Send() drops the next block read early.
+  hsl_.Attach(db_.get());
+  hsl_.ReadAhead(2);
+  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Next());
+  ASSERT_EQ(hsl_.TextsOfNextBlock("EMPLEADO"), (Texts{"E3", "E4"}));
+  ASSERT_TRUE(hsl_.Send("SELECT * FROM HSL WHERE EMPLEADO = 'E5'"));
+  seen.clear();
+  while (hsl_.Next()) seen.emplace_back(HSL.EMPLEADO.View());
+  EXPECT_EQ(seen, Texts{"E5"});
+}
+
 // A value not of its field's kind is noted with the row's key, whether the
 // row is read ahead or not: a text that is not wholly a number in a number
 // field, a number that is not finite, a fraction in a whole-number field, a

@@ -26,7 +26,10 @@
 // TextsAhead() can tell what comes and read_ahead_block() which block the
 // current row came from; an error met while reading ahead comes after the
 // rows read before it, as it would without. Rows read ahead already are
-// handed out whatever ReadAhead() says later. Attach() and Close() drop them.
+// handed out whatever ReadAhead() says later. TextsOfNextBlock() reads the
+// block after the current one when it is asked (so at most two blocks are
+// held), to tell what the next block holds before it starts. Attach() and
+// Close() drop them.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
 // zero-terminated text made only of blanks goes in as one blank (an active
@@ -125,6 +128,12 @@ class Table {
   // The texts of `column` in the rows of the current block not yet handed
   // out by Next(), in their order, each cut as its field would hold it.
   std::vector<std::string> TextsAhead(std::string_view column) const;
+  // The texts of `column` in every row of the current block, handed out or
+  // not; empty when not reading ahead.
+  std::vector<std::string> TextsOfBlock(std::string_view column) const;
+  // The texts of `column` in the rows of the block after the current one,
+  // read now when not yet read; empty when not reading ahead or at the end.
+  std::vector<std::string> TextsOfNextBlock(std::string_view column);
   // A number that changes with each block of rows read ahead (with each row
   // when none is read ahead: a block of one) and with each Send().
   uint64_t read_ahead_block() const { return read_ahead_block_; }
@@ -157,8 +166,14 @@ class Table {
   // The buffer's appended fields as parameters, into (*out)[from...].
   void RowValues(std::vector<Value>* out, size_t from) const;
   void DropKept();
-  // Reads up to read_ahead_ rows of rows_ into ahead_ and moves to the first.
+  // Reads up to read_ahead_ rows of rows_ into `block`.
+  void ReadBlock(HeldRows* block);
+  // Starts the next block: the one read already, else read now; false when
+  // it has no row.
   bool ReadRowsAhead();
+  // The texts of `column` in `block` from row `from` on.
+  std::vector<std::string> TextsOf(const HeldRows& block, size_t from,
+                                   std::string_view column) const;
   // Sends the kept appends; `put_back`: a refused row goes back into the
   // buffer (not when the buffer holds a row of the caller's own).
   bool SendKeptRows(bool put_back);
@@ -189,6 +204,8 @@ class Table {
   };
   size_t read_ahead_ = 1;
   std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
+  std::unique_ptr<HeldRows> next_;   // the block after, when next_read_
+  bool next_read_ = false;
   std::unique_ptr<RowSource> source_;
   Status end_status_;  // how the rows of the last Send() ended
   uint64_t read_ahead_block_ = 0;
