@@ -41,25 +41,34 @@ class DateDays {
   size_t next_ = 0;
 };
 
-// Reads the amounts of `codes` in every grouping into the cache's block;
-// false on an engine error (nothing is then held).
-bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes) {
+// The statement of the amounts of `codes`, and its parameters.
+std::string AmountsOf(const std::vector<std::string>& codes, std::vector<Value>* params) {
+  params->clear();
+  for (const std::string& code : codes) params->push_back(Value::TextValue(code));
+  return "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
+         ParameterMarks(codes.size()) +
+         ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
+}
+
+// Reads the amounts of `codes` in every grouping into the cache's block, and
+// sends the statement of the `next` block ahead (when not empty); false on an
+// engine error (nothing is then held).
+bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes,
+                 const std::vector<std::string>& next) {
   cache.block.clear();
   cache.held = nullptr;
+  for (const std::string& code : codes) cache.block[code];
   std::vector<Value> params;
-  for (const std::string& code : codes) {
-    params.push_back(Value::TextValue(code));
-    cache.block[code];
-  }
+  std::string sql = AmountsOf(codes, &params);
   std::unique_ptr<ResultSet> rows;
-  Status s = h.engine()->Query(
-      "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
-          ParameterMarks(codes.size()) +
-          ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
-      params, &rows);
+  Status s = h.engine()->Query(sql, params, &rows);
   if (!s.ok()) {
     cache.block.clear();
     return false;
+  }
+  if (!next.empty()) {
+    sql = AmountsOf(next, &params);
+    h.engine()->Prefetch(sql, params);
   }
   EmployeeAmounts* into = nullptr;
   std::string employee;
@@ -118,7 +127,10 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
   std::string code(employee);
   auto it = cache.block.find(code);
   if (it == cache.block.end()) {
-    if (!ReadAmounts(h, cache, EmployeesOfCurrentBlock(h, employee))) return false;
+    std::vector<std::string> codes = EmployeesOfCurrentBlock(h, employee);
+    std::vector<std::string> next;
+    if (codes.size() > 1) next = EmployeesOfNextBlock(h);
+    if (!ReadAmounts(h, cache, codes, next)) return false;
     it = cache.block.find(code);
   }
   if (!it->second.unfit.empty() && h.run.fault.empty()) h.run.fault = it->second.unfit;

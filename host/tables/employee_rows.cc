@@ -1,6 +1,7 @@
 #include "host/tables/employee_rows.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "host/db/sql_literals.h"
@@ -8,6 +9,20 @@
 #include "tavlo/ascii.h"
 
 namespace tavlo {
+namespace {
+
+// The codes trimmed, each once, in their order.
+std::vector<std::string> Distinct(std::vector<std::string> codes) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (std::string& code : codes) {
+    code.resize(TrimRight(code).size());
+    if (seen.insert(code).second) out.push_back(std::move(code));
+  }
+  return out;
+}
+
+}  // namespace
 
 bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code) {
   if (!sql.starts_with(rule.prefix) || !sql.ends_with(rule.suffix)) return false;
@@ -73,27 +88,41 @@ void EmployeeRows::NoteFailure(std::string_view sql, const Status& status) {
   if (watched_ != nullptr) watched_->Note(sql, status);
 }
 
+std::string EmployeeRows::BlockStatement(const std::vector<std::string>& codes,
+                                         std::vector<Value>* params) const {
+  params->clear();
+  for (const std::string& c : codes) params->push_back(Value::TextValue(c));
+  return "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO IN (" +
+         ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO, " + std::string(rule_.order);
+}
+
 bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* failure) {
   attachment_ = 0;
   held_ = 0;
   by_code_.clear();
   last_ = 0;
-  std::vector<std::string> codes{code};
-  for (std::string& ahead : h_.emp.TextsAhead("EMPLEADO")) {
-    ahead.resize(TrimRight(ahead).size());
-    if (ahead != code) codes.push_back(std::move(ahead));
-  }
+  // The whole block, whichever of its employees asks first, so that the
+  // statement sent ahead for it is the one asked for.
+  std::vector<std::string> codes = Distinct(h_.emp.TextsOfBlock("EMPLEADO"));
   // A block of one is the employee's own statement.
-  if (codes.size() == 1 || watched_ == nullptr || watched_->watched() == nullptr) return false;
+  if (codes.size() < 2 || std::find(codes.begin(), codes.end(), code) == codes.end() ||
+      watched_ == nullptr || watched_->watched() == nullptr) {
+    return false;
+  }
   std::vector<Value> params;
-  for (const std::string& c : codes) params.push_back(Value::TextValue(c));
-  std::string sql = "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO IN (" +
-                    ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO, " +
-                    std::string(rule_.order);
+  std::string sql = BlockStatement(codes, &params);
   std::unique_ptr<ResultSet> rows;
   if (Status s = watched_->watched()->Query(sql, params, &rows); !s.ok()) {
     *failure = s;
     return false;
+  }
+  // The next block's statement, as it will be asked for at that block's
+  // first employee, goes ahead while this block's employees are computed.
+  std::vector<std::string> next = Distinct(h_.emp.TextsOfNextBlock("EMPLEADO"));
+  if (next.size() > 1) {
+    std::vector<Value> ahead;
+    std::string ahead_sql = BlockStatement(next, &ahead);
+    watched_->watched()->Prefetch(ahead_sql, ahead);
   }
   // Rows tie when they tie on the statement's own order: the first column of
   // the block's.

@@ -12,6 +12,9 @@
 // that is not the current EMP row, and EMP not reading ahead go to the engine
 // as written.
 //
+// The next block's statement is sent ahead (Engine::Prefetch) as each block
+// is read, with the employees of EMP's next block.
+//
 // Keyed by the host's attachment and EMP's block of rows (Send() on EMP
 // starts a new one): for tables that nothing writes while a run reads its
 // employees. Should the block statement fail, the failure is noted as the
@@ -86,7 +89,11 @@ class EmployeeRows : public RowSource {
     bool tied = false;  // rows that tie on the order: the engine's own choice
   };
 
-  // Reads the rows of the current employee and those read ahead of it.
+  // The block statement of `codes`, and its parameters.
+  std::string BlockStatement(const std::vector<std::string>& codes,
+                             std::vector<Value>* params) const;
+  // Reads the rows of the current employee and those read ahead of it, and
+  // sends the statement of the block after ahead.
   bool ReadBlock(Table& table, const std::string& code, Status* failure);
   // The held entry of `code`, or null.
   Held* Find(std::string_view code);
