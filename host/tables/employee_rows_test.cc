@@ -159,6 +159,94 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   EXPECT_EQ(h.run.fault, "");
 }
 
+// Passes every call on, noting the statements sent ahead and the block
+// statements asked for, each with its parameters.
+class Recorder : public Engine {
+ public:
+  explicit Recorder(Engine* inner) : inner_(inner) {}
+  std::string_view Kind() const override { return inner_->Kind(); }
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    ahead.push_back(Key(sql, params));
+    inner_->Prefetch(sql, params);
+  }
+  Status Query(std::string_view sql, const std::vector<Value>& params,
+               std::unique_ptr<ResultSet>* rows) override {
+    if (sql.find(" IN (") != std::string_view::npos) asked.push_back(Key(sql, params));
+    return inner_->Query(sql, params, rows);
+  }
+  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
+    return inner_->Exec(sql, params, changed);
+  }
+  Status ExecScript(std::string_view script) override { return inner_->ExecScript(script); }
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override {
+    return inner_->AppendRows(table, columns, values, rows);
+  }
+  Status Begin() override { return inner_->Begin(); }
+  Status Commit() override { return inner_->Commit(); }
+  Status Rollback() override { return inner_->Rollback(); }
+  std::vector<std::string> Columns(std::string_view table) override {
+    return inner_->Columns(table);
+  }
+
+  std::vector<std::string> ahead, asked;
+
+ private:
+  static std::string Key(std::string_view sql, const std::vector<Value>& params) {
+    std::string key(sql.substr(0, sql.find(" WHERE")));
+    for (const Value& v : params) key += " " + v.s;
+    return key;
+  }
+  Engine* inner_;
+};
+
+// Each block's statements go ahead, while the block before is read, with
+// the text and parameters asked for when the block starts, whichever of its
+// employees asks first; the rows each employee gets stay as they were.
+TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
+  testing::Exec(*engine_, "INSERT INTO EMR VALUES ('C', '2002-01-01', NULL)");
+  const std::string employees =
+      std::string(kEmployees) + " UNION ALL SELECT 'C' UNION ALL SELECT 'D' UNION ALL SELECT 'E'";
+  // The rows each employee asked for gets, one line a row.
+  auto walk = [&](Engine* engine, size_t ahead, bool every, std::vector<std::string>* lines) {
+    Host& h = ThisHost();
+    h.Attach(engine);
+    h.run.fault.clear();
+    ASSERT_TRUE(engine->Begin().ok());  // answers sent ahead live in a transaction
+    h.emp.ReadAhead(ahead);
+    ASSERT_TRUE(h.emp.Send(employees));
+    for (int row = 0; h.emp.Next(); ++row) {
+      if (!every && row % 2 == 0) continue;
+      std::string code = h.EMP.EMPLEADO.Str();
+      for (Table* t : {&h.hsl, &h.emr}) {
+        ASSERT_TRUE(t->Send(t == &h.hsl ? HistoryOf(code) : SpellsOf(code)));
+        while (t->Next()) {
+          lines->push_back(
+              code + " " + t->desc().name + " " +
+              IsoDate(DayNumberOf(t == &h.hsl ? h.HSL.F_AUMENTO : h.EMR.F_ANTIGUEDAD)));
+        }
+      }
+    }
+    h.emp.ReadAhead(1);
+    ASSERT_TRUE(engine->Commit().ok());
+    EXPECT_EQ(h.run.fault, "");
+  };
+  for (bool every : {true, false}) {  // or only the second of each block
+    SCOPED_TRACE(every);
+    Recorder recorder(engine_.get());
+    std::vector<std::string> lines, plain;
+    walk(&recorder, 2, every, &lines);
+    walk(engine_.get(), 1, every, &plain);
+    EXPECT_EQ(lines, plain);
+    // Blocks (A B) (O'N A) (C D) (E): E's is the employee's own statement.
+    const std::vector<std::string> asked = {"SELECT * FROM HSL A B",   "SELECT * FROM EMR A B",
+                                            "SELECT * FROM HSL O'N A", "SELECT * FROM EMR O'N A",
+                                            "SELECT * FROM HSL C D",   "SELECT * FROM EMR C D"};
+    EXPECT_EQ(recorder.asked, asked);
+    EXPECT_EQ(recorder.ahead, std::vector<std::string>(asked.begin() + 2, asked.end()));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EmployeeRowsTest, ::testing::ValuesIn(testing::TestEngines()));
 
 TEST(EmployeeOfStatementTest, ReadsOnlyTheRulesOwnText) {
