@@ -4,8 +4,9 @@
 //
 // A table given an EmployeeRows answers the statement "SELECT * FROM T WHERE
 // T.EMPLEADO = '<code>' ORDER BY T.<order>" (the text exactly as the rule
-// spells it) for the current EMP row from the block: one statement for the
-// current employee and every employee read ahead of it, its rows handed out
+// spells it) for the current EMP row from the block: one statement for every
+// employee of EMP's block (those handed out before the current one too, so
+// that the statement is the same whichever asks first), its rows handed out
 // employee by employee in the statement's own order, NULLs first. The order
 // of rows that tie on the order column is the engine's own choice, which a
 // block cannot know: an employee with such rows, any other text, an employee
@@ -92,7 +93,7 @@ class EmployeeRows : public RowSource {
   // The block statement of `codes`, and its parameters.
   std::string BlockStatement(const std::vector<std::string>& codes,
                              std::vector<Value>* params) const;
-  // Reads the rows of the current employee and those read ahead of it, and
+  // Reads the rows of the employees of EMP's current block, and
   // sends the statement of the block after ahead.
   bool ReadBlock(Table& table, const std::string& code, Status* failure);
   // The held entry of `code`, or null.
