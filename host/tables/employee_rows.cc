@@ -24,6 +24,14 @@ std::vector<std::string> Distinct(std::vector<std::string> codes) {
 
 }  // namespace
 
+std::vector<std::string> CodesOfBlock(const Table& emp) {
+  return Distinct(emp.TextsOfBlock("EMPLEADO"));
+}
+
+std::vector<std::string> CodesOfNextBlock(Table& emp) {
+  return Distinct(emp.TextsOfNextBlock("EMPLEADO"));
+}
+
 bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code) {
   if (!sql.starts_with(rule.prefix) || !sql.ends_with(rule.suffix)) return false;
   if (sql.size() < rule.prefix.size() + rule.suffix.size() + 2) return false;
@@ -103,7 +111,7 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
   last_ = 0;
   // The whole block, whichever of its employees asks first, so that the
   // statement sent ahead for it is the one asked for.
-  std::vector<std::string> codes = Distinct(h_.emp.TextsOfBlock("EMPLEADO"));
+  std::vector<std::string> codes = CodesOfBlock(h_.emp);
   // A block of one is the employee's own statement.
   if (codes.size() < 2 || std::find(codes.begin(), codes.end(), code) == codes.end() ||
       watched_ == nullptr || watched_->watched() == nullptr) {
@@ -118,7 +126,7 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
   }
   // The next block's statement, as it will be asked for at that block's
   // first employee, goes ahead while this block's employees are computed.
-  std::vector<std::string> next = Distinct(h_.emp.TextsOfNextBlock("EMPLEADO"));
+  std::vector<std::string> next = CodesOfNextBlock(h_.emp);
   if (next.size() > 1) {
     std::vector<Value> ahead;
     std::string ahead_sql = BlockStatement(next, &ahead);

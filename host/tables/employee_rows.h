@@ -62,6 +62,12 @@ inline constexpr EmployeeRowsRule kPriorSpellsRule = {
     "SELECT * FROM EMR WHERE EMR.EMPLEADO   = ", " ORDER BY EMR.F_RETIRO", "EMR",
     "F_RETIRO, F_ANTIGUEDAD"};
 
+// The employee codes of EMP's current block and of the block after it (read
+// now when not yet read): trimmed, each once, in EMP's order; empty when EMP
+// does not read ahead.
+std::vector<std::string> CodesOfBlock(const Table& emp);
+std::vector<std::string> CodesOfNextBlock(Table& emp);
+
 // The employee code quoted in `sql` when it is the rule's statement.
 bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code);
 
