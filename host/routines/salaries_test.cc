@@ -7,6 +7,7 @@
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
+#include "tests/testing/forwarding_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -14,36 +15,18 @@ namespace {
 
 // The engine it wraps, counting the statements on HSL: all of them, and
 // those of O_CNSHSL's own (the latest date by MAX).
-class HslCounter : public Engine {
+class HslCounter : public testing::ForwardingEngine {
  public:
-  explicit HslCounter(Engine* inner) : inner_(inner) {}
-  std::string_view Kind() const override { return inner_->Kind(); }
+  using ForwardingEngine::ForwardingEngine;
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     if (sql.find(" HSL") != std::string_view::npos) ++statements;
     if (sql.find("MAX(F_AUMENTO)") != std::string_view::npos) ++latest;
-    return inner_->Query(sql, params, rows);
-  }
-  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
-    return inner_->Exec(sql, params, changed);
-  }
-  Status ExecScript(std::string_view script) override { return inner_->ExecScript(script); }
-  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
-                    const std::vector<Value>& values, size_t rows) override {
-    return inner_->AppendRows(table, columns, values, rows);
-  }
-  Status Begin() override { return inner_->Begin(); }
-  Status Commit() override { return inner_->Commit(); }
-  Status Rollback() override { return inner_->Rollback(); }
-  std::vector<std::string> Columns(std::string_view table) override {
-    return inner_->Columns(table);
+    return ForwardingEngine::Query(sql, params, rows);
   }
 
   int statements = 0;
   int latest = 0;
-
- private:
-  Engine* inner_;
 };
 
 std::string HistoryOf(const std::string& code) {

@@ -6,6 +6,7 @@
 
 #include "tavlo/calendar.h"
 #include "tests/testing/faulty_engine.h"
+#include "tests/testing/forwarding_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -161,32 +162,17 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
 
 // Passes every call on, noting the statements sent ahead and the block
 // statements asked for, each with its parameters.
-class Recorder : public Engine {
+class Recorder : public testing::ForwardingEngine {
  public:
-  explicit Recorder(Engine* inner) : inner_(inner) {}
-  std::string_view Kind() const override { return inner_->Kind(); }
+  using ForwardingEngine::ForwardingEngine;
   void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
     ahead.push_back(Key(sql, params));
-    inner_->Prefetch(sql, params);
+    ForwardingEngine::Prefetch(sql, params);
   }
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     if (sql.find(" IN (") != std::string_view::npos) asked.push_back(Key(sql, params));
-    return inner_->Query(sql, params, rows);
-  }
-  Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
-    return inner_->Exec(sql, params, changed);
-  }
-  Status ExecScript(std::string_view script) override { return inner_->ExecScript(script); }
-  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
-                    const std::vector<Value>& values, size_t rows) override {
-    return inner_->AppendRows(table, columns, values, rows);
-  }
-  Status Begin() override { return inner_->Begin(); }
-  Status Commit() override { return inner_->Commit(); }
-  Status Rollback() override { return inner_->Rollback(); }
-  std::vector<std::string> Columns(std::string_view table) override {
-    return inner_->Columns(table);
+    return ForwardingEngine::Query(sql, params, rows);
   }
 
   std::vector<std::string> ahead, asked;
@@ -197,7 +183,6 @@ class Recorder : public Engine {
     for (const Value& v : params) key += " " + v.s;
     return key;
   }
-  Engine* inner_;
 };
 
 // Each block's statements go ahead, while the block before is read, with
