@@ -50,6 +50,15 @@ bool FailsForEveryRow(const Status& s) {
   return s.IsBusy() || s.IsLocked() || s.IsIOError() || s.IsConnectionLost();
 }
 
+// The columns an append writes: those the engine does not assign, in order.
+std::vector<std::string> InsertedColumns(const TableDesc& desc) {
+  std::vector<std::string> columns;
+  for (size_t i = 0; i < desc.field_count; ++i) {
+    if (!desc.fields[i].assigned) columns.emplace_back(desc.fields[i].column);
+  }
+  return columns;
+}
+
 Status NoEngine() { return Status::Error(Status::Code::kInvalidUse, "no database attached"); }
 
 }  // namespace
@@ -537,10 +546,7 @@ bool Table::SendKept() { return SendKeptRows(true); }
 
 bool Table::SendKeptRows(bool put_back) {
   if (kept_rows_ == 0) return true;
-  std::vector<std::string> columns;
-  for (size_t i = 0; i < desc_.field_count; ++i) {
-    if (!desc_.fields[i].assigned) columns.emplace_back(desc_.fields[i].column);
-  }
+  std::vector<std::string> columns = InsertedColumns(desc_);
   size_t rows = kept_rows_;
   kept_rows_ = 0;
   std::vector<Value> values = std::move(kept_);
@@ -575,11 +581,7 @@ bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows, bool put
 }
 
 void Table::PutBack(const std::vector<Value>& row) {
-  std::vector<std::string> names;
-  for (size_t i = 0; i < desc_.field_count; ++i) {
-    if (!desc_.fields[i].assigned) names.emplace_back(desc_.fields[i].column);
-  }
-  HeldRows held(std::move(names));
+  HeldRows held(InsertedColumns(desc_));
   held.AddRow(row);
   held.Next();
   std::string unfit;
