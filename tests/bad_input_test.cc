@@ -122,6 +122,9 @@ TEST_P(BadInputTest, AValueThatDoesNotFitStopsTheRunNamingIt) {
        "HSL.F_AUMENTO of EMPLEADO '" + first_ + "' is '2025-13-01', not a date\n", true},
       {"UPDATE ACU SET FECHA = '31/12/2026' WHERE EMPLEADO = '" + first_ + "'",
        "ACU.FECHA of EMPLEADO '" + first_ + "' is '31/12/2026', not a date\n", true},
+      // Sorts before every date of the period, and is read all the same.
+      {"UPDATE ACU SET FECHA = '01/07/2026' WHERE EMPLEADO = '" + first_ + "'",
+       "ACU.FECHA of EMPLEADO '" + first_ + "' is '01/07/2026', not a date\n", true},
       {"UPDATE EMP SET APELLIDO = 'Sanchez de la Torre y Montenegro' WHERE EMPLEADO = '" + first_ +
            "'",
        "EMP.APELLIDO of EMPLEADO '" + first_ +

@@ -41,25 +41,38 @@ class DateDays {
   size_t next_ = 0;
 };
 
-// The statement of the amounts of `codes`, and its parameters.
-std::string AmountsOf(const std::vector<std::string>& codes, std::vector<Value>* params) {
+// The statement of the amounts of `codes` dated `from` or later (every one
+// when `from` is 0), and its parameters. On SQLite a date is a text, and one
+// that is not a date in the form the schema checks (a database made without
+// those checks) is read whatever it says, so that it stops the run as unfit
+// as it would without the bound; a PostgreSQL date is a date.
+std::string AmountsOf(const Engine& engine, const std::vector<std::string>& codes, Long from,
+                      std::vector<Value>* params) {
   params->clear();
   for (const std::string& code : codes) params->push_back(Value::TextValue(code));
-  return "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
-         ParameterMarks(codes.size()) +
-         ") AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
+  std::string sql = "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN (" +
+                    ParameterMarks(codes.size()) + ") AND FECHA IS NOT NULL";
+  std::string bound = from > 1 ? IsoDate(from) : std::string();
+  if (!bound.empty()) {
+    sql += engine.Kind() == "sqlite" ? " AND (FECHA >= ? OR date(FECHA, '+0 days') IS NOT FECHA)"
+                                     : " AND FECHA >= ?";
+    params->push_back(Value::TextValue(bound));
+  }
+  return sql + " ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
 }
 
-// Reads the amounts of `codes` in every grouping into the cache's block, and
-// sends the statement of the `next` block ahead (when not empty); false on an
-// engine error (nothing is then held).
+// Reads the amounts of `codes` dated cache.earliest or later in every
+// grouping into the cache's block, and sends the statement of the `next`
+// block ahead (when not empty); false on an engine error (nothing is then
+// held).
 bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes,
                  const std::vector<std::string>& next) {
   cache.block.clear();
   cache.held = nullptr;
+  cache.from = cache.earliest;
   for (const std::string& code : codes) cache.block[code];
   std::vector<Value> params;
-  std::string sql = AmountsOf(codes, &params);
+  std::string sql = AmountsOf(*h.engine(), codes, cache.from, &params);
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(sql, params, &rows);
   if (!s.ok()) {
@@ -67,7 +80,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
     return false;
   }
   if (!next.empty()) {
-    sql = AmountsOf(next, &params);
+    sql = AmountsOf(*h.engine(), next, cache.from, &params);
     h.engine()->Prefetch(sql, params);
   }
   EmployeeAmounts* into = nullptr;
@@ -118,14 +131,16 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
   return true;
 }
 
-// Makes the employee's amounts the held ones, reading them with those of the
-// employees after it when they are not in the block; false on an engine
-// error (nothing is then held).
-bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
-  if (cache.held != nullptr && cache.held_employee == employee) return true;
+// Makes the employee's amounts from `start` on the held ones, reading them
+// with those of the employees after it when they are not in the block, or
+// not from so early; false on an engine error (nothing is then held).
+bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee, Long start) {
+  if (cache.earliest == 0 || start < cache.earliest) cache.earliest = start;
+  const bool early = start < cache.from;
+  if (!early && cache.held != nullptr && cache.held_employee == employee) return true;
   cache.held = nullptr;
   std::string code(employee);
-  auto it = cache.block.find(code);
+  auto it = early ? cache.block.end() : cache.block.find(code);
   if (it == cache.block.end()) {
     std::vector<std::string> codes = EmployeesOfCurrentBlock(h, employee);
     std::vector<std::string> next;
@@ -141,7 +156,7 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee) {
 
 Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int group, Long start,
                Long end, Byte kind) {
-  if (!HoldEmployee(h, cache, employee)) return 0;
+  if (!HoldEmployee(h, cache, employee, start)) return 0;
   Real sum = 0;
   for (const GroupedAmount& a : cache.held->amounts) {
     if (a.day < start || a.day > end || a.grouping != group) continue;

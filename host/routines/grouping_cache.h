@@ -47,8 +47,14 @@ struct GroupingCache {
   std::unordered_map<std::string, std::vector<int>> concept_groupings;
   std::unordered_map<std::string, double> factors;
   // The amounts of a block of employees, read at the first O_SALPRO for one
-  // of them; `held` is the one whose amounts O_SALPRO sums.
+  // of them; `held` is the one whose amounts O_SALPRO sums. The block holds
+  // the amounts dated `from` or later (every one when `from` is 0): the
+  // earliest start O_SALPRO was asked for under this load when the block was
+  // read, so that the amounts before every range asked for are not read; a
+  // later call asking from before it reads the block again.
   std::unordered_map<std::string, EmployeeAmounts> block;
+  Long from = 0;
+  Long earliest = 0;  // the earliest start asked for under this load; 0: none yet
   const EmployeeAmounts* held = nullptr;
   std::string held_employee;
 };
