@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
@@ -271,6 +272,10 @@ void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& sta
 
 void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
   if (!in_transaction_ || lost() || LeadingWord(sql) != "SELECT") return;
+  if (copy_out_) {
+    lost_ = FinishCopy();
+    if (!lost_.ok()) return;
+  }
   int count = 0;
   std::string text = ServerText(sql, &count);
   if (count != static_cast<int>(values.size())) return;
@@ -314,6 +319,8 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
 }
 
 Status Connection::Drain(const Ahead* last) {
+  if (!lost_.ok()) return std::exchange(lost_, Status::Ok());
+  if (Status lost = FinishCopy(); !lost.ok()) return lost;
   if (!in_pipeline_) return Status::Ok();
   const Ahead* failed = nullptr;
   Status failure;
@@ -397,30 +404,36 @@ void Connection::DropAhead(std::string_view sql) {
 }
 
 Status Connection::Copy(std::string_view copy, std::string_view data) {
+  uint64_t ticket = 0;
+  Status status = CopyAhead(copy, data, &ticket);
+  return ticket == 0 ? status : CopyOutcome(ticket);
+}
+
+Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket) {
+  *ticket = 0;
   if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
-  const bool guarded = in_transaction_;
+  CopyOut out;
+  out.guarded = in_transaction_;
   std::string text;
   for (const std::string& p : pending_) text += p + "; ";
   pending_.clear();
-  const bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
-  if (fresh) {
+  out.fresh = out.guarded && (!savepoint_ || savepoint_dirty_);
+  if (out.fresh) {
     if (savepoint_) text += "RELEASE SAVEPOINT tavlo_statement; ";
     text += "SAVEPOINT tavlo_statement; ";
   }
   text.append(copy);
   CountRoundTrip();
-  Status status;
-  bool set = false;
   const bool sent = PQsendQuery(conn_, text.c_str()) == 1;
-  if (!sent) status = ErrorOf(nullptr, conn_);
+  if (!sent) out.status = ErrorOf(nullptr, conn_);
   while (sent) {
     Wait w = Await();
     if (w == Wait::kSilent) return Silent();
     if (w == Wait::kBroken) {
-      status = Broken(status);
+      out.status = Broken(out.status);
       break;
     }
     PGresult* r = PQgetResult(conn_);
@@ -428,26 +441,65 @@ Status Connection::Copy(std::string_view copy, std::string_view data) {
     ExecStatusType t = PQresultStatus(r);
     if (t == PGRES_COPY_IN) {
       CountRoundTrip();
+      PQclear(r);
       if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 ||
           PQputCopyEnd(conn_, nullptr) != 1) {
         // The rows cannot be sent, nor the COPY ended in order: the
         // connection is given up, and the server rolls its transaction back.
-        status = Broken(Status::Ok());
+        out.status = Broken(Status::Ok());
         broken_ = true;
         shutdown(PQsocket(conn_), SHUT_RDWR);
-        PQclear(r);
         break;
       }
+      // The server stores the rows while the caller goes on; the next call
+      // on the connection takes the answer first.
+      out.ticket = *ticket = ++serial_;
+      copy_out_ = out;
+      return Status::Ok();
     } else if (!Succeeded(r)) {
-      if (status.ok()) status = ErrorOf(r, conn_);
+      if (out.status.ok()) out.status = ErrorOf(r, conn_);
     } else if (std::string_view(PQcmdStatus(r)) == "SAVEPOINT") {
-      set = true;
+      out.set = true;
     }
     PQclear(r);
   }
-  if (guarded) Settle(fresh, set, false, status);
+  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
   Observe();
-  return status;
+  return out.status;
+}
+
+Status Connection::FinishCopy() {
+  if (!copy_out_) return Status::Ok();
+  CopyOut out = *copy_out_;
+  copy_out_.reset();
+  Status lost;
+  for (;;) {
+    Wait w = Await();
+    if (w != Wait::kReady) {
+      lost = w == Wait::kSilent ? Silent() : Broken(Status::Ok());
+      out.status = out.status.ok() ? lost : out.status;
+      break;
+    }
+    PGresult* r = PQgetResult(conn_);
+    if (r == nullptr) break;
+    if (!Succeeded(r) && out.status.ok()) out.status = ErrorOf(r, conn_);
+    PQclear(r);
+  }
+  copy_outcomes_.emplace_back(out.ticket, out.status);
+  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
+  Observe();
+  return lost;
+}
+
+Status Connection::CopyOutcome(uint64_t ticket) {
+  if (copy_out_ && copy_out_->ticket == ticket) FinishCopy();
+  for (auto it = copy_outcomes_.begin(); it != copy_outcomes_.end(); ++it) {
+    if (it->first != ticket) continue;
+    Status status = std::move(it->second);
+    copy_outcomes_.erase(it);
+    return status;
+  }
+  return Error(Status::Code::kInvalidUse, "no rows are on their way");
 }
 
 void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
@@ -499,7 +551,8 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
-  if (in_pipeline_) return;  // the state is known once the answers are in
+  // The state is known once the answers are in.
+  if (in_pipeline_ || copy_out_) return;
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
               PQtransactionStatus(conn_) == PQTRANS_INERROR;
   if (in_transaction_ && !open) {

@@ -12,7 +12,13 @@
 // pending closes and the savepoint (outside the pipeline, which cannot carry
 // COPY): one round trip to begin it, one for its rows and outcome. A COPY
 // the server rejects leaves the connection idle and the transaction as after
-// any failed guarded statement.
+// any failed guarded statement. CopyAhead() returns once the rows are sent:
+// the server stores them while the caller computes, and the next call on the
+// connection (nothing else can be sent before) first takes the COPY's answer
+// and keeps its outcome for CopyOutcome(); a refused COPY is then rolled back
+// to its savepoint, which it set itself, before that call goes on. A lost
+// connection met on the way is the error of the call that met it (of the next
+// one when a Prefetch() met it) and the outcome of the COPY as well.
 //
 // Statements: a text seen for the first time runs unnamed; when the same text
 // comes again it is prepared, and later runs only bind and execute. At most
@@ -53,9 +59,11 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -125,6 +133,12 @@ class Connection {
   // Runs `copy`, a COPY ... FROM STDIN, guarded as Run() guards a step that
   // changes data, with `data` as its rows.
   Status Copy(std::string_view copy, std::string_view data);
+  // Copy() that returns Ok with a ticket (never 0) once the rows are sent,
+  // or its outcome with *ticket 0 when the COPY went no further.
+  Status CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket);
+  // The outcome of the COPY of `ticket`, waiting for its answer if need be;
+  // asked for once.
+  Status CopyOutcome(uint64_t ticket);
 
   // Runs `sql` (one or more statements) as a simple query outside the
   // pipeline; the first failure wins.
@@ -201,6 +215,18 @@ class Connection {
   void Settle(bool fresh, bool set, bool reads_only, const Status& status);
   // Drops the answers not taken (all of them, or those of `sql`).
   void DropAhead(std::string_view sql = {});
+  // Takes the answer of the COPY on its way, if any, and keeps its outcome;
+  // returns a lost connection met on the way.
+  Status FinishCopy();
+
+  // A COPY whose rows are sent and whose answer is not yet taken.
+  struct CopyOut {
+    uint64_t ticket = 0;
+    bool guarded = false;  // inside a transaction, under the savepoint
+    bool fresh = false;    // it set the savepoint
+    bool set = false;      // and the savepoint was set
+    Status status;         // a failure before the rows went
+  };
 
   PGconn* conn_;
   int wait_seconds_ = 300;
@@ -213,7 +239,10 @@ class Connection {
   std::vector<std::string> pending_;  // CLOSE and DEALLOCATE for the next round trip
   std::list<Ahead> ahead_;            // in send order; those not collected last
   bool in_pipeline_ = false;          // statements sent ahead are on their way
-  std::list<Entry> lru_;              // most recently used first
+  std::optional<CopyOut> copy_out_;
+  std::vector<std::pair<uint64_t, Status>> copy_outcomes_;  // not yet asked for
+  Status lost_;           // met by a Prefetch(), for the next call
+  std::list<Entry> lru_;  // most recently used first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 

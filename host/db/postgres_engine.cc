@@ -13,7 +13,8 @@
 // which holds one block of rows.
 //
 // Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format
-// (host/db/postgres_copy.h), which the server takes as one statement.
+// (host/db/postgres_copy.h), which the server takes as one statement;
+// AppendRowsAhead() inside a transaction returns once its rows are sent.
 //
 // Rows: inside a transaction a SELECT seen for the first time (the employee
 // selection, the per-employee selections) runs as a server-side cursor read in
@@ -204,23 +205,18 @@ class PgEngine : public Engine {
 
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override {
-    const size_t width = columns.size();
-    if (width == 0 || values.size() != rows * width) {
-      return pg::Error(Status::Code::kInvalidUse, std::to_string(values.size()) + " values for " +
-                                                      std::to_string(rows) + " rows of " +
-                                                      std::to_string(width) + " columns");
-    }
-    if (rows == 0) return Status::Ok();
-    // One row goes in one round trip as an INSERT, a COPY takes two.
-    if (rows == 1) return Exec(InsertOneRow(table, columns), values, nullptr);
-    std::string copy = "COPY ";
-    copy.append(table);
-    for (size_t i = 0; i < width; ++i) copy += (i == 0 ? " (" : ", ") + columns[i];
-    copy += ") FROM STDIN";
-    copy_data_.clear();
-    pg::AppendCopyRows(values, width, rows, &copy_data_);
-    return c_->Copy(copy, copy_data_);
+    uint64_t ticket = 0;
+    Status s = Append(table, columns, values, rows, false, &ticket);
+    return ticket == 0 ? s : c_->CopyOutcome(ticket);
   }
+
+  // Inside a transaction only: the COPY's answer is taken by the next call.
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
+    return Append(table, columns, values, rows, c_->in_transaction(), ticket);
+  }
+
+  Status RowsOutcome(uint64_t ticket) override { return c_->CopyOutcome(ticket); }
 
   Status Begin() override {
     if (c_->in_transaction())
@@ -306,6 +302,28 @@ class PgEngine : public Engine {
     if (s.ok() && changed != nullptr) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
     PQclear(r);
     return s;
+  }
+
+  // AppendRows(); a COPY is sent ahead when `ahead` (*ticket then says).
+  Status Append(std::string_view table, const std::vector<std::string>& columns,
+                const std::vector<Value>& values, size_t rows, bool ahead, uint64_t* ticket) {
+    *ticket = 0;
+    const size_t width = columns.size();
+    if (width == 0 || values.size() != rows * width) {
+      return pg::Error(Status::Code::kInvalidUse, std::to_string(values.size()) + " values for " +
+                                                      std::to_string(rows) + " rows of " +
+                                                      std::to_string(width) + " columns");
+    }
+    if (rows == 0) return Status::Ok();
+    // One row goes in one round trip as an INSERT, a COPY takes two.
+    if (rows == 1) return Exec(InsertOneRow(table, columns), values, nullptr);
+    std::string copy = "COPY ";
+    copy.append(table);
+    for (size_t i = 0; i < width; ++i) copy += (i == 0 ? " (" : ", ") + columns[i];
+    copy += ") FROM STDIN";
+    copy_data_.clear();
+    pg::AppendCopyRows(values, width, rows, &copy_data_);
+    return ahead ? c_->CopyAhead(copy, copy_data_, ticket) : c_->Copy(copy, copy_data_);
   }
 
   Status OpenCursor(std::string_view sql, const std::vector<Value>& values,

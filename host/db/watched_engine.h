@@ -9,9 +9,11 @@
 #ifndef TAVLO_HOST_DB_WATCHED_ENGINE_H_
 #define TAVLO_HOST_DB_WATCHED_ENGINE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -41,6 +43,10 @@ class WatchedEngine : public Engine {
   // A failure is noted as the INSERT of one row (InsertOneRow()).
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override;
+  // As AppendRows(): a failure is noted when it is known.
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override;
+  Status RowsOutcome(uint64_t ticket) override;
   Status Begin() override;
   Status Commit() override;
   Status Rollback() override { return inner_->Rollback(); }
@@ -52,6 +58,8 @@ class WatchedEngine : public Engine {
   std::string* fault_;
   std::string* reason_;
   Engine* inner_ = nullptr;
+  // The appends on their way: ticket and InsertOneRow().
+  std::vector<std::pair<uint64_t, std::string>> ahead_;
 };
 
 }  // namespace tavlo

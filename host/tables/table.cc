@@ -480,6 +480,9 @@ void Table::CacheFetches(bool on) {
 }
 
 void Table::DropKept() {
+  // Rows on their way are the table's already: their outcome is taken (a
+  // refusal noted) as at any send.
+  TakeSentRows(false);
   kept_rows_ = 0;
   kept_.clear();
 }
@@ -534,7 +537,7 @@ bool Table::AppendKept() {
   InsertText();
   RowValues(&kept_, kept_.size());
   ++kept_rows_;
-  return kept_rows_ < keep_rows_ || SendKeptRows(true);
+  return kept_rows_ < keep_rows_ || SendKeptRows(true, true);
 }
 
 void Table::KeepAppends(size_t rows) {
@@ -544,25 +547,63 @@ void Table::KeepAppends(size_t rows) {
 
 bool Table::SendKept() { return SendKeptRows(true); }
 
-bool Table::SendKeptRows(bool put_back) {
-  if (kept_rows_ == 0) return true;
+bool Table::SendKeptRows(bool put_back, bool ahead) {
+  // Each send stands alone: the kept rows go even when those on their way
+  // were refused, and the refusal is what the call reports unless they fail.
+  bool taken = TakeSentRows(put_back);
+  if (kept_rows_ == 0) return taken;
+  Status refused = status_;
   std::vector<std::string> columns = InsertedColumns(desc_);
   size_t rows = kept_rows_;
   kept_rows_ = 0;
   std::vector<Value> values = std::move(kept_);
   kept_.clear();
   ClearError();
-  Status s = engine_->AppendRows(desc_.name, columns, values, rows);
+  bool sent = false;
+  if (ahead) {
+    uint64_t ticket = 0;
+    Status s = engine_->AppendRowsAhead(desc_.name, columns, values, rows, &ticket);
+    if (ticket != 0) {
+      sent_ticket_ = ticket;
+      sent_rows_ = rows;
+      sent_.swap(values);
+      values.clear();
+      kept_.swap(values);  // the room of the rows sent before serves the next rows
+      sent = true;
+    } else {
+      sent = Appended(s, &values, rows, put_back);
+    }
+  } else {
+    sent =
+        Appended(engine_->AppendRows(desc_.name, columns, values, rows), &values, rows, put_back);
+  }
+  if (sent && !taken) SetError(refused);
+  return sent && taken;
+}
+
+bool Table::TakeSentRows(bool put_back) {
+  if (sent_ticket_ == 0) return true;
+  const uint64_t ticket = sent_ticket_;
+  sent_ticket_ = 0;
+  ClearError();
+  bool ok = Appended(engine_->RowsOutcome(ticket), &sent_, sent_rows_, put_back);
+  sent_.clear();
+  return ok;
+}
+
+bool Table::Appended(const Status& s, std::vector<Value>* values, size_t rows, bool put_back) {
   if (s.ok()) {
-    values.clear();
-    kept_.swap(values);  // its room serves the next rows
+    values->clear();
+    if (kept_.empty() && kept_.capacity() < values->capacity()) {
+      kept_.swap(*values);  // its room serves the next rows
+    }
     return true;
   }
   if (rows == 1 || FailsForEveryRow(s)) {
     SetError(s);
     return false;
   }
-  return SendOneByOne(values, rows, put_back);
+  return SendOneByOne(*values, rows, put_back);
 }
 
 bool Table::SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back) {

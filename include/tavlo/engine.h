@@ -120,6 +120,25 @@ class Engine {
   // REQUIRES: values.size() == rows * columns.size(), columns not empty.
   virtual Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                             const std::vector<Value>& values, size_t rows) = 0;
+  // AppendRows() that may return before the engine knows its outcome, so
+  // that the engine stores the rows while the caller goes on. It returns the
+  // outcome with *ticket 0 when it knows it; else Ok with a ticket (never 0)
+  // for RowsOutcome(). Meanwhile any other call may go first and reports only
+  // its own outcome (a lost connection met on the way is the error of the call
+  // that meets it); a refused append leaves the transaction as after any
+  // failed statement, undoing nothing else; Commit() waits for the outcome.
+  // Engines that gain nothing by it append at once (the default).
+  virtual Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                                 const std::vector<Value>& values, size_t rows, uint64_t* ticket) {
+    *ticket = 0;
+    return AppendRows(table, columns, values, rows);
+  }
+  // The outcome of the AppendRowsAhead() that gave `ticket`, waiting for it
+  // when it is still on its way; asked for once.
+  virtual Status RowsOutcome(uint64_t ticket) {
+    (void)ticket;
+    return Status::Error(Status::Code::kInvalidUse, "no rows are on their way");
+  }
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
