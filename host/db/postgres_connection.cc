@@ -1,7 +1,9 @@
 #include "host/db/postgres_connection.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -205,12 +207,73 @@ Status Connection::Broken(const Status& first) {
                text.empty() ? "the connection to the server is lost" : text);
 }
 
+Connection::Connection(PGconn* conn) : conn_(conn), wake_fd_(eventfd(0, EFD_CLOEXEC)) {}
+
 Connection::~Connection() {
+  {
+    Hold hold(mu_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (courier_.joinable()) {
+    uint64_t one = 1;
+    while (write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    courier_.join();
+  }
+  if (wake_fd_ >= 0) close(wake_fd_);
   for (Ahead& a : ahead_) PQclear(a.answer);
   PQfinish(conn_);
 }
 
+Status Connection::AnswerCopy() {
+  if (!copy_out_) return Status::Ok();
+  Status lost = FinishCopy();
+  std::vector<Queued> queued;
+  queued.swap(queued_);
+  if (!lost.ok()) return lost;
+  for (const Queued& q : queued) Prefetch(q.sql, q.values);
+  return Status::Ok();
+}
+
+bool Connection::CourierWork() const {
+  if (stop_ || courier_off_ || broken_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  if (copy_out_) return !queued_.empty();
+  if (!in_pipeline_) return false;
+  for (const Ahead& a : ahead_) {
+    if (!a.collected) return true;
+  }
+  return false;
+}
+
+void Connection::Courier() {
+  std::unique_lock<std::recursive_mutex> hold(mu_);
+  while (!stop_) {
+    if (!CourierWork()) {
+      wake_.wait(hold);
+      continue;
+    }
+    // What has come is read into the connection's buffer, so that the
+    // server goes on writing; the wait for more holds no lock.
+    if (PQconsumeInput(conn_) == 0) {
+      courier_off_ = true;  // the next call meets the broken connection
+      continue;
+    }
+    if (copy_out_ && PQisBusy(conn_) == 0) {
+      Status lost = AnswerCopy();
+      if (lost_.ok()) lost_ = lost;
+      continue;
+    }
+    pollfd p[2] = {{PQsocket(conn_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    hold.unlock();
+    while (poll(p, 2, -1) < 0 && errno == EINTR) {
+    }
+    hold.lock();
+  }
+}
+
 Status Connection::Script(std::string_view sql) {
+  Hold hold(mu_);
   if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
@@ -233,6 +296,7 @@ Status Connection::Script(std::string_view sql) {
 
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
                        std::vector<PGresult*>* kept) {
+  Hold hold(mu_);
   kept->clear();
   if (Status lost = Drain(); !lost.ok()) return lost;
   guarded = guarded && in_transaction_;
@@ -271,10 +335,15 @@ void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& sta
 }
 
 void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
-  if (!in_transaction_ || lost() || LeadingWord(sql) != "SELECT") return;
+  Hold hold(mu_);
+  const std::string word = LeadingWord(sql);
+  if (!in_transaction_ || lost() || (word != "SELECT" && word != "FETCH")) return;
   if (copy_out_) {
-    lost_ = FinishCopy();
-    if (!lost_.ok()) return;
+    if (queued_.size() >= kAheadKept) return;
+    queued_.push_back({std::string(sql), values});
+    if (!courier_.joinable()) courier_ = std::thread([this] { Courier(); });
+    wake_.notify_one();
+    return;
   }
   int count = 0;
   std::string text = ServerText(sql, &count);
@@ -296,8 +365,9 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
     a.steps.push_back(Utility("SAVEPOINT tavlo_statement"));
     a.steps.back().done = &a.set;
   }
-  const Entry* entry = Remember(sql);
-  if (!entry->name.empty()) {
+  // A cursor's FETCH is never prepared: its text is not remembered.
+  const Entry* entry = word == "FETCH" ? nullptr : Remember(sql);
+  if (entry != nullptr && !entry->name.empty()) {
     a.steps.push_back({Step::kPrepared, entry->name, "", &params, true});
   } else {
     a.steps.push_back({Step::kText, std::move(text), "", &params, true});
@@ -316,11 +386,13 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
   }
   savepoint_ = true;
   savepoint_dirty_ = !ReadsOnly(sql);
+  if (!courier_.joinable()) courier_ = std::thread([this] { Courier(); });
+  wake_.notify_one();
 }
 
 Status Connection::Drain(const Ahead* last) {
+  if (Status lost = AnswerCopy(); !lost.ok()) return lost;
   if (!lost_.ok()) return std::exchange(lost_, Status::Ok());
-  if (Status lost = FinishCopy(); !lost.ok()) return lost;
   if (!in_pipeline_) return Status::Ok();
   const Ahead* failed = nullptr;
   Status failure;
@@ -370,9 +442,22 @@ Status Connection::Drain(const Ahead* last) {
 
 PGresult* Connection::TakeAhead(std::string_view sql, const std::vector<Value>& values,
                                 Status* lost) {
+  Hold hold(mu_);
   *lost = Status::Ok();
-  if (ahead_.empty()) return nullptr;
   Params params(values);
+  auto queued = [&] {
+    for (const Queued& q : queued_) {
+      if (q.sql == sql && Params(q.values).texts == params.texts) return true;
+    }
+    return false;
+  };
+  // Still queued behind a COPY's answer: that answer is taken and the
+  // statement sent, then taken as any other.
+  if (copy_out_ && queued()) {
+    *lost = AnswerCopy();
+    if (!lost->ok()) return nullptr;
+  }
+  if (ahead_.empty()) return nullptr;
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (it->sql != sql || it->texts != params.texts) continue;
     bool same = true;
@@ -404,12 +489,14 @@ void Connection::DropAhead(std::string_view sql) {
 }
 
 Status Connection::Copy(std::string_view copy, std::string_view data) {
+  Hold hold(mu_);
   uint64_t ticket = 0;
   Status status = CopyAhead(copy, data, &ticket);
   return ticket == 0 ? status : CopyOutcome(ticket);
 }
 
 Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket) {
+  Hold hold(mu_);
   *ticket = 0;
   if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -492,7 +579,8 @@ Status Connection::FinishCopy() {
 }
 
 Status Connection::CopyOutcome(uint64_t ticket) {
-  if (copy_out_ && copy_out_->ticket == ticket) FinishCopy();
+  Hold hold(mu_);
+  if (copy_out_ && copy_out_->ticket == ticket) AnswerCopy();
   for (auto it = copy_outcomes_.begin(); it != copy_outcomes_.end(); ++it) {
     if (it->first != ticket) continue;
     Status status = std::move(it->second);
@@ -503,6 +591,7 @@ Status Connection::CopyOutcome(uint64_t ticket) {
 }
 
 void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
+  Hold hold(mu_);
   if (!in_transaction_ || !savepoint_) return;
   if (word == "SAVEPOINT")
     steps->insert(steps->begin(), Utility("RELEASE SAVEPOINT tavlo_statement"));
@@ -511,6 +600,7 @@ void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
 
 Status Connection::Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
                              std::string_view word, PGresult** result) {
+  Hold hold(mu_);
   *result = nullptr;
   int count = 0;
   std::string text = ServerText(sql, &count);
@@ -543,6 +633,7 @@ Status Connection::Statement(std::string_view sql, const std::vector<Value>& val
 }
 
 void Connection::DropPending() {
+  Hold hold(mu_);
   std::vector<std::string> keep;
   for (std::string& p : pending_) {
     if (p.starts_with("DEALLOCATE")) keep.push_back(std::move(p));
@@ -551,6 +642,7 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
+  Hold hold(mu_);
   // The state is known once the answers are in.
   if (in_pipeline_ || copy_out_) return;
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||

@@ -48,20 +48,37 @@
 // server ends the connection: the call fails as a lost connection whose text
 // names the bound, and every later call fails at once.
 //
-// Thread safety: a connection belongs to one thread; it is shared by the
-// engine and its open result sets so that either may go first.
+// The courier, a thread of the connection's own, works while the caller
+// computes. While answers sent ahead are on their way it reads what has come
+// into the connection's buffer, so that the server is never held up by a
+// full socket (the caller takes the answers from the buffer as before). A
+// statement sent ahead while a COPY's answer is on its way cannot go before
+// that answer is in: it waits in a queue, and the courier takes the answer
+// as soon as it is whole and sends the queued statements. Whichever of the
+// two comes first takes the answer, and the caller waits for the courier
+// only while it reads what has come; a connection that breaks under the
+// courier is met by the caller's next call, as without it. The buffer holds
+// at most the answers sent ahead (kAheadKept).
+//
+// Thread safety: a connection belongs to one thread (and its courier); it is
+// shared by the engine and its open result sets so that either may go first.
+// Every public call holds the connection's lock, as does the courier whenever
+// it touches the connection.
 // Failure contract: every call reports failure in its Status; nothing throws.
 #ifndef TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
 #define TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
 
 #include <libpq-fe.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -97,22 +114,36 @@ struct Step {
 };
 
 class Connection {
+  using Hold = std::lock_guard<std::recursive_mutex>;
+
  public:
   // Connects to `url` and sets up the session. On failure returns null and
   // says why in *status, naming the server (never a password).
   static std::shared_ptr<Connection> Open(std::string_view url, Status* status);
 
-  explicit Connection(PGconn* conn) : conn_(conn) {}
+  explicit Connection(PGconn* conn);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   PGconn* conn() const { return conn_; }
   // Whether the connection was given up on or is no longer up.
-  bool lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
-  bool in_transaction() const { return in_transaction_; }
-  uint64_t epoch() const { return epoch_; }
-  std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
+  bool lost() const {
+    Hold hold(mu_);
+    return broken_ || PQstatus(conn_) != CONNECTION_OK;
+  }
+  bool in_transaction() const {
+    Hold hold(mu_);
+    return in_transaction_;
+  }
+  uint64_t epoch() const {
+    Hold hold(mu_);
+    return epoch_;
+  }
+  std::string NewName(const char* prefix) {
+    Hold hold(mu_);
+    return prefix + std::to_string(++serial_);
+  }
 
   // Sends the pending closes, then `steps`, these under a savepoint when
   // `guarded` and a transaction is open (a new one unless the open one has
@@ -121,8 +152,9 @@ class Connection {
   Status Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
              std::vector<PGresult*>* kept);
 
-  // Sends `sql` (a SELECT) with `values` ahead (see above); nothing outside a
-  // transaction, on a lost connection or beyond kAheadKept answers held.
+  // Sends `sql` (a SELECT, or the FETCH of a cursor) with `values` ahead (see
+  // above); nothing outside a transaction, on a lost connection or beyond
+  // kAheadKept answers held.
   // REQUIRES: nothing the caller does before it asks changes its rows.
   void Prefetch(std::string_view sql, const std::vector<Value>& values);
 
@@ -145,7 +177,10 @@ class Connection {
   Status Script(std::string_view sql);
 
   // Notes that something outside Run may have changed the data.
-  void Changed() { savepoint_dirty_ = true; }
+  void Changed() {
+    Hold hold(mu_);
+    savepoint_dirty_ = true;
+  }
 
   // Runs one statement text of the caller, prepared when it repeats; `word`
   // is its leading word.
@@ -153,10 +188,17 @@ class Connection {
                    std::string_view word, PGresult** result);
 
   // Whether `sql` comes for the first time (as far as the cache remembers).
-  bool FirstSight(std::string_view sql) const { return index_.find(sql) == index_.end(); }
-  void NoteSeen(std::string_view sql) { Remember(sql)->seen = true; }
+  bool FirstSight(std::string_view sql) const {
+    Hold hold(mu_);
+    return index_.find(sql) == index_.end();
+  }
+  void NoteSeen(std::string_view sql) {
+    Hold hold(mu_);
+    Remember(sql)->seen = true;
+  }
 
   void CloseLater(const std::string& cursor, uint64_t epoch) {
+    Hold hold(mu_);
     if (in_transaction_ && epoch == epoch_) pending_.push_back("CLOSE " + cursor);
   }
 
@@ -190,7 +232,18 @@ class Connection {
     PGresult* answer = nullptr;  // null: it failed
   };
 
+  // A statement to send ahead once the COPY's answer is in.
+  struct Queued {
+    std::string sql;
+    std::vector<Value> values;
+  };
+
   static Step Utility(std::string sql) { return {Step::kText, std::move(sql), "", nullptr, false}; }
+  // Takes the COPY's answer (FinishCopy), then sends the queued statements.
+  Status AnswerCopy();
+  // The courier's loop (see above), and whether it has work.
+  void Courier();
+  bool CourierWork() const;
 
   // The cache entry of `sql`, made most recent (added when new).
   Entry* Remember(std::string_view sql);
@@ -241,7 +294,14 @@ class Connection {
   bool in_pipeline_ = false;          // statements sent ahead are on their way
   std::optional<CopyOut> copy_out_;
   std::vector<std::pair<uint64_t, Status>> copy_outcomes_;  // not yet asked for
-  Status lost_;           // met by a Prefetch(), for the next call
+  Status lost_;  // met by a Prefetch() or the courier, for the next call
+  std::vector<Queued> queued_;
+  mutable std::recursive_mutex mu_;
+  std::condition_variable_any wake_;  // the courier has work or must stop
+  int wake_fd_ = -1;                  // an eventfd that ends the courier's wait
+  bool stop_ = false;
+  bool courier_off_ = false;  // it met a broken connection
+  std::thread courier_;
   std::list<Entry> lru_;  // most recently used first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };

@@ -10,7 +10,8 @@
 //
 // Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction; the
 // Query() of the same text and parameters takes its whole answer (no cursor),
-// which holds one block of rows.
+// which holds one block of rows. A cursor sends the FETCH of its next batch
+// ahead in the same way while its rows are read.
 //
 // Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format
 // (host/db/postgres_copy.h), which the server takes as one statement;
@@ -83,10 +84,18 @@ class PgRows : public ResultSet {
     for (int i = 0; i < PQnfields(result_); ++i) names_.push_back(AsciiUpper(PQfname(result_, i)));
     more_ = !cursor_.empty() && PQntuples(result_) == kBatchRows;
     if (!cursor_.empty() && !more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) SendFetchAhead();
   }
   ~PgRows() override {
     PQclear(result_);
-    if (more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) {
+      // A batch sent ahead and not taken goes with its result set.
+      if (ahead_) {
+        Status lost;
+        PQclear(c_->TakeAhead(fetch_, {}, &lost));
+      }
+      c_->CloseLater(cursor_, epoch_);
+    }
   }
 
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
@@ -107,14 +116,21 @@ class PgRows : public ResultSet {
                           "the rows of this statement ended with their transaction");
       return false;
     }
-    std::vector<PGresult*> kept;
-    Step fetch{Step::kText, "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor_, "", nullptr,
-               true};
-    status_ = c_->Run({fetch}, true, reads_only_, &kept);
-    if (!status_.ok()) return false;
-    result_ = kept[0];
+    if (ahead_) {
+      ahead_ = false;
+      result_ = c_->TakeAhead(fetch_, {}, &status_);
+      if (!status_.ok()) return false;
+    }
+    if (result_ == nullptr) {
+      std::vector<PGresult*> kept;
+      Step fetch{Step::kText, fetch_, "", nullptr, true};
+      status_ = c_->Run({fetch}, true, reads_only_, &kept);
+      if (!status_.ok()) return false;
+      result_ = kept[0];
+    }
     more_ = PQntuples(result_) == kBatchRows;
     if (!more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) SendFetchAhead();
     return Next();
   }
 
@@ -141,8 +157,18 @@ class PgRows : public ResultSet {
   const Status& status() const override { return status_; }
 
  private:
+  // The next batch goes ahead while this one is read (postgres_connection.h,
+  // Prefetch); when it is not there to take, it is fetched as usual.
+  void SendFetchAhead() {
+    if (fetch_.empty()) fetch_ = "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor_;
+    c_->Prefetch(fetch_, {});
+    ahead_ = true;
+  }
+
   std::shared_ptr<Connection> c_;
   PGresult* result_;
+  std::string fetch_;   // the FETCH of the next batch
+  bool ahead_ = false;  // it was sent ahead
   int row_ = -1;
   std::string cursor_;
   uint64_t epoch_;
