@@ -1,6 +1,8 @@
 #include "host/db/postgres_connection.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 #include "host/db/postgres_status.h"
@@ -247,6 +250,10 @@ bool Connection::CourierWork() const {
 }
 
 void Connection::Courier() {
+  // Signals go to the caller's threads, as without the courier.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::unique_lock<std::recursive_mutex> hold(mu_);
   while (!stop_) {
     if (!CourierWork()) {
@@ -341,8 +348,7 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
   if (copy_out_) {
     if (queued_.size() >= kAheadKept) return;
     queued_.push_back({std::string(sql), values});
-    if (!courier_.joinable()) courier_ = std::thread([this] { Courier(); });
-    wake_.notify_one();
+    WakeCourier();
     return;
   }
   int count = 0;
@@ -386,7 +392,19 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
   }
   savepoint_ = true;
   savepoint_dirty_ = !ReadsOnly(sql);
-  if (!courier_.joinable()) courier_ = std::thread([this] { Courier(); });
+  WakeCourier();
+}
+
+void Connection::WakeCourier() {
+  if (!courier_.joinable() && !courier_off_) {
+    // Without its wake-up the courier could not be ended while it waits.
+    courier_off_ = wake_fd_ < 0;
+    try {
+      if (!courier_off_) courier_ = std::thread([this] { Courier(); });
+    } catch (const std::system_error&) {
+      courier_off_ = true;  // the caller does the courier's work
+    }
+  }
   wake_.notify_one();
 }
 

@@ -244,6 +244,8 @@ class Connection {
   // The courier's loop (see above), and whether it has work.
   void Courier();
   bool CourierWork() const;
+  // Starts the courier when it is not running and tells it to look.
+  void WakeCourier();
 
   // The cache entry of `sql`, made most recent (added when new).
   Entry* Remember(std::string_view sql);
@@ -300,7 +302,7 @@ class Connection {
   std::condition_variable_any wake_;  // the courier has work or must stop
   int wake_fd_ = -1;                  // an eventfd that ends the courier's wait
   bool stop_ = false;
-  bool courier_off_ = false;  // it met a broken connection
+  bool courier_off_ = false;  // it cannot run, or met a broken connection
   std::thread courier_;
   std::list<Entry> lru_;  // most recently used first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
