@@ -46,8 +46,7 @@ bool IsConnectionString(std::string_view db);
 // secret option (password, sslpassword) in it; otherwise as libpq reads it,
 // rebuilt as a URL without the secrets, in whatever way they were spelled:
 // user info, a query parameter, a percent-encoded key or value. User, host,
-// port and database come first, then the other options in libpq's order. A text libpq cannot read
-// shows as a note that says so.
+// port and database come first, then the other options in libpq's order. A text libpq cannot read shows as a note that says so.
 std::string RedactUrl(std::string_view url);
 
 // Why libpq cannot read `url`, without the pieces of it that libpq quotes;
