@@ -1,0 +1,265 @@
+#include "host/db/sqlite_ahead.h"
+
+#include <pthread.h>
+
+#include <charconv>
+#include <csignal>
+
+#include "host/db/sqlite_status.h"
+#include "tavlo/ascii.h"
+
+namespace tavlo::sqlite {
+
+AheadRows::Storage AheadRows::Spares::Take() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (kept_.empty()) return {};
+  Storage s = std::move(kept_.back());
+  kept_.pop_back();
+  return s;
+}
+
+void AheadRows::Spares::Give(Storage storage) {
+  storage.cells.clear();
+  storage.texts.clear();
+  std::lock_guard<std::mutex> lock(m_);
+  if (kept_.size() < kKept) kept_.push_back(std::move(storage));
+}
+
+AheadRows::AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares)
+    : spares_(std::move(spares)), s_(spares_->Take()) {
+  int n = sqlite3_column_count(stmt);
+  names_.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    names_.push_back(AsciiUpper(name != nullptr ? name : ""));
+  }
+}
+
+AheadRows::~AheadRows() { spares_->Give(std::move(s_)); }
+
+void AheadRows::AddRow(sqlite3_stmt* stmt) {
+  for (size_t c = 0; c < names_.size(); ++c) {
+    // One call under the connection's mutex, the rest on the value itself.
+    sqlite3_value* value = sqlite3_column_value(stmt, static_cast<int>(c));
+    Cell& cell = s_.cells.emplace_back();
+    // The type first: a later conversion to text may change what SQLite says.
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_NULL:
+        continue;
+      case SQLITE_INTEGER:
+        cell.kind = Value::Kind::kInteger;
+        break;
+      case SQLITE_FLOAT:
+        cell.kind = Value::Kind::kReal;
+        break;
+      default: {
+        cell.kind = Value::Kind::kText;
+        const unsigned char* p = sqlite3_value_text(value);
+        cell.at = s_.texts.size();
+        if (p != nullptr) {
+          cell.size = static_cast<uint32_t>(sqlite3_value_bytes(value));
+          s_.texts.append(reinterpret_cast<const char*>(p), cell.size);
+        }
+        break;
+      }
+    }
+    cell.i = sqlite3_value_int64(value);
+    cell.r = sqlite3_value_double(value);
+  }
+}
+
+bool AheadRows::Next() {
+  size_t next = row_ + 1;
+  if (next >= rows()) {
+    row_ = rows();
+    return false;
+  }
+  row_ = next;
+  return true;
+}
+
+std::string_view AheadRows::TextView(int i) const {
+  const Cell& v = Current(i);
+  switch (v.kind) {
+    case Value::Kind::kText:
+      return std::string_view(s_.texts).substr(v.at, v.size);
+    case Value::Kind::kInteger:
+      return std::string_view(scratch_,
+                              std::to_chars(scratch_, scratch_ + sizeof scratch_, v.i).ptr);
+    case Value::Kind::kReal:
+      // As SQLite writes a real as text.
+      sqlite3_snprintf(sizeof scratch_, scratch_, "%!.15g", v.r);
+      return scratch_;
+    case Value::Kind::kNull:
+      break;
+  }
+  return {};
+}
+
+Ahead::~Ahead() {
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) it = Remove(it, lock);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool Ahead::Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt) {
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      it = (*it)->sql == sql && !(*it)->dropped ? Remove(it, lock) : std::next(it);
+    }
+    if (jobs_.size() >= kKept) return false;
+    auto job = std::make_unique<Job>();
+    job->sql = std::move(sql);
+    job->params = std::move(params);
+    job->stmt = stmt;
+    jobs_.push_back(std::move(job));
+    if (!thread_.joinable()) {
+      // Signals go to the caller's thread, never to this one.
+      sigset_t all, old;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &old);
+      thread_ = std::thread([this] { Loop(); });
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+  }
+  changed_.notify_all();
+  return true;
+}
+
+bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
+                 std::unique_ptr<ResultSet>* rows) {
+  std::unique_lock<std::mutex> lock(m_);
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    Job* job = it->get();
+    if (job->dropped || job->sql != sql) continue;
+    bool same = job->params.size() == params.size();
+    for (size_t i = 0; same && i < params.size(); ++i) {
+      const Value& a = job->params[i];
+      const Value& b = params[i];
+      same = a.kind == b.kind && a.i == b.i && a.s == b.s &&
+             (a.r == b.r || (a.r != a.r && b.r != b.r));
+    }
+    if (!same) continue;
+    // One still waiting for the thread is quicker run by the caller.
+    if (job->state == State::kQueued) {
+      Remove(it, lock);
+      return false;
+    }
+    changed_.wait(lock, [job] { return job->state != State::kRunning; });
+    bool done = job->state == State::kDone;
+    if (done) *rows = std::move(job->rows);
+    jobs_.erase(it);
+    return done;
+  }
+  return false;
+}
+
+void Ahead::Drop() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (auto it = jobs_.begin(); it != jobs_.end();) it = Remove(it, lock);
+  changed_.wait(lock, [this] { return jobs_.empty(); });
+}
+
+bool Ahead::empty() {
+  std::lock_guard<std::mutex> lock(m_);
+  return jobs_.empty();
+}
+
+Ahead::Jobs::iterator Ahead::Remove(Jobs::iterator it, std::unique_lock<std::mutex>& lock) {
+  (void)lock;
+  Job* job = it->get();
+  switch (job->state) {
+    case State::kQueued: {
+      // The thread never takes the connection's mutex while it holds m_.
+      Connection::Use use(*c_);
+      c_->Release(job->stmt);
+      return jobs_.erase(it);
+    }
+    case State::kRunning:
+      job->dropped = true;
+      return std::next(it);
+    case State::kDone:
+    case State::kFailed:
+      break;
+  }
+  return jobs_.erase(it);
+}
+
+void Ahead::Loop() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    Job* job = nullptr;
+    changed_.wait(lock, [&] {
+      for (auto& j : jobs_) {
+        if (j->state == State::kQueued) {
+          job = j.get();
+          return true;
+        }
+      }
+      return stop_;
+    });
+    if (job == nullptr) return;
+    job->state = State::kRunning;
+    lock.unlock();
+    bool done = Step(job);
+    lock.lock();
+    job->state = done ? State::kDone : State::kFailed;
+    if (job->dropped) {
+      for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+        if (it->get() == job) {
+          jobs_.erase(it);
+          break;
+        }
+      }
+    }
+    changed_.notify_all();
+  }
+}
+
+bool Ahead::Step(Job* job) {
+  sqlite3* db = c_->db();
+  uint64_t seen = c_->uses();
+  for (;;) {
+    // The caller's thread goes first, and keeps the connection while it
+    // goes on using it.
+    for (;;) {
+      bool busy = c_->wanted() || c_->uses() != seen;
+      seen = c_->uses();
+      if (!busy) break;
+      std::this_thread::yield();
+    }
+    // Never asleep on the mutex: the caller's thread would have to wake it.
+    while (sqlite3_mutex_try(c_->mu()) != SQLITE_OK) std::this_thread::yield();
+    if (job->rows == nullptr) job->rows = std::make_unique<AheadRows>(job->stmt, spares_);
+    // The transaction ended meanwhile by the caller's own statement: the
+    // answer would not be the one its Query() gives.
+    bool gone = job->dropped || sqlite3_get_autocommit(db) || !c_->ended().ok();
+    bool more = true, done = false;
+    for (int n = 0; n < kTurnRows; ++n) {
+      int rc = gone ? SQLITE_ABORT : sqlite3_step(job->stmt);
+      if (rc == SQLITE_ROW) {
+        job->rows->AddRow(job->stmt);
+        if (c_->wanted() || c_->uses() != seen) break;
+        continue;
+      }
+      more = false;
+      done = rc == SQLITE_DONE;
+      // A read that fails for want of memory or disk, or on an I/O error,
+      // rolls the whole transaction back.
+      if (!done && !gone && sqlite3_get_autocommit(db)) c_->set_ended(c_->LastError());
+      c_->Release(job->stmt);
+      job->stmt = nullptr;
+      if (!done) job->rows.reset();
+      break;
+    }
+    sqlite3_mutex_leave(c_->mu());
+    if (!more) return done;
+  }
+}
+
+}  // namespace tavlo::sqlite

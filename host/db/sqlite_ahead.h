@@ -1,0 +1,160 @@
+// Statements sent ahead on the SQLite engine: a second thread steps each one
+// on the engine's own connection, inside the run's transaction, and copies its
+// rows into memory while the caller computes; the Query() of the same text and
+// parameters takes those rows instead of stepping the statement itself.
+//
+// The thread steps in turns of at most kTurnRows rows under the connection's
+// mutex and ends a turn as soon as the caller's thread waits for the mutex
+// (sqlite_connection.h), so the caller's own statements go first. Answers are
+// taken in any order; an answer goes when it is taken, when the same text is
+// sent ahead again, and on Drop(); at most kKept are held (a block's reads
+// each). The thread is started at the first Send() with every signal blocked,
+// so that a signal still reaches the caller's thread, and is joined when the
+// Ahead is destroyed.
+//
+// A statement sent ahead that fails is given back as not answered, so that
+// the caller runs it again and its failure, if real, is reported as without
+// it. When its failure rolled the transaction back (SQLite does that when a
+// read runs out of memory or disk, or meets an I/O error), the error is kept
+// as the connection's ended() one, so that the run cannot go on outside the
+// transaction it began.
+//
+// Thread safety: every method is for the caller's thread, which must not hold
+// the connection's mutex when calling one.
+// Failure contract: nothing is reported; nothing throws.
+#ifndef TAVLO_HOST_DB_SQLITE_AHEAD_H_
+#define TAVLO_HOST_DB_SQLITE_AHEAD_H_
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/db/sqlite_connection.h"
+#include "tavlo/engine.h"
+
+namespace tavlo::sqlite {
+
+// Rows copied from a statement, read again as SQLite gives them: each cell
+// keeps its stored type and the text, real and integer the statement's own
+// accessors give for it, taken when it is copied (a number's text is written
+// on demand, the way SQLite writes it). The storage goes back to `spares`
+// when the rows go, for the next statement's rows.
+class AheadRows : public ResultSet {
+ public:
+  struct Cell {
+    Value::Kind kind = Value::Kind::kNull;
+    uint32_t size = 0;  // of its text in texts, from `at`
+    size_t at = 0;
+    int64_t i = 0;
+    double r = 0;
+  };
+  struct Storage {
+    std::vector<Cell> cells;
+    std::string texts;  // the texts of every cell, one after the other
+  };
+  // At most kKept storages of rows that went, for rows to come; any thread.
+  class Spares {
+   public:
+    static constexpr size_t kKept = 4;
+    Storage Take();
+    void Give(Storage storage);
+
+   private:
+    std::mutex m_;
+    std::vector<Storage> kept_;
+  };
+
+  // Takes the column names of `stmt`. REQUIRES: the connection's mutex held.
+  AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares);
+  ~AheadRows() override;
+  // Appends the row `stmt` is on. REQUIRES: the connection's mutex held.
+  void AddRow(sqlite3_stmt* stmt);
+  size_t rows() const { return names_.empty() ? 0 : s_.cells.size() / names_.size(); }
+
+  int ColumnCount() const override { return static_cast<int>(names_.size()); }
+  std::string ColumnName(int i) const override { return names_[i]; }
+  bool Next() override;
+  bool IsNull(int i) const override { return Current(i).kind == Value::Kind::kNull; }
+  Value::Kind StoredKind(int i) const override { return Current(i).kind; }
+  std::string Text(int i) const override { return std::string(TextView(i)); }
+  std::string_view TextView(int i) const override;
+  double Real(int i) const override { return Current(i).r; }
+  int64_t Integer(int i) const override { return Current(i).i; }
+  const Status& status() const override { return status_; }
+
+ private:
+  const Cell& Current(int i) const { return s_.cells[row_ * names_.size() + i]; }
+
+  std::shared_ptr<Spares> spares_;
+  std::vector<std::string> names_;
+  Storage s_;
+  size_t row_ = static_cast<size_t>(-1);
+  mutable char scratch_[40];
+  Status status_;
+};
+
+class Ahead {
+ public:
+  static constexpr size_t kKept = 4;
+  static constexpr int kTurnRows = 32;
+
+  explicit Ahead(Connection* c) : c_(c) {}
+  ~Ahead();
+  Ahead(const Ahead&) = delete;
+  Ahead& operator=(const Ahead&) = delete;
+
+  // Hands `stmt`, prepared for `sql` and bound with `params`, to the thread,
+  // after dropping the answer of the same text if there is one; false (and
+  // `stmt` stays the caller's) when kKept answers are held.
+  bool Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt);
+  // The rows of the answer of `sql` with `params`, waiting for it while it is
+  // stepped: true when it was stepped to its end; otherwise it is dropped and
+  // the caller runs the statement itself.
+  bool Take(std::string_view sql, const std::vector<Value>& params,
+            std::unique_ptr<ResultSet>* rows);
+  // Drops every answer, stopping the one being stepped; returns when the
+  // thread steps none.
+  void Drop();
+  bool empty();
+
+ private:
+  enum class State { kQueued, kRunning, kDone, kFailed };
+  struct Job {
+    std::string sql;
+    std::vector<Value> params;
+    sqlite3_stmt* stmt;
+    State state = State::kQueued;
+    std::atomic<bool> dropped{false};
+    std::unique_ptr<AheadRows> rows;
+  };
+  using Jobs = std::list<std::unique_ptr<Job>>;
+
+  void Loop();
+  // Steps the job's statement to its end, or until it is dropped; true when
+  // its rows ended without error.
+  bool Step(Job* job);
+  // Removes the job at `it`: a queued one's statement goes back to the
+  // connection; a running one is left to the thread, which removes it.
+  // REQUIRES: m_ held by `lock`.
+  Jobs::iterator Remove(Jobs::iterator it, std::unique_lock<std::mutex>& lock);
+
+  Connection* c_;
+  std::shared_ptr<AheadRows::Spares> spares_ = std::make_shared<AheadRows::Spares>();
+  std::mutex m_;  // guards what follows
+  std::condition_variable changed_;
+  Jobs jobs_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace tavlo::sqlite
+
+#endif  // TAVLO_HOST_DB_SQLITE_AHEAD_H_
