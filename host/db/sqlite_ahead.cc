@@ -145,12 +145,8 @@ bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
              (a.r == b.r || (a.r != a.r && b.r != b.r));
     }
     if (!same) continue;
-    // One still waiting for the thread is quicker run by the caller.
-    if (job->state == State::kQueued) {
-      Remove(it, lock);
-      return false;
-    }
-    changed_.wait(lock, [job] { return job->state != State::kRunning; });
+    changed_.wait(lock,
+                  [job] { return job->state == State::kDone || job->state == State::kFailed; });
     bool done = job->state == State::kDone;
     if (done) *rows = std::move(job->rows);
     jobs_.erase(it);

@@ -63,7 +63,7 @@ class AheadRows : public ResultSet {
   // At most kKept storages of rows that went, for rows to come; any thread.
   class Spares {
    public:
-    static constexpr size_t kKept = 4;
+    static constexpr size_t kKept = 2;
     Storage Take();
     void Give(Storage storage);
 
@@ -115,7 +115,7 @@ class Ahead {
   // after dropping the answer of the same text if there is one; false (and
   // `stmt` stays the caller's) when kKept answers are held.
   bool Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt);
-  // The rows of the answer of `sql` with `params`, waiting for it while it is
+  // The rows of the answer of `sql` with `params`, waiting for it until it is
   // stepped: true when it was stepped to its end; otherwise it is dropped and
   // the caller runs the statement itself.
   bool Take(std::string_view sql, const std::vector<Value>& params,

@@ -1,0 +1,274 @@
+// The SQLite engine's statements sent ahead: what a Query() gives after its
+// statement was sent ahead is what it gives without, whatever happens in
+// between.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tavlo/engine.h"
+#include "tests/testing/testing.h"
+
+namespace tavlo {
+namespace {
+
+using testing::TempDir;
+
+// Every cell of every row as each accessor reads it, so that two result sets
+// can be told apart by any difference a caller could see.
+std::vector<std::string> Cells(ResultSet& rows) {
+  std::vector<std::string> out;
+  std::string names;
+  for (int i = 0; i < rows.ColumnCount(); ++i) names += rows.ColumnName(i) + "|";
+  out.push_back(names);
+  while (rows.Next()) {
+    std::string row;
+    for (int i = 0; i < rows.ColumnCount(); ++i) {
+      char number[64];
+      std::snprintf(number, sizeof number, "%.17g", rows.Real(i));
+      // The kind first: reading a number's text must not change it.
+      Value::Kind kind = rows.StoredKind(i);
+      row += std::to_string(static_cast<int>(kind)) + (rows.IsNull(i) ? "n" : "v") + ":" +
+             rows.Text(i) + ":" + number + ":" + std::to_string(rows.Integer(i)) + "|";
+    }
+    out.push_back(row);
+  }
+  out.push_back(rows.status().ok() ? "ok" : "error " + rows.status().message());
+  return out;
+}
+
+std::vector<std::string> Cells(Engine& db, const std::string& sql,
+                               const std::vector<Value>& params = {}) {
+  std::unique_ptr<ResultSet> rows;
+  Status s = db.Query(sql, params, &rows);
+  if (!s.ok()) return {"failed " + s.message()};
+  return Cells(*rows);
+}
+
+// The threads of this process.
+int Threads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+class SqliteAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = Open();
+    ASSERT_TRUE(db_->ExecScript("CREATE TABLE T (K INTEGER PRIMARY KEY, A, B REAL, C TEXT);"
+                                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                "WHERE x < 3000) INSERT INTO T SELECT x, x * 3, x / 7.0, 'c' || x "
+                                "FROM n;")
+                    .ok());
+  }
+  std::unique_ptr<Engine> Open() {
+    Status st;
+    auto db = OpenSqlite(file_, true, &st);
+    EXPECT_NE(db, nullptr) << st.message();
+    return db;
+  }
+
+  TempDir dir_;
+  std::string file_ = dir_.File("t.db");
+  std::unique_ptr<Engine> db_;
+  std::vector<std::string> plain_;
+};
+
+// Each value keeps its stored type and reads as SQLite's own conversions read
+// it: texts that are partly numbers, reals written as SQLite writes them,
+// large integers, blobs, NULLs.
+TEST_F(SqliteAheadTest, RowsSentAheadReadAsTheStatementsOwn) {
+  ASSERT_TRUE(db_->ExecScript("CREATE TABLE V (A, B REAL);"
+                              "INSERT INTO V VALUES (7, 7.0), (0.1, 1e20), (-0.5, 1.5e-7), "
+                              "(9223372036854775807, -9223372036854775808), ('12abc', ' 3.5 '), "
+                              "('1e3', ''), (x'414243', NULL), (NULL, 1e300), ('0x10', '-'), "
+                              "(123456789.123456789, 2.5e15), ('9999999999999999999', 'NaN');")
+                  .ok());
+  const std::string sql = "SELECT A, B, A + 0 AS S, upper(A) AS U FROM V WHERE rowid > ?";
+  const std::vector<Value> params{Value::Integer(0)};
+  std::vector<std::string> plain = Cells(*db_, sql, params);
+  ASSERT_EQ(plain.size(), 13u);
+  ASSERT_TRUE(db_->Begin().ok());
+  db_->Prefetch(sql, params);
+  EXPECT_EQ(Cells(*db_, sql, params), plain);
+  // Sent ahead, then read again in another transaction.
+  db_->Prefetch(sql, params);
+  ASSERT_TRUE(db_->Commit().ok());
+  EXPECT_EQ(Cells(*db_, sql, params), plain);
+}
+
+// The statement sent ahead runs on the run's own connection: it sees the
+// rows the run wrote and has not committed, and an answer goes with the
+// transaction it was read in.
+TEST_F(SqliteAheadTest, RowsSentAheadAreTheTransactionsOwn) {
+  const std::string sql = "SELECT count(*), sum(A), max(C) FROM T WHERE K > ?";
+  const std::vector<Value> params{Value::Integer(10)};
+  // The same statement, written so that it is not the one sent ahead.
+  const std::string other = " " + sql;
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (5000, 1, 1, 'z')", {}, nullptr).ok());
+  db_->Prefetch(sql, params);
+  std::vector<std::string> written = Cells(*db_, other, params);
+  EXPECT_EQ(written[1].substr(0, 9), "1v:2991:2");
+  EXPECT_EQ(Cells(*db_, sql, params), written);
+  db_->Prefetch(sql, params);
+  ASSERT_TRUE(db_->Rollback().ok());
+  std::vector<std::string> undone = Cells(*db_, other, params);
+  EXPECT_EQ(undone[1].substr(0, 9), "1v:2990:2");
+  EXPECT_EQ(Cells(*db_, sql, params), undone);
+}
+
+// A statement sent ahead that fails, or whose table is gone when it is asked
+// for, fails as it fails without being sent ahead, with the same text and
+// code; the transaction goes on.
+TEST_F(SqliteAheadTest, AStatementSentAheadFailsAsItFailsWithout) {
+  struct Case {
+    const char* sql;
+    const char* between;  // run between the Prefetch() and the Query()
+  } cases[] = {
+      {"SELECT abs(-9223372036854775807 - K) FROM T WHERE K = 1", nullptr},
+      {"SELECT K FROM T WHERE K = 1 UNION ALL SELECT abs(-9223372036854775807 - K) FROM T",
+       nullptr},
+      {"SELECT A FROM T WHERE K < 10", "DROP TABLE T"},
+      {"SELECT A FROM T WHERE K < 10", "ALTER TABLE T RENAME TO T2"},
+  };
+  for (const Case& c : cases) {
+    for (bool ahead : {false, true}) {
+      db_.reset();
+      std::remove(file_.c_str());
+      SetUp();
+      ASSERT_TRUE(db_->Begin().ok());
+      if (ahead) db_->Prefetch(c.sql, {});
+      if (c.between != nullptr) {
+        ASSERT_TRUE(db_->Exec(c.between, {}, nullptr).ok());
+      }
+      std::vector<std::string> got = Cells(*db_, c.sql);
+      std::unique_ptr<ResultSet> rows;
+      Status s = db_->Query(c.sql, {}, &rows);
+      got.push_back(s.message() + " " + std::to_string(s.number()));
+      rows.reset();
+      if (!ahead) {
+        plain_ = got;
+        continue;
+      }
+      EXPECT_EQ(got, plain_) << c.sql;
+      EXPECT_TRUE(db_->Exec("CREATE TABLE AFTER (X)", {}, nullptr).ok()) << c.sql;
+      EXPECT_TRUE(db_->Commit().ok()) << c.sql;
+    }
+  }
+  EXPECT_EQ(plain_.back(), "no such table: T 1");
+}
+
+// While the other thread steps a long statement, the caller's own statements,
+// reads and writes, and the rows of a result set it holds open are right; the
+// long statement's rows then are too.
+TEST_F(SqliteAheadTest, TheCallersStatementsAreRightWhileAStatementIsSentAhead) {
+  const std::string all = "SELECT K, A, B, C FROM T WHERE K >= ? AND K < ? ORDER BY C";
+  const std::vector<Value> from{Value::Integer(1), Value::Integer(10000)};
+  std::vector<std::string> expected = Cells(*db_, all, from);
+  ASSERT_EQ(expected.size(), 3002u);
+  ASSERT_TRUE(db_->Begin().ok());
+  std::unique_ptr<ResultSet> open;
+  ASSERT_TRUE(db_->Query("SELECT K, C FROM T ORDER BY K DESC", {}, &open).ok());
+  db_->Prefetch(all, from);
+  for (int k = 1; k <= 200; ++k) {
+    ASSERT_TRUE(open->Next());
+    EXPECT_EQ(open->Integer(0), 3001 - k);
+    EXPECT_EQ(open->Text(1), "c" + std::to_string(3001 - k));
+    ASSERT_TRUE(
+        db_->AppendRows("T", {"K", "A", "B", "C"},
+                        {Value::Integer(10000 + 2 * k), Value::Integer(k), Value::RealNumber(0.5),
+                         Value::TextValue("n"), Value::Integer(10001 + 2 * k), Value::Integer(k),
+                         Value::RealNumber(0.5), Value::TextValue("n")},
+                        2)
+            .ok());
+    EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'n'"),
+              std::to_string(2 * k));
+  }
+  // The rows appended are past the ones it reads.
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query(all, from, &rows).ok());
+  EXPECT_EQ(Cells(*rows), expected);
+  EXPECT_EQ(Cells(*db_, all, from), expected);
+  open.reset();
+  ASSERT_TRUE(db_->Commit().ok());
+}
+
+// The answer is the statement sent ahead: it is begun once, and the
+// statements the engine counts are those without it.
+TEST_F(SqliteAheadTest, TheStatementSentAheadIsBegunOnceAndCounted) {
+  db_.reset();
+  const std::string count_file = dir_.File("count");
+  setenv("TAVLO_STATEMENT_COUNT", count_file.c_str(), 1);
+  db_ = Open();
+  unsetenv("TAVLO_STATEMENT_COUNT");
+  const std::string sql = "SELECT C FROM T WHERE K IN (?, ?) ORDER BY K";
+  ASSERT_TRUE(db_->Begin().ok());
+  db_->Prefetch(sql, {Value::Integer(3), Value::Integer(4)});
+  EXPECT_EQ(Cells(*db_, sql, {Value::Integer(3), Value::Integer(4)}),
+            (std::vector<std::string>{"C|", "3v:c3:0:0|", "3v:c4:0:0|", "ok"}));
+  ASSERT_TRUE(db_->Commit().ok());
+  db_.reset();
+  std::ifstream in(count_file);
+  long long begun = 0;
+  in >> begun;
+  // The open's own statement, BEGIN, the one sent ahead, COMMIT.
+  EXPECT_EQ(begun, 4);
+}
+
+// Only a transaction that Begin() began, on a database file, sends a SELECT
+// ahead; commit, rollback and closing the engine end what is in flight, and
+// the thread goes with the engine.
+TEST_F(SqliteAheadTest, OnlyTheRunsTransactionOnAFileSendsAhead) {
+  const std::string sql = "SELECT * FROM T ORDER BY C";
+  const int before = Threads();
+  db_->Prefetch(sql, {});
+  ASSERT_TRUE(db_->Exec("BEGIN", {}, nullptr).ok());
+  db_->Prefetch(sql, {});
+  ASSERT_TRUE(db_->Exec("COMMIT", {}, nullptr).ok());
+  ASSERT_TRUE(db_->Begin().ok());
+  db_->Prefetch("UPDATE T SET A = 0", {});
+  db_->Prefetch("PRAGMA table_info(T)", {});
+  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE A = 0"), "0");
+  ASSERT_TRUE(db_->Rollback().ok());
+
+  Status st;
+  auto memory = OpenSqlite(":memory:", false, &st);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_TRUE(memory->Begin().ok());
+  memory->Prefetch("SELECT 1", {});
+  EXPECT_EQ(Threads(), before);
+  memory.reset();
+
+  for (int end = 0; end < 3; ++end) {
+    ASSERT_TRUE(db_->Begin().ok());
+    db_->Prefetch(sql, {});
+    db_->Prefetch("SELECT count(*) FROM T WHERE A > ?", {Value::Integer(3)});
+    EXPECT_EQ(Threads(), before + 1);
+    if (end == 0) {
+      ASSERT_TRUE(db_->Exec("DELETE FROM T WHERE K > 10", {}, nullptr).ok());
+      ASSERT_TRUE(db_->Commit().ok());
+      EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE A > 3"), "9");
+    } else if (end == 1) {
+      ASSERT_TRUE(db_->Exec("DELETE FROM T WHERE K > 5", {}, nullptr).ok());
+      ASSERT_TRUE(db_->Rollback().ok());
+      EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE A > 3"), "9");
+    } else {
+      db_.reset();
+    }
+  }
+  db_ = Open();
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "10");
+}
+
+}  // namespace
+}  // namespace tavlo
