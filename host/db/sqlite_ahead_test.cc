@@ -3,11 +3,14 @@
 // between.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -58,6 +61,94 @@ int Threads() {
   }
   return n;
 }
+
+// A file system that fails every read of a database file made by any thread
+// but `reader`'s while `failing` is set: a disk that goes bad under the
+// statements sent ahead alone.
+struct FailingDisk {
+  static inline sqlite3_vfs* real = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline std::atomic<bool> failing{false};
+  static inline std::thread::id reader;
+
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+    if (failing && std::this_thread::get_id() != reader) return SQLITE_IOERR_READ;
+    return Real(f)->pMethods->xRead(Real(f), buf, n, at);
+  }
+  static int Close(sqlite3_file* f) {
+    int rc = Real(f)->pMethods->xClose(Real(f));
+    sqlite3_free(Real(f));
+    return rc;
+  }
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    static const sqlite3_io_methods methods = {
+        1,
+        Close,
+        Read,
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+          return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+          return Real(f)->pMethods->xTruncate(Real(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) {
+          return Real(f)->pMethods->xFileSize(Real(f), size);
+        },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); },
+        [](sqlite3_file* f, int* out) {
+          return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+        },
+        [](sqlite3_file* f, int op, void* arg) {
+          return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+        },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    File* file = reinterpret_cast<File*>(f);
+    file->base.pMethods = nullptr;
+    file->real = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
+    int rc = real->xOpen(real, name, file->real, flags, out);
+    if (rc != SQLITE_OK || file->real->pMethods == nullptr) {
+      sqlite3_free(file->real);
+      return rc;
+    }
+    file->base.pMethods = &methods;
+    return rc;
+  }
+
+  // Makes it the default file system until the object goes.
+  struct Installed {
+    Installed() {
+      real = sqlite3_vfs_find(nullptr);
+      vfs = *real;
+      vfs.zName = "failing";
+      vfs.szOsFile = sizeof(File);
+      vfs.xOpen = Open;
+      vfs.pAppData = nullptr;
+      sqlite3_vfs_register(&vfs, 1);
+      reader = std::this_thread::get_id();
+    }
+    ~Installed() {
+      failing = false;
+      sqlite3_vfs_unregister(&vfs);
+      sqlite3_vfs_register(real, 1);
+    }
+  };
+};
 
 class SqliteAheadTest : public ::testing::Test {
  protected:
@@ -268,6 +359,33 @@ TEST_F(SqliteAheadTest, OnlyTheRunsTransactionOnAFileSendsAhead) {
   }
   db_ = Open();
   EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "10");
+}
+
+// A statement sent ahead that meets a bad disk rolls the run's transaction
+// back, as SQLite does for any read that fails so: the run's later
+// statements then fail with its error instead of writing outside the
+// transaction, until the run rolls back; nothing of the run is kept.
+TEST_F(SqliteAheadTest, AReadSentAheadThatEndsTheTransactionStopsTheRun) {
+  db_.reset();
+  FailingDisk::Installed disk;
+  db_ = Open();
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (-1, 0, 0, 'run')", {}, nullptr).ok());
+  FailingDisk::failing = true;
+  db_->Prefetch("SELECT * FROM T WHERE K > ? ORDER BY C", {Value::Integer(0)});
+  Status s;
+  for (int k = 0; k < 100000 && s.ok(); ++k) {
+    s = db_->Exec("UPDATE T SET A = A + 1 WHERE K = -1", {}, nullptr);
+  }
+  EXPECT_EQ(s.message(), "disk I/O error");
+  EXPECT_EQ(s.number(), SQLITE_IOERR_READ);
+  EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
+  EXPECT_FALSE(db_->Commit().ok());
+  FailingDisk::failing = false;
+  db_->Rollback();
+  db_.reset();
+  db_ = Open();
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
 }
 
 }  // namespace
