@@ -210,14 +210,16 @@ class SqliteEngine : public Engine {
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     rows->reset();
-    if (!ahead_.empty() && ahead_.Take(sql, params, rows)) {
-      Connection::Use use(*c_);
-      if (c_->ended().ok()) return Status::Ok();
+    bool taken = !ahead_.empty() && ahead_.Take(sql, params, rows);
+    Connection::Use use(*c_);
+    if (!c_->ended().ok()) {
       rows->reset();
       return c_->ended();
     }
-    Connection::Use use(*c_);
-    if (!c_->ended().ok()) return c_->ended();
+    // An answer read in a transaction that a failure has ended since is read
+    // again (Commit(), Rollback() and Begin() drop every answer).
+    if (taken && !sqlite3_get_autocommit(c_->db())) return Status::Ok();
+    rows->reset();
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
     if (!s.ok()) return s;
