@@ -124,7 +124,10 @@ TestDatabase::~TestDatabase() {
   if (admin) admin->Exec("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
 }
 
-std::unique_ptr<Engine> TestDatabase::Open() const { return OpenOrFail(db_, true); }
+std::unique_ptr<Engine> TestDatabase::Open() const {
+  if (db_.empty()) return nullptr;  // skipped
+  return OpenOrFail(db_, true);
+}
 
 std::unique_ptr<Engine> TestDatabase::OpenWithSchema() const {
   auto engine = Open();

@@ -57,7 +57,8 @@ class TestDatabase {
   // What `tavlo --db` takes: the file path or the postgresql:// URL.
   const std::string& db() const { return db_; }
   const std::string& engine() const { return engine_; }
-  // Opens it (creating the SQLite file); fails the test on error.
+  // Opens it (creating the SQLite file); fails the test on error. Null when
+  // the test is skipped.
   std::unique_ptr<Engine> Open() const;
   // Opens it and applies the schema.
   std::unique_ptr<Engine> OpenWithSchema() const;
