@@ -109,26 +109,91 @@ Ahead::~Ahead() {
 bool Ahead::Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt) {
   {
     std::unique_lock<std::mutex> lock(m_);
+    size_t reads = 0;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-      it = (*it)->sql == sql && !(*it)->dropped ? Remove(it, lock) : std::next(it);
+      Job* job = it->get();
+      if (job->ticket == 0 && job->sql == sql && !job->dropped) {
+        it = Remove(it, lock);
+        continue;
+      }
+      if (job->ticket == 0) ++reads;
+      ++it;
     }
-    if (jobs_.size() >= kKept) return false;
+    if (reads >= kKept) return false;
     auto job = std::make_unique<Job>();
     job->sql = std::move(sql);
     job->params = std::move(params);
     job->stmt = stmt;
     jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) {
-      // Signals go to the caller's thread, never to this one.
-      sigset_t all, old;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &old);
-      thread_ = std::thread([this] { Loop(); });
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
+    Start();
   }
   changed_.notify_all();
   return true;
+}
+
+void Ahead::Start() {
+  if (thread_.joinable()) return;
+  // Signals go to the caller's thread, never to this one.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  thread_ = std::thread([this] { Loop(); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+uint64_t Ahead::SendRows(std::string sql, std::vector<Value> values, size_t width, size_t rows) {
+  uint64_t ticket = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    size_t appends = 0;
+    for (const auto& job : jobs_) appends += job->ticket != 0;
+    if (appends >= kKeptAppends) return 0;
+    auto job = std::make_unique<Job>();
+    job->sql = std::move(sql);
+    job->params = std::move(values);
+    job->stmt = nullptr;
+    job->ticket = ticket = ++tickets_;
+    job->width = width;
+    job->count = rows;
+    jobs_.push_back(std::move(job));
+    Start();
+  }
+  changed_.notify_all();
+  return ticket;
+}
+
+Status Ahead::Outcome(uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(m_);
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    Job* job = it->get();
+    if (job->ticket != ticket || ticket == 0) continue;
+    changed_.wait(lock,
+                  [job] { return job->state == State::kDone || job->state == State::kFailed; });
+    Status outcome = std::move(job->outcome);
+    jobs_.erase(it);
+    return outcome;
+  }
+  return Status::Error(Status::Code::kInvalidUse, "no rows are on their way");
+}
+
+void Ahead::AwaitRows() {
+  std::unique_lock<std::mutex> lock(m_);
+  changed_.wait(lock, [this] {
+    for (const auto& job : jobs_) {
+      if (job->ticket != 0 && (job->state == State::kQueued || job->state == State::kRunning)) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+Status Ahead::UntakenFailure() {
+  std::lock_guard<std::mutex> lock(m_);
+  for (const auto& job : jobs_) {
+    if (job->ticket != 0 && job->state == State::kFailed) return job->outcome;
+  }
+  return Status::Ok();
 }
 
 bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
@@ -136,7 +201,7 @@ bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
   std::unique_lock<std::mutex> lock(m_);
   for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
     Job* job = it->get();
-    if (job->dropped || job->sql != sql) continue;
+    if (job->ticket != 0 || job->dropped || job->sql != sql) continue;
     bool same = job->params.size() == params.size();
     for (size_t i = 0; same && i < params.size(); ++i) {
       const Value& a = job->params[i];
@@ -171,9 +236,11 @@ Ahead::Jobs::iterator Ahead::Remove(Jobs::iterator it, std::unique_lock<std::mut
   Job* job = it->get();
   switch (job->state) {
     case State::kQueued: {
-      // The thread never takes the connection's mutex while it holds m_.
-      Connection::Use use(*c_);
-      c_->Release(job->stmt);
+      if (job->stmt != nullptr) {
+        // The thread never takes the connection's mutex while it holds m_.
+        Connection::Use use(*c_);
+        c_->Release(job->stmt);
+      }
       return jobs_.erase(it);
     }
     case State::kRunning:
@@ -202,7 +269,7 @@ void Ahead::Loop() {
     if (job == nullptr) return;
     job->state = State::kRunning;
     lock.unlock();
-    bool done = Step(job);
+    bool done = job->ticket != 0 ? Insert(job) : Step(job);
     lock.lock();
     job->state = done ? State::kDone : State::kFailed;
     if (job->dropped) {
@@ -217,20 +284,24 @@ void Ahead::Loop() {
   }
 }
 
+void Ahead::Enter(uint64_t* seen) {
+  // The caller's thread goes first, and keeps the connection while it goes
+  // on using it.
+  for (;;) {
+    bool busy = c_->wanted() || c_->uses() != *seen;
+    *seen = c_->uses();
+    if (!busy) break;
+    std::this_thread::yield();
+  }
+  // Never asleep on the mutex: the caller's thread would have to wake it.
+  while (sqlite3_mutex_try(c_->mu()) != SQLITE_OK) std::this_thread::yield();
+}
+
 bool Ahead::Step(Job* job) {
   sqlite3* db = c_->db();
   uint64_t seen = c_->uses();
   for (;;) {
-    // The caller's thread goes first, and keeps the connection while it
-    // goes on using it.
-    for (;;) {
-      bool busy = c_->wanted() || c_->uses() != seen;
-      seen = c_->uses();
-      if (!busy) break;
-      std::this_thread::yield();
-    }
-    // Never asleep on the mutex: the caller's thread would have to wake it.
-    while (sqlite3_mutex_try(c_->mu()) != SQLITE_OK) std::this_thread::yield();
+    Enter(&seen);
     if (job->rows == nullptr) job->rows = std::make_unique<AheadRows>(job->stmt, spares_);
     // The transaction ended meanwhile by the caller's own statement: the
     // answer would not be the one its Query() gives.
@@ -256,6 +327,70 @@ bool Ahead::Step(Job* job) {
     sqlite3_mutex_leave(c_->mu());
     if (!more) return done;
   }
+}
+
+bool Ahead::Insert(Job* job) {
+  sqlite3* db = c_->db();
+  uint64_t seen = c_->uses();
+  for (;;) {
+    Enter(&seen);
+    if (!job->opened) {
+      // Only inside the transaction the rows were sent in.
+      if (!c_->ended().ok()) {
+        job->outcome = c_->ended();
+      } else if (sqlite3_get_autocommit(db)) {
+        job->outcome = Status::Error(Status::Code::kInvalidUse, "no transaction is open");
+      } else if (sqlite3_exec(db, "SAVEPOINT tavlo_append", nullptr, nullptr, nullptr) !=
+                 SQLITE_OK) {
+        job->outcome = c_->LastError();
+      } else {
+        job->opened = true;
+        job->outcome = c_->Acquire(job->sql, &job->stmt);
+      }
+    }
+    for (int n = 0; job->outcome.ok() && job->done < job->count && n < kTurnRows; ++n) {
+      if (job->dropped) {
+        job->outcome = Status::Error(Status::Code::kInvalidUse, "the rows were dropped");
+        break;
+      }
+      // The job's rows stay until it goes, and Release() clears the
+      // bindings, so the texts need no copy.
+      Status s =
+          Bind(*c_, job->stmt, job->params.data() + job->done * job->width, job->width, false);
+      if (s.ok() && sqlite3_step(job->stmt) != SQLITE_DONE) s = c_->LastError();
+      sqlite3_reset(job->stmt);
+      if (!s.ok()) {
+        job->outcome = s;
+        break;
+      }
+      ++job->done;
+      if (c_->wanted() || c_->uses() != seen) break;
+    }
+    const bool finished = !job->outcome.ok() || job->done == job->count;
+    if (finished) Close(job);
+    sqlite3_mutex_leave(c_->mu());
+    if (finished) return job->outcome.ok();
+  }
+}
+
+void Ahead::Close(Job* job) {
+  sqlite3* db = c_->db();
+  if (job->stmt != nullptr) c_->Release(job->stmt);
+  job->stmt = nullptr;
+  if (!job->opened) return;
+  if (job->outcome.ok() &&
+      sqlite3_exec(db, "RELEASE tavlo_append", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    job->outcome = c_->LastError();
+  }
+  if (job->outcome.ok()) return;
+  // An I/O error or a full disk may have rolled the whole transaction back,
+  // and the savepoint with it: then nothing is left to undo, and the run
+  // must not go on outside the transaction it began.
+  if (sqlite3_get_autocommit(db)) {
+    c_->set_ended(job->outcome);
+    return;
+  }
+  sqlite3_exec(db, "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr, nullptr);
 }
 
 }  // namespace tavlo::sqlite

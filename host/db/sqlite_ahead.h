@@ -12,6 +12,14 @@
 // so that a signal still reaches the caller's thread, and is joined when the
 // Ahead is destroyed.
 //
+// Rows sent ahead: SendRows() hands an append to the same thread, which
+// inserts the rows with the one-row insert under a savepoint of their own
+// (rolled back when a row is refused), in turns as it steps reads, and keeps
+// the outcome for Outcome(). The thread takes its work in the order it was
+// sent, so a read sent after rows sees them; the caller's own statements wait
+// for the rows on their way first (AwaitRows()), so that they see them too and
+// never run inside the rows' savepoint.
+//
 // A statement sent ahead that fails is given back as not answered, so that
 // the caller runs it again and its failure, if real, is reported as without
 // it. When its failure rolled the transaction back (SQLite does that when a
@@ -104,6 +112,7 @@ class AheadRows : public ResultSet {
 class Ahead {
  public:
   static constexpr size_t kKept = 4;
+  static constexpr size_t kKeptAppends = 4;
   static constexpr int kTurnRows = 32;
 
   explicit Ahead(Connection* c) : c_(c) {}
@@ -120,8 +129,19 @@ class Ahead {
   // the caller runs the statement itself.
   bool Take(std::string_view sql, const std::vector<Value>& params,
             std::unique_ptr<ResultSet>* rows);
-  // Drops every answer, stopping the one being stepped; returns when the
-  // thread steps none.
+  // Hands the one-row insert `sql` and `rows` rows of `width` values (row
+  // after row) to the thread; returns the ticket of their outcome (never 0),
+  // or 0 (nothing sent) when kKept appends are on their way.
+  uint64_t SendRows(std::string sql, std::vector<Value> values, size_t width, size_t rows);
+  // The outcome of the rows of `ticket`, waiting for it; asked for once. An
+  // error of invalid use when no such rows were sent.
+  Status Outcome(uint64_t ticket);
+  // Returns when no rows are on their way (their outcomes are kept).
+  void AwaitRows();
+  // The failure of rows whose outcome was not asked for, when there is one.
+  Status UntakenFailure();
+  // Drops every answer and outcome, stopping the read being stepped; returns
+  // when the thread steps none. REQUIRES: no rows on their way (AwaitRows()).
   void Drop();
   bool empty();
 
@@ -129,11 +149,16 @@ class Ahead {
   enum class State { kQueued, kRunning, kDone, kFailed };
   struct Job {
     std::string sql;
-    std::vector<Value> params;
+    std::vector<Value> params;  // of a read; an append's rows
     sqlite3_stmt* stmt;
     State state = State::kQueued;
     std::atomic<bool> dropped{false};
     std::unique_ptr<AheadRows> rows;
+    // An append: its ticket, its rows, how far it got, its outcome.
+    uint64_t ticket = 0;
+    size_t width = 0, count = 0, done = 0;
+    bool opened = false;  // its savepoint is set
+    Status outcome;
   };
   using Jobs = std::list<std::unique_ptr<Job>>;
 
@@ -141,6 +166,16 @@ class Ahead {
   // Steps the job's statement to its end, or until it is dropped; true when
   // its rows ended without error.
   bool Step(Job* job);
+  // Inserts the append's rows in turns; true when every row went in.
+  bool Insert(Job* job);
+  // Ends the append's savepoint: released, or rolled back after a failure.
+  // REQUIRES: the connection's mutex held.
+  void Close(Job* job);
+  // Returns when the caller's thread has left the connection alone, then
+  // takes its mutex; *seen is the caller's count of uses it last saw.
+  void Enter(uint64_t* seen);
+  // Starts the thread unless it runs. REQUIRES: m_ held.
+  void Start();
   // Removes the job at `it`: a queued one's statement goes back to the
   // connection; a running one is left to the thread, which removes it.
   // REQUIRES: m_ held by `lock`.
@@ -151,6 +186,7 @@ class Ahead {
   std::mutex m_;  // guards what follows
   std::condition_variable changed_;
   Jobs jobs_;
+  uint64_t tickets_ = 0;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -388,5 +388,93 @@ TEST_F(SqliteAheadTest, AReadSentAheadThatEndsTheTransactionStopsTheRun) {
   EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
 }
 
+// Rows of T, K from `from` on: `count` of them, one of them K = `clash`
+// when it is not 0 (a key T holds already).
+std::vector<Value> RowsOfT(int64_t from, int count, int64_t clash = 0) {
+  std::vector<Value> values;
+  for (int k = 0; k < count; ++k) {
+    int64_t key = clash != 0 && k == count / 2 ? clash : from + k;
+    values.push_back(Value::Integer(key));
+    values.push_back(Value::Integer(k));
+    values.push_back(Value::RealNumber(k / 4.0));
+    values.push_back(Value::TextValue("r" + std::to_string(k)));
+  }
+  return values;
+}
+
+// Rows sent ahead go in as AppendRows() puts them: a statement after them
+// sees them before their outcome is asked for; a refused batch reports what
+// AppendRows() reports, leaves none of its rows and the transaction going on.
+TEST_F(SqliteAheadTest, RowsSentAheadGoInAsAppendRowsPutsThem) {
+  const std::vector<std::string> columns{"K", "A", "B", "C"};
+  struct Case {
+    const char* what;
+    std::vector<Value> values;
+    int rows;
+  } cases[] = {
+      {"taken", RowsOfT(5000, 700), 700},
+      {"a key twice", RowsOfT(5000, 700, 1), 700},
+      {"a text for the key",
+       {Value::Integer(6000), Value::Integer(1), Value::Null(), Value::Null(),
+        Value::TextValue("x"), Value::Integer(1), Value::Null(), Value::Null()},
+       2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> plain;
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (ahead ? " ahead" : ""));
+      db_.reset();
+      std::remove(file_.c_str());
+      SetUp();
+      ASSERT_TRUE(db_->Begin().ok());
+      ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (4000, 0, 0, 'before')", {}, nullptr).ok());
+      Status s;
+      std::string seen;
+      if (ahead) {
+        uint64_t ticket = 0;
+        ASSERT_TRUE(db_->AppendRowsAhead("T", columns, c.values, c.rows, &ticket).ok());
+        ASSERT_NE(ticket, 0u);
+        seen = testing::QueryText(*db_, "SELECT count(*) FROM T");
+        s = db_->RowsOutcome(ticket);
+        EXPECT_EQ(db_->RowsOutcome(ticket).message(), "no rows are on their way");
+      } else {
+        s = db_->AppendRows("T", columns, c.values, c.rows);
+        seen = testing::QueryText(*db_, "SELECT count(*) FROM T");
+      }
+      ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (4001, 0, 0, 'after')", {}, nullptr).ok());
+      ASSERT_TRUE(db_->Commit().ok());
+      std::vector<std::string> got{s.message(), std::to_string(s.number()), seen,
+                                   testing::QueryText(*db_, "SELECT count(*) FROM T")};
+      if (!ahead) plain = got;
+      EXPECT_EQ(got, plain);
+    }
+  }
+}
+
+// A refusal nobody asked for is not committed without its rows; rows on
+// their way when the engine goes are not committed at all.
+TEST_F(SqliteAheadTest, RowsSentAheadAreNeverCommittedHalfDone) {
+  const std::vector<std::string> columns{"K", "A", "B", "C"};
+  uint64_t ticket = 0;
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->AppendRowsAhead("T", columns, RowsOfT(5000, 300, 7), 300, &ticket).ok());
+  ASSERT_NE(ticket, 0u);
+  Status s = db_->Commit();
+  EXPECT_EQ(s.message(), "UNIQUE constraint failed: T.K");
+  ASSERT_TRUE(db_->Rollback().ok());
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "3000");
+
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->AppendRowsAhead("T", columns, RowsOfT(5000, 3000), 3000, &ticket).ok());
+  db_.reset();
+  db_ = Open();
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "3000");
+
+  // Outside a transaction the rows go in at once.
+  ASSERT_TRUE(db_->AppendRowsAhead("T", columns, RowsOfT(5000, 3), 3, &ticket).ok());
+  EXPECT_EQ(ticket, 0u);
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "3003");
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -211,6 +211,8 @@ class SqliteEngine : public Engine {
                std::unique_ptr<ResultSet>* rows) override {
     rows->reset();
     bool taken = !ahead_.empty() && ahead_.Take(sql, params, rows);
+    // The caller's own statement sees the rows sent before it.
+    if (!taken) ahead_.AwaitRows();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) {
       rows->reset();
@@ -251,6 +253,7 @@ class SqliteEngine : public Engine {
 
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
     if (changed != nullptr) *changed = 0;
+    ahead_.AwaitRows();
     if (!OnlyRows(sql)) ahead_.Drop();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
@@ -258,6 +261,7 @@ class SqliteEngine : public Engine {
   }
 
   Status ExecScript(std::string_view script) override {
+    ahead_.AwaitRows();
     ahead_.Drop();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
@@ -285,6 +289,7 @@ class SqliteEngine : public Engine {
                                             std::to_string(width) + " columns");
     }
     if (rows == 0) return Status::Ok();
+    ahead_.AwaitRows();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
     const std::string sql = InsertOneRow(table, columns);
@@ -310,7 +315,29 @@ class SqliteEngine : public Engine {
     return s;
   }
 
+  // Rows sent ahead: inside the transaction Begin() began and on a database
+  // file, the thread of the statements sent ahead inserts them, as
+  // AppendRows() would, while the caller goes on (sqlite_ahead.h).
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
+    *ticket = 0;
+    const size_t width = columns.size();
+    if (began_ && file_ && rows > 1 && width != 0 && values.size() == rows * width) {
+      bool open;
+      {
+        Connection::Use use(*c_);
+        open = !sqlite3_get_autocommit(c_->db()) && c_->ended().ok();
+      }
+      if (open) *ticket = ahead_.SendRows(InsertOneRow(table, columns), values, width, rows);
+      if (*ticket != 0) return Status::Ok();
+    }
+    return AppendRows(table, columns, values, rows);
+  }
+
+  Status RowsOutcome(uint64_t ticket) override { return ahead_.Outcome(ticket); }
+
   Status Begin() override {
+    ahead_.AwaitRows();
     ahead_.Drop();
     Connection::Use use(*c_);
     c_->set_ended(Status::Ok());
@@ -318,7 +345,10 @@ class SqliteEngine : public Engine {
     began_ = s.ok();
     return s;
   }
+  // Rows sent ahead whose refusal nobody took are not committed without.
   Status Commit() override {
+    ahead_.AwaitRows();
+    if (Status refused = ahead_.UntakenFailure(); !refused.ok()) return refused;
     ahead_.Drop();
     began_ = false;
     Connection::Use use(*c_);
@@ -326,6 +356,7 @@ class SqliteEngine : public Engine {
     return Run("COMMIT", {}, nullptr);
   }
   Status Rollback() override {
+    ahead_.AwaitRows();
     ahead_.Drop();
     began_ = false;
     Connection::Use use(*c_);
