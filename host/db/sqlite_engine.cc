@@ -15,9 +15,10 @@
 #include "tavlo/engine.h"
 
 // Each use of the connection runs under its mutex (sqlite_connection.h); the
-// statements Prefetch() sends ahead are stepped by a second thread
-// (sqlite_ahead.h) on the same connection, so that they see the run's own
-// transaction and its uncommitted writes and take no lock of their own.
+// statements Prefetch() sends ahead are stepped, and the rows
+// AppendRowsAhead() sends inserted, by a second thread (sqlite_ahead.h) on the
+// same connection, so that they see the run's own transaction and its
+// uncommitted writes and take no lock of their own.
 
 namespace tavlo {
 namespace {

@@ -150,7 +150,33 @@ TEST_F(RoutinesTest, AttachingAgainLeavesWhatWasLoadedUnused) {
   EXPECT_EQ(answers(), "181 2.500000 10.000000");
 }
 
-TEST_F(RoutinesTest, GroupingSumsWithinTheDays) {
+// The sums of a grouping over a range of days, with the groupings loaded
+// (read for a block of employees) and not (one statement a sum), on each
+// engine: a call asking from before every earlier one reads its block again.
+class GroupingSumTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    engine_ = db_.OpenWithSchema();
+    if (engine_ == nullptr) return;  // skipped
+    testing::Exec(*engine_,
+                  "INSERT INTO AGR VALUES ('AC', 'SAL'), ('AC', 'EXT'), ('BA', 'SAL');"
+                  "INSERT INTO ACU VALUES ('E1', 'SAL', '2024-01-01', 100, 8),"
+                  " ('E1', 'EXT', '2024-01-31', 50, 4), ('E1', 'SAL', '2023-12-31', 1000, 80),"
+                  " ('E1', 'SAL', '2024-02-01', 2000, 160), ('E1', 'OTR', '2024-01-15', 7, 1),"
+                  " ('E2', 'SAL', '2024-01-10', 9, 1);");
+    Host& h = ThisHost();
+    h.Attach(engine_.get());
+    ResetRoutineCaches();
+    h.emp.Clear();
+  }
+  void TearDown() override { ThisHost().Attach(nullptr); }
+
+  testing::TestDatabase db_{GetParam()};
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_P(GroupingSumTest, WithinTheDays) {
+  if (engine_ == nullptr) return;  // skipped
   const Long jan1 = DayNumber(2024, 1, 1), jan31 = DayNumber(2024, 1, 31);
   struct Case {
     const char* employee;
@@ -177,6 +203,8 @@ TEST_F(RoutinesTest, GroupingSumsWithinTheDays) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, GroupingSumTest, ::testing::ValuesIn(testing::TestEngines()));
 
 TEST_F(RoutinesTest, FactorOfACode) {
   struct Case {
