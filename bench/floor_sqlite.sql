@@ -2,7 +2,8 @@
 -- every row it writes written once, in one transaction of one connection,
 -- each result stepped to its last row. For the run of type QUIN, class 01,
 -- the script reads
---   the employees' accumulated amounts (ACU, through its covering index),
+--   the employees' accumulated amounts from the start of the accumulation
+--     (ACU, through its covering index; 2026-07-01 for period 24),
 --     grouped by employee,
 --   their salary history (HSL) and earlier spells (EMR), grouped by employee,
 --   the employees themselves in report order (EMP),
@@ -13,6 +14,7 @@ SELECT a.EMPLEADO, COUNT(*), SUM(a.VALOR), SUM(a.HORAS), MIN(a.FECHA), MAX(a.FEC
 FROM ACU a
 WHERE a.EMPLEADO IN (SELECT EMPLEADO FROM EMP
                      WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
+  AND a.FECHA >= '2026-07-01'
 GROUP BY a.EMPLEADO;
 SELECT h.EMPLEADO, COUNT(*), MIN(h.F_AUMENTO), MAX(h.F_AUMENTO), MAX(h.SALARIO)
 FROM HSL h

@@ -41,17 +41,14 @@ class DateDays {
   size_t next_ = 0;
 };
 
-// Whether the engine reads a block's amounts from the earliest start asked
-// for. On PostgreSQL a date is a date, compared as one, and the amounts
-// before the start are not sent. On SQLite a date is a text, and one that is
-// not a date in the form the schema checks (a database made without those
-// checks) must be read whatever it says, so that it stops the run as unfit:
-// telling those apart costs the engine more than reading every amount.
-bool FromEarliest(const Engine& engine) { return engine.Kind() != "sqlite"; }
-
 // The statement of the amounts of `codes` dated `from` or later (every one
-// when `from` is 0), and its parameters.
-std::string AmountsOf(const std::vector<std::string>& codes, Long from,
+// when `from` is 0), and its parameters. On PostgreSQL a date is a date,
+// compared as one (a date kept as text fails rather than compares as text).
+// On SQLite a date is a text: one of the form YYYY-MM-DD sorts as its date
+// does, whatever follows it, but one of another form (a database made
+// without the schema's checks) may sort anywhere, so it is read whatever it
+// says and stops the run as unfit.
+std::string AmountsOf(const Engine& engine, const std::vector<std::string>& codes, Long from,
                       std::vector<Value>* params) {
   params->clear();
   for (const std::string& code : codes) params->push_back(Value::TextValue(code));
@@ -59,24 +56,26 @@ std::string AmountsOf(const std::vector<std::string>& codes, Long from,
                     ParameterMarks(codes.size()) + ") AND FECHA IS NOT NULL";
   std::string bound = from > 1 ? IsoDate(from) : std::string();
   if (!bound.empty()) {
-    sql += " AND FECHA >= CAST(? AS DATE)";
+    sql += engine.Kind() == "sqlite"
+               ? " AND (FECHA >= ? OR substr(FECHA, 5, 1) <> '-' OR substr(FECHA, 8, 1) <> '-')"
+               : " AND FECHA >= CAST(? AS DATE)";
     params->push_back(Value::TextValue(bound));
   }
   return sql + " ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
 }
 
-// Reads the amounts of `codes` (from cache.earliest on, where the engine
-// reads them so) in every grouping into the cache's block, and sends the statement of the `next`
+// Reads the amounts of `codes` dated cache.earliest or later in every
+// grouping into the cache's block, and sends the statement of the `next`
 // block ahead (when not empty); false on an engine error (nothing is then
 // held).
 bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& codes,
                  const std::vector<std::string>& next) {
   cache.block.clear();
   cache.held = nullptr;
-  cache.from = FromEarliest(*h.engine()) ? cache.earliest : 0;
+  cache.from = cache.earliest;
   for (const std::string& code : codes) cache.block[code];
   std::vector<Value> params;
-  std::string sql = AmountsOf(codes, cache.from, &params);
+  std::string sql = AmountsOf(*h.engine(), codes, cache.from, &params);
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(sql, params, &rows);
   if (!s.ok()) {
@@ -84,7 +83,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
     return false;
   }
   if (!next.empty()) {
-    sql = AmountsOf(next, cache.from, &params);
+    sql = AmountsOf(*h.engine(), next, cache.from, &params);
     h.engine()->Prefetch(sql, params);
   }
   EmployeeAmounts* into = nullptr;
