@@ -231,9 +231,8 @@ class PgEngine : public Engine {
 
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override {
-    uint64_t ticket = 0;
-    Status s = Append(table, columns, values, rows, false, &ticket);
-    return ticket == 0 ? s : c_->CopyOutcome(ticket);
+    uint64_t ticket = 0;  // stays 0: the COPY's answer is waited for
+    return Append(table, columns, values, rows, false, &ticket);
   }
 
   // Inside a transaction only: the COPY's answer is taken by the next call.

@@ -334,18 +334,14 @@ bool Ahead::Insert(Job* job) {
   uint64_t seen = c_->uses();
   for (;;) {
     Enter(&seen);
-    if (!job->opened) {
+    if (!job->insert.open() && job->outcome.ok()) {
       // Only inside the transaction the rows were sent in.
       if (!c_->ended().ok()) {
         job->outcome = c_->ended();
       } else if (sqlite3_get_autocommit(db)) {
         job->outcome = Status::Error(Status::Code::kInvalidUse, "no transaction is open");
-      } else if (sqlite3_exec(db, "SAVEPOINT tavlo_append", nullptr, nullptr, nullptr) !=
-                 SQLITE_OK) {
-        job->outcome = c_->LastError();
       } else {
-        job->opened = true;
-        job->outcome = c_->Acquire(job->sql, &job->stmt);
+        job->outcome = job->insert.Open(*c_, job->sql);
       }
     }
     for (int n = 0; job->outcome.ok() && job->done < job->count && n < kTurnRows; ++n) {
@@ -353,44 +349,18 @@ bool Ahead::Insert(Job* job) {
         job->outcome = Status::Error(Status::Code::kInvalidUse, "the rows were dropped");
         break;
       }
-      // The job's rows stay until it goes, and Release() clears the
-      // bindings, so the texts need no copy.
-      Status s =
-          Bind(*c_, job->stmt, job->params.data() + job->done * job->width, job->width, false);
-      if (s.ok() && sqlite3_step(job->stmt) != SQLITE_DONE) s = c_->LastError();
-      sqlite3_reset(job->stmt);
-      if (!s.ok()) {
-        job->outcome = s;
-        break;
-      }
+      // The job's rows stay until it goes.
+      job->outcome = job->insert.Add(*c_, job->params.data() + job->done * job->width, job->width);
+      if (!job->outcome.ok()) break;
       ++job->done;
       if (c_->wanted() || c_->uses() != seen) break;
     }
     const bool finished = !job->outcome.ok() || job->done == job->count;
-    if (finished) Close(job);
+    // The run must not go on outside the transaction it began.
+    if (finished && job->insert.Close(*c_, &job->outcome)) c_->set_ended(job->outcome);
     sqlite3_mutex_leave(c_->mu());
     if (finished) return job->outcome.ok();
   }
-}
-
-void Ahead::Close(Job* job) {
-  sqlite3* db = c_->db();
-  if (job->stmt != nullptr) c_->Release(job->stmt);
-  job->stmt = nullptr;
-  if (!job->opened) return;
-  if (job->outcome.ok() &&
-      sqlite3_exec(db, "RELEASE tavlo_append", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    job->outcome = c_->LastError();
-  }
-  if (job->outcome.ok()) return;
-  // An I/O error or a full disk may have rolled the whole transaction back,
-  // and the savepoint with it: then nothing is left to undo, and the run
-  // must not go on outside the transaction it began.
-  if (sqlite3_get_autocommit(db)) {
-    c_->set_ended(job->outcome);
-    return;
-  }
-  sqlite3_exec(db, "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr, nullptr);
 }
 
 }  // namespace tavlo::sqlite

@@ -157,7 +157,7 @@ class Ahead {
     // An append: its ticket, its rows, how far it got, its outcome.
     uint64_t ticket = 0;
     size_t width = 0, count = 0, done = 0;
-    bool opened = false;  // its savepoint is set
+    BulkInsert insert;
     Status outcome;
   };
   using Jobs = std::list<std::unique_ptr<Job>>;
@@ -168,9 +168,6 @@ class Ahead {
   bool Step(Job* job);
   // Inserts the append's rows in turns; true when every row went in.
   bool Insert(Job* job);
-  // Ends the append's savepoint: released, or rolled back after a failure.
-  // REQUIRES: the connection's mutex held.
-  void Close(Job* job);
   // Returns when the caller's thread has left the connection alone, then
   // takes its mutex; *seen is the caller's count of uses it last saw.
   void Enter(uint64_t* seen);

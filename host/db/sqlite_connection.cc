@@ -146,4 +146,35 @@ Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count
   return Status::Ok();
 }
 
+Status BulkInsert::Open(Connection& c, std::string_view sql) {
+  if (sqlite3_exec(c.db(), "SAVEPOINT tavlo_append", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return c.LastError();
+  }
+  open_ = true;
+  return c.Acquire(sql, &stmt_);
+}
+
+Status BulkInsert::Add(Connection& c, const Value* row, size_t width) {
+  // Release() clears the bindings, so the texts need no copy.
+  Status s = Bind(c, stmt_, row, width, false);
+  if (s.ok() && sqlite3_step(stmt_) != SQLITE_DONE) s = c.LastError();
+  sqlite3_reset(stmt_);
+  return s;
+}
+
+bool BulkInsert::Close(Connection& c, Status* outcome) {
+  c.Release(stmt_);
+  stmt_ = nullptr;
+  if (!open_) return false;
+  open_ = false;
+  if (outcome->ok() &&
+      sqlite3_exec(c.db(), "RELEASE tavlo_append", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    *outcome = c.LastError();
+  }
+  if (outcome->ok()) return false;
+  if (sqlite3_get_autocommit(c.db())) return true;
+  sqlite3_exec(c.db(), "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr, nullptr);
+  return false;
+}
+
 }  // namespace tavlo::sqlite

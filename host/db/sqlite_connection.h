@@ -127,6 +127,30 @@ inline Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& 
   return Bind(c, stmt, params.data(), params.size());
 }
 
+// A bulk append: one prepared single-row INSERT, bound and stepped for each
+// row, under the savepoint tavlo_append, which a failure rolls back. Faster
+// than a multi-row statement, which SQLite parses and plans anew for each
+// count of rows. A reading statement stays where it was when the savepoint is
+// set, released or rolled back to, so reads may go on between its calls.
+// REQUIRES: c.mu() held at each call (an append may be split over several).
+class BulkInsert {
+ public:
+  // Sets the savepoint and takes the statement of `sql`.
+  Status Open(Connection& c, std::string_view sql);
+  bool open() const { return open_; }
+  // Inserts one row of `width` values, bound without a copy.
+  Status Add(Connection& c, const Value* row, size_t width);
+  // Releases the savepoint when *outcome is ok (a release that fails becomes
+  // the outcome), else rolls back to it. Returns whether the failure rolled
+  // the whole transaction back (an I/O error, a full disk), the savepoint
+  // with it, so that nothing was left to undo.
+  bool Close(Connection& c, Status* outcome);
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool open_ = false;
+};
+
 }  // namespace tavlo::sqlite
 
 #endif  // TAVLO_HOST_DB_SQLITE_CONNECTION_H_

@@ -275,12 +275,8 @@ class SqliteEngine : public Engine {
     return s;
   }
 
-  // One prepared single-row INSERT, bound and stepped for each row, under a
-  // savepoint that a failure rolls back: faster than a multi-row statement,
-  // which SQLite parses and plans anew for each count of rows. Statements
-  // sent ahead go on meanwhile: they only read, and setting, releasing or
-  // rolling back to a savepoint inside a transaction leaves a reading
-  // statement where it was.
+  // One BulkInsert (sqlite_connection.h); statements sent ahead go on
+  // meanwhile.
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override {
     const size_t width = columns.size();
@@ -295,24 +291,12 @@ class SqliteEngine : public Engine {
     if (!c_->ended().ok()) return c_->ended();
     const std::string sql = InsertOneRow(table, columns);
     if (rows == 1) return Run(sql, values, nullptr);
-    Status s = Run("SAVEPOINT tavlo_append", {}, nullptr);
-    if (!s.ok()) return s;
-    sqlite3_stmt* stmt = nullptr;
-    s = c_->Acquire(sql, &stmt);
+    sqlite::BulkInsert insert;
+    Status s = insert.Open(*c_, sql);
     for (size_t r = 0; s.ok() && r < rows; ++r) {
-      // `values` outlives every step of the loop and Release() clears the
-      // bindings, so the texts need no copy.
-      s = Bind(*c_, stmt, values.data() + r * width, width, false);
-      if (s.ok() && sqlite3_step(stmt) != SQLITE_DONE) s = c_->LastError();
-      sqlite3_reset(stmt);
+      s = insert.Add(*c_, values.data() + r * width, width);  // `values` outlives the loop
     }
-    c_->Release(stmt);
-    if (s.ok()) s = Run("RELEASE tavlo_append", {}, nullptr);
-    if (s.ok()) return s;
-    // An I/O error or a full disk may have rolled the whole transaction back,
-    // and the savepoint with it: then there is nothing left to undo.
-    sqlite3_exec(c_->db(), "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr,
-                 nullptr);
+    insert.Close(*c_, &s);
     return s;
   }
 

@@ -13,20 +13,24 @@ namespace {
 using testing::NewDatabase;
 using testing::QueryText;
 
+// Two employees' amounts and the groupings of their concepts.
+constexpr char kAmounts[] =
+    "INSERT INTO AGR VALUES ('AC', 'SAL'), ('AC', 'EXT'), ('BA', 'SAL');"
+    "INSERT INTO ACU VALUES ('E1', 'SAL', '2024-01-01', 100, 8),"
+    " ('E1', 'EXT', '2024-01-31', 50, 4), ('E1', 'SAL', '2023-12-31', 1000, 80),"
+    " ('E1', 'SAL', '2024-02-01', 2000, 160), ('E1', 'OTR', '2024-01-15', 7, 1),"
+    " ('E2', 'SAL', '2024-01-10', 9, 1);";
+
 class RoutinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = NewDatabase(":memory:");
+    testing::Exec(*db_, kAmounts);
     testing::Exec(*db_,
                   "INSERT INTO CVR VALUES ('PRIM', 'Dias_Sem', '', '180'),"
                   " ('PRIM', 'Dias_Sem', 'E1', '360'), ('PRIM', 'F_IniSem', '', '2024-01-01'),"
                   " ('PRIM', 'Tipo_Sal', 'E1', 'PR'), ('PRIM', 'Nota', '', '2024-02-30'),"
                   " ('OTRO', 'Dias_Sem', '', '999');"
-                  "INSERT INTO AGR VALUES ('AC', 'SAL'), ('AC', 'EXT'), ('BA', 'SAL');"
-                  "INSERT INTO ACU VALUES ('E1', 'SAL', '2024-01-01', 100, 8),"
-                  " ('E1', 'EXT', '2024-01-31', 50, 4), ('E1', 'SAL', '2023-12-31', 1000, 80),"
-                  " ('E1', 'SAL', '2024-02-01', 2000, 160), ('E1', 'OTR', '2024-01-15', 7, 1),"
-                  " ('E2', 'SAL', '2024-01-10', 9, 1);"
                   "INSERT INTO FAC VALUES ('F1', 1.5), ('F0', 0);"
                   "INSERT INTO HSL VALUES ('E1', '2024-01-01', 1000), ('E1', '2024-06-30', 2000),"
                   " ('E1', '2024-07-01', 3000), ('E2', '2024-07-01', 5);");
@@ -158,12 +162,7 @@ class GroupingSumTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     engine_ = db_.OpenWithSchema();
     if (engine_ == nullptr) return;  // skipped
-    testing::Exec(*engine_,
-                  "INSERT INTO AGR VALUES ('AC', 'SAL'), ('AC', 'EXT'), ('BA', 'SAL');"
-                  "INSERT INTO ACU VALUES ('E1', 'SAL', '2024-01-01', 100, 8),"
-                  " ('E1', 'EXT', '2024-01-31', 50, 4), ('E1', 'SAL', '2023-12-31', 1000, 80),"
-                  " ('E1', 'SAL', '2024-02-01', 2000, 160), ('E1', 'OTR', '2024-01-15', 7, 1),"
-                  " ('E2', 'SAL', '2024-01-10', 9, 1);");
+    testing::Exec(*engine_, kAmounts);
     Host& h = ThisHost();
     h.Attach(engine_.get());
     ResetRoutineCaches();
