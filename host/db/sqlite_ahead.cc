@@ -25,8 +25,37 @@ void AheadRows::Spares::Give(Storage storage) {
   if (kept_.size() < kKept) kept_.push_back(std::move(storage));
 }
 
-AheadRows::AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares)
-    : spares_(std::move(spares)), s_(spares_->Take()) {
+std::shared_ptr<TextNumbers> TextNumbers::Open() {
+  std::shared_ptr<TextNumbers> numbers(new TextNumbers());
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(":memory:", &numbers->db_, flags, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(numbers->db_, "SELECT ?1", -1, &numbers->stmt_, nullptr) != SQLITE_OK) {
+    return nullptr;
+  }
+  return numbers;
+}
+
+TextNumbers::~TextNumbers() {
+  sqlite3_finalize(stmt_);
+  sqlite3_close_v2(db_);
+}
+
+void TextNumbers::Of(std::string_view text, int64_t* i, double* r) {
+  std::lock_guard<std::mutex> lock(m_);
+  // A text bound without a copy is the value the column read gives: the
+  // accessors convert it as they convert any text.
+  sqlite3_bind_text(stmt_, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  if (sqlite3_step(stmt_) == SQLITE_ROW) {
+    *i = sqlite3_column_int64(stmt_, 0);
+    *r = sqlite3_column_double(stmt_, 0);
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+AheadRows::AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares,
+                     std::shared_ptr<TextNumbers> numbers)
+    : spares_(std::move(spares)), numbers_(std::move(numbers)), s_(spares_->Take()) {
   int n = sqlite3_column_count(stmt);
   names_.reserve(n);
   for (int i = 0; i < n; ++i) {
@@ -60,12 +89,27 @@ void AheadRows::AddRow(sqlite3_stmt* stmt) {
           cell.size = static_cast<uint32_t>(sqlite3_value_bytes(value));
           s_.texts.append(reinterpret_cast<const char*>(p), cell.size);
         }
+        // A text's numbers are seldom asked for: worked out then, off the
+        // connection's mutex.
+        if (numbers_ != nullptr) {
+          cell.numbers = false;
+          continue;
+        }
         break;
       }
     }
     cell.i = sqlite3_value_int64(value);
     cell.r = sqlite3_value_double(value);
   }
+}
+
+const AheadRows::Cell& AheadRows::Numbers(int i) const {
+  Cell& cell = s_.cells[row_ * names_.size() + i];
+  if (!cell.numbers) {
+    numbers_->Of(std::string_view(s_.texts).substr(cell.at, cell.size), &cell.i, &cell.r);
+    cell.numbers = true;
+  }
+  return cell;
 }
 
 bool AheadRows::Next() {
@@ -133,6 +177,7 @@ bool Ahead::Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt)
 
 void Ahead::Start() {
   if (thread_.joinable()) return;
+  numbers_ = TextNumbers::Open();
   // Signals go to the caller's thread, never to this one.
   sigset_t all, old;
   sigfillset(&all);
@@ -302,7 +347,7 @@ bool Ahead::Step(Job* job) {
   uint64_t seen = c_->uses();
   for (;;) {
     Enter(&seen);
-    if (job->rows == nullptr) job->rows = std::make_unique<AheadRows>(job->stmt, spares_);
+    if (job->rows == nullptr) job->rows = std::make_unique<AheadRows>(job->stmt, spares_, numbers_);
     // The transaction ended meanwhile by the caller's own statement: the
     // answer would not be the one its Query() gives.
     bool gone = job->dropped || sqlite3_get_autocommit(db) || !c_->ended().ok();

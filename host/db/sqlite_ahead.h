@@ -50,16 +50,40 @@
 
 namespace tavlo::sqlite {
 
+// The integer and the real SQLite's accessors give for a text, worked out by
+// a statement of a private in-memory database: the same conversions as on
+// the connection, without its mutex.
+// Thread safety: any thread; one conversion at a time.
+// Failure contract: Open() returns null when the database cannot be opened.
+class TextNumbers {
+ public:
+  static std::shared_ptr<TextNumbers> Open();
+  ~TextNumbers();
+  TextNumbers(const TextNumbers&) = delete;
+  TextNumbers& operator=(const TextNumbers&) = delete;
+
+  void Of(std::string_view text, int64_t* i, double* r);
+
+ private:
+  TextNumbers() = default;
+
+  std::mutex m_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 // Rows copied from a statement, read again as SQLite gives them: each cell
 // keeps its stored type and the text, real and integer the statement's own
-// accessors give for it, taken when it is copied (a number's text is written
-// on demand, the way SQLite writes it). The storage goes back to `spares`
-// when the rows go, for the next statement's rows.
+// accessors give for it (a number's text is written on demand, the way
+// SQLite writes it; a text's numbers are worked out by `numbers` when first
+// asked for, or when copied if there is none). The storage goes back to
+// `spares` when the rows go, for the next statement's rows.
 class AheadRows : public ResultSet {
  public:
   struct Cell {
     Value::Kind kind = Value::Kind::kNull;
-    uint32_t size = 0;  // of its text in texts, from `at`
+    bool numbers = true;  // whether i and r hold the cell's numbers
+    uint32_t size = 0;    // of its text in texts, from `at`
     size_t at = 0;
     int64_t i = 0;
     double r = 0;
@@ -81,7 +105,8 @@ class AheadRows : public ResultSet {
   };
 
   // Takes the column names of `stmt`. REQUIRES: the connection's mutex held.
-  AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares);
+  AheadRows(sqlite3_stmt* stmt, std::shared_ptr<Spares> spares,
+            std::shared_ptr<TextNumbers> numbers);
   ~AheadRows() override;
   // Appends the row `stmt` is on. REQUIRES: the connection's mutex held.
   void AddRow(sqlite3_stmt* stmt);
@@ -94,16 +119,18 @@ class AheadRows : public ResultSet {
   Value::Kind StoredKind(int i) const override { return Current(i).kind; }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override;
-  double Real(int i) const override { return Current(i).r; }
-  int64_t Integer(int i) const override { return Current(i).i; }
+  double Real(int i) const override { return Numbers(i).r; }
+  int64_t Integer(int i) const override { return Numbers(i).i; }
   const Status& status() const override { return status_; }
 
  private:
   const Cell& Current(int i) const { return s_.cells[row_ * names_.size() + i]; }
+  const Cell& Numbers(int i) const;
 
   std::shared_ptr<Spares> spares_;
+  std::shared_ptr<TextNumbers> numbers_;
   std::vector<std::string> names_;
-  Storage s_;
+  mutable Storage s_;  // a text's numbers are filled in when asked for
   size_t row_ = static_cast<size_t>(-1);
   mutable char scratch_[40];
   Status status_;
@@ -180,6 +207,7 @@ class Ahead {
 
   Connection* c_;
   std::shared_ptr<AheadRows::Spares> spares_ = std::make_shared<AheadRows::Spares>();
+  std::shared_ptr<TextNumbers> numbers_;  // opened with the thread
   std::mutex m_;  // guards what follows
   std::condition_variable changed_;
   Jobs jobs_;
