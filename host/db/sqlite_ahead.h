@@ -208,7 +208,7 @@ class Ahead {
   Connection* c_;
   std::shared_ptr<AheadRows::Spares> spares_ = std::make_shared<AheadRows::Spares>();
   std::shared_ptr<TextNumbers> numbers_;  // opened with the thread
-  std::mutex m_;  // guards what follows
+  std::mutex m_;                          // guards what follows
   std::condition_variable changed_;
   Jobs jobs_;
   uint64_t tickets_ = 0;
