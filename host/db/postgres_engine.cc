@@ -143,7 +143,9 @@ class PgRows : public ResultSet {
   std::string_view TextView(int i) const override {
     return std::string_view(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
   }
-  double Real(int i) const override { return std::strtod(PQgetvalue(result_, row_, i), nullptr); }
+  double Real(int i) const override {
+    return pg::ReadReal(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
+  }
   int64_t Integer(int i) const override {
     const char* p = PQgetvalue(result_, row_, i);
     char* end = nullptr;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -379,6 +381,17 @@ std::string CleanMessage(std::string_view text, const std::vector<std::string>& 
     }
   }
   return out;
+}
+
+double ReadReal(const char* text, size_t size) {
+  double d = 0;
+  // A number the server wrote is read whole by from_chars(), which rounds
+  // as strtod() does; anything else (blanks or a sign before it, a
+  // hexadecimal number, one out of range, a text that only starts with a
+  // number) goes to strtod() itself.
+  auto [end, ec] = std::from_chars(text, text + size, d);
+  if (ec == std::errc() && end == text + size) return d;
+  return std::strtod(text, nullptr);
 }
 
 }  // namespace tavlo::pg

@@ -38,6 +38,11 @@ std::string ServerText(std::string_view sql, int* count);
 // blanks, comments and opening parentheses.
 std::string LeadingWord(std::string_view sql);
 
+// The real a value's text reads as, the way strtod() reads it (a number at
+// its start, blanks before it skipped, 0 when there is none): a text the
+// server writes for a number is read without strtod's slower path.
+double ReadReal(const char* text, size_t size);
+
 // Whether libpq takes `db` for a PostgreSQL connection: a postgresql:// or
 // postgres:// URL, or a "key=value ..." connection string it can read.
 bool IsConnectionString(std::string_view db);
