@@ -7,8 +7,10 @@
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
 //               [--mode run|import] [--concurrent K] [--destinations D,D]
 //
-// Each figure is the best of R runs (default 3), the floor's too; each run
-// is followed by a floor, so that the two meet the machine in the same state.
+// R turns (default 3) each time the run, then its floor, then the traced run:
+// each time shown is the best of its R, each ratio the middle one of the R
+// turns' own (run / floor, traced / run), so that the two times of a ratio
+// meet the machine in the same state.
 // Beside the time, a run's peak memory (its largest resident set), the peak
 // size of its temporary folder (the runs' TMPDIR, sampled while they run)
 // and, on SQLite, the statements it sent per employee read (the engine
@@ -240,6 +242,14 @@ void SetTrace(Engine& db, bool on) {
 
 void Prepare(Engine& db) { Check(db.ExecScript("DELETE FROM NVN; DELETE FROM RRU;"), "clean-up"); }
 
+// The middle value (of the two middle ones, their mean).
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  if (n == 0) return 0;
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // The best of `repeat` runs, each on a database without novelties.
 Measure BestRun(Engine& db, const std::vector<std::vector<std::string>>& runs, int repeat) {
   Measure best;
@@ -353,7 +363,8 @@ int Main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   if (mode == "import") return ImportBench(sizes, dir, url, repeat);
   if (!url.empty()) sizes.resize(1);
-  std::printf("cores: %ld; best of %d runs each\n", sysconf(_SC_NPROCESSORS_ONLN), repeat);
+  std::printf("cores: %ld; times the best of %d, ratios the middle of %d turns\n",
+              sysconf(_SC_NPROCESSORS_ONLN), repeat, repeat);
   std::printf("%-8s %9s %12s %10s %9s %7s %9s %7s %9s %10s\n", "N", "run s", "employees/s",
               "peak MiB", "floor s", "ratio", "trace s", "ratio", "temp MiB", "stmts/emp");
   watch.temp_dir = dir + "/tmp";
@@ -387,10 +398,13 @@ int Main(int argc, char** argv) {
                                   "--period", "24",       "--class", "01",         "--destination",
                                   "Archivo",  "--output", base,      "--no-print", "--run-number",
                                   "1"};
-    // The run and its floor one after the other, so that both meet the
-    // machine in the same state.
-    Measure plain;
+    // The run, its floor and the traced run one after the other, so that
+    // the three meet the machine in the same state: each ratio is taken
+    // within one such turn, and the middle one of the turns is shown, which
+    // a machine whose speed drifts between turns moves least.
+    Measure plain, traced;
     double floor = 0;
+    std::vector<double> to_floor, to_plain;
     for (int i = 0; i < repeat; ++i) {
       Measure m = BestRun(*engine, {args}, 1);
       if (m.exit_code != 0) {
@@ -405,10 +419,18 @@ int Main(int argc, char** argv) {
       Prepare(*engine);
       double f = Floor(*engine);
       if (i == 0 || f < floor) floor = f;
+      SetTrace(*engine, true);
+      Measure t = BestRun(*engine, {args}, 1);
+      SetTrace(*engine, false);
+      if (t.exit_code != 0) {
+        traced = t;
+        break;
+      }
+      if (i == 0 || t.seconds < traced.seconds) traced.seconds = t.seconds;
+      traced.exit_code = 0;
+      to_floor.push_back(m.seconds / f);
+      to_plain.push_back(t.seconds / m.seconds);
     }
-    SetTrace(*engine, true);
-    Measure traced = BestRun(*engine, {args}, repeat);
-    SetTrace(*engine, false);
     if (plain.exit_code != 0 || traced.exit_code != 0) {
       std::fprintf(stderr, "tavlo_bench: tavlo run exited %d / %d\n", plain.exit_code,
                    traced.exit_code);
@@ -422,8 +444,8 @@ int Main(int argc, char** argv) {
     }
     std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f %9.1f %10s\n",
                 static_cast<long long>(n), plain.seconds, n / plain.seconds,
-                plain.peak_kib / 1024.0, floor, plain.seconds / floor, traced.seconds,
-                traced.seconds / plain.seconds, plain.temp_mib, per_employee.c_str());
+                plain.peak_kib / 1024.0, floor, Median(to_floor), traced.seconds,
+                Median(to_plain), plain.temp_mib, per_employee.c_str());
     std::fflush(stdout);
     rows.push_back({n, plain});
     for (const std::string& destination : destinations) {
