@@ -19,11 +19,35 @@ struct OrderCase {
 // A value's text reads as the same real as strtod() reads it, bit for bit:
 // the server's own writing of reals, and texts that are not one.
 TEST(PgRealTest, ATextReadsAsStrtodReadsIt) {
-  const char* cases[] = {
-      "0", "-0", "0.1", "0.30000000000000004", "-1e+15", "1e+20", "1.5e-07", "123456789.12345679",
-      "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e+308", "Infinity", "-Infinity",
-      "NaN", "1e400", "-1e400", "1e-400", " 3.5", "+2", "12abc", "0x10", "", "-", ".", "1.", ".5",
-      "E0001", "2026-07-01", "9999999999999999999"};
+  const char* cases[] = {"0",
+                         "-0",
+                         "0.1",
+                         "0.30000000000000004",
+                         "-1e+15",
+                         "1e+20",
+                         "1.5e-07",
+                         "123456789.12345679",
+                         "2.2250738585072014e-308",
+                         "4.9e-324",
+                         "1.7976931348623157e+308",
+                         "Infinity",
+                         "-Infinity",
+                         "NaN",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         " 3.5",
+                         "+2",
+                         "12abc",
+                         "0x10",
+                         "",
+                         "-",
+                         ".",
+                         "1.",
+                         ".5",
+                         "E0001",
+                         "2026-07-01",
+                         "9999999999999999999"};
   for (const char* text : cases) {
     double want = std::strtod(text, nullptr);
     double got = pg::ReadReal(text, std::strlen(text));
