@@ -168,7 +168,12 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
   if (const char* p = std::getenv("PGPASSWORD")) secrets.emplace_back(p);
   if (const char* p = PQpass(conn)) secrets.emplace_back(p);
   if (PQstatus(conn) == CONNECTION_OK) {
-    Status s = connection->Script(kSessionSettings);
+    std::string settings = kSessionSettings;
+    // A run repeats its statements with new values (a block's employees, an
+    // employee's code), each a lookup by key: planned once when prepared
+    // rather than again at every execution.
+    if (PQserverVersion(conn) >= 120000) settings += "; SET plan_cache_mode = force_generic_plan";
+    Status s = connection->Script(settings);
     if (s.ok()) return connection;
     *status = Status::Error(s.code(),
                             "cannot set up the PostgreSQL session of " + RedactUrl(url) + ": " +
@@ -371,10 +376,17 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
     a.steps.push_back(Utility("SAVEPOINT tavlo_statement"));
     a.steps.back().done = &a.set;
   }
-  // A cursor's FETCH is never prepared: its text is not remembered.
-  const Entry* entry = word == "FETCH" ? nullptr : Remember(sql);
+  // A cursor's FETCH is never prepared: its text is not remembered. A text
+  // seen before is prepared by the statement sent ahead, as Statement()
+  // prepares it, and is known by its name once the server said it took it.
+  Entry* entry = word == "FETCH" ? nullptr : Remember(sql);
   if (entry != nullptr && !entry->name.empty()) {
     a.steps.push_back({Step::kPrepared, entry->name, "", &params, true});
+  } else if (entry != nullptr && entry->seen && !entry->preparing) {
+    entry->preparing = true;
+    a.prepare = NewName("tavlo_s");
+    a.steps.push_back({Step::kPrepare, text, a.prepare, nullptr, false, &a.prepared});
+    a.steps.push_back({Step::kPrepared, a.prepare, "", &params, true});
   } else {
     a.steps.push_back({Step::kText, std::move(text), "", &params, true});
   }
@@ -430,7 +442,18 @@ Status Connection::Drain(const Ahead* last) {
     a.collected = true;
     std::vector<PGresult*> kept;
     Status status;
-    if (!Collect(a.steps, &kept, &status)) {
+    bool answered = Collect(a.steps, &kept, &status);
+    if (!a.prepare.empty()) {
+      // A prepared statement outlives a failed execution and any rollback.
+      Entry* entry = Remember(a.sql);
+      entry->preparing = false;
+      if (a.prepared && entry->name.empty()) {
+        entry->name = a.prepare;
+      } else if (a.prepared) {
+        pending_.push_back("DEALLOCATE " + a.prepare);
+      }
+    }
+    if (!answered) {
       lost = status;
       continue;
     }

@@ -218,6 +218,7 @@ class Connection {
     std::string sql;
     std::string name;  // the prepared statement, empty until the text repeats
     bool seen = false;
+    bool preparing = false;  // a statement sent ahead prepares it
   };
 
   // A statement sent ahead, and its answer once collected.
@@ -230,6 +231,8 @@ class Connection {
     bool set = false;         // and the savepoint was set
     bool collected = false;
     PGresult* answer = nullptr;  // null: it failed
+    std::string prepare;         // the name it prepares its text under
+    bool prepared = false;       // and the text was prepared
   };
 
   // A statement to send ahead once the COPY's answer is in.

@@ -450,6 +450,11 @@ TEST_F(PgTest, AStatementSentAheadAnswersAsAPlainQuery) {
     EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(1)}), "3");
   }
   ASSERT_TRUE(db_->Commit().ok());
+  // Seen once, the text was prepared by the statement sent ahead, once.
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'SELECT count(*) FROM CPT WHERE VALOR > $1'"),
+            "1");
 }
 
 // An answer sent ahead never outlives its transaction: after Commit() or
@@ -474,12 +479,13 @@ TEST_F(PgTest, NothingSentAheadOutlivesItsTransaction) {
 // transaction before it stays, the statements after it work, and the Query()
 // that asks for it reports what a plain Query() reports, word for word.
 TEST_F(PgTest, AStatementSentAheadThatFailsIsReportedByItsQueryAsWithout) {
-  Exec("CREATE TABLE GONE (K TEXT)");
   const std::vector<Value> one = {Value::Integer(1)};
   const std::vector<std::string> failing = {
       "SELECT * FROM NOPE WHERE K IN (?)",
       "SELECT 10 / (? - 1)",             // fails while it runs
       "SELECT * FROM GONE WHERE K = ?",  // dropped by another session first
+      // Read once before: the statement sent ahead prepares it.
+      "SELECT K FROM GONE WHERE K = ?",
   };
   const std::string good = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?) ORDER BY CODIGO";
   const std::vector<Value> a = {Value::TextValue("A")};
@@ -487,6 +493,10 @@ TEST_F(PgTest, AStatementSentAheadThatFailsIsReportedByItsQueryAsWithout) {
   for (const std::string& sql : failing) {
     SCOPED_TRACE(sql);
     std::unique_ptr<ResultSet> rows;
+    if (sql.find("GONE") != std::string::npos) Exec("CREATE TABLE GONE (K TEXT)");
+    if (sql.starts_with("SELECT K ")) {
+      EXPECT_EQ(Rows(*db_, sql, {Value::TextValue("k")}), "");
+    }
     ASSERT_TRUE(db_->Begin().ok());
     Exec("INSERT INTO CPT VALUES (?, 'x', 1)",
          {Value::TextValue(written++ == 0 ? "A" : "B" + std::to_string(written))});
