@@ -2,9 +2,9 @@
 # Runs two builds of tavlo on the same demo payrolls and compares everything
 # they write: the ".syt", the ".wsy", every ".wmf" page, the text of the PDF
 # print file, the command's summary and the rows of NVN and RRU (the date of
-# recording, which is the day's, masked). Demos of 300 employees (seed 7) and
-# of 3,000 (seed 5), on SQLite and on a private PostgreSQL server, with the
-# trace off and on.
+# recording, which is the day's, masked; a trace line with its place in the
+# order of ID). Demos of 300 employees (seed 7) and of 3,000 (seed 5), on
+# SQLite and on a private PostgreSQL server, with the trace off and on.
 #
 #   bash scripts/compare_outputs.sh REV       the revision REV, built in a
 #                                             scratch worktree, against build/
@@ -55,10 +55,13 @@ if [[ "$engines" == *postgresql* ]]; then
 fi
 
 # dump DB: the rows of NVN and RRU in a fixed order, the day's date masked.
+# A trace line shows its place in the order of ID, not the number itself: the
+# numbers are the engine's (a PostgreSQL session takes them 1,000 at a time,
+# so that a later session's numbers start past the ones an earlier left).
 dump() {
   local db="$1" engine="$2" sql
   sql="SELECT * FROM NVN ORDER BY CONCEPTO, TIPO_NOM, CLASE_NOM, ANO, MES, PRD, ENVIO, SECUENCIA;
-SELECT * FROM RRU ORDER BY ID;"
+SELECT ROW_NUMBER() OVER (ORDER BY ID), LINEA FROM RRU ORDER BY ID;"
   if [[ "$engine" == sqlite ]]; then
     sqlite3 -separator '|' "$db" "$sql"
   else
