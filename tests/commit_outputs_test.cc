@@ -126,7 +126,9 @@ TEST_F(CommitOutputsTest, AStoppedReplacingRunLeavesTheEarlierTextFile) {
   {
     std::unique_ptr<Engine> e = OpenFile(db_);
     page = std::stoi(QueryText(*e, "PRAGMA page_size"));
-    root = std::stoi(QueryText(*e, "SELECT rootpage FROM sqlite_master WHERE name = 'HSL'"));
+    // The run reads the history from its covering index.
+    root = std::stoi(QueryText(
+        *e, "SELECT rootpage FROM sqlite_master WHERE name = 'HSL_EMPLEADO_F_AUMENTO_SALARIO'"));
   }
   {
     // A damaged page of the salary history stops the run on its way.
@@ -136,6 +138,7 @@ TEST_F(CommitOutputsTest, AStoppedReplacingRunLeavesTheEarlierTextFile) {
   }
   CommandResult r = RunTavlo(Args({"--destination", "Archivo", "--output", dir_.File("p")}));
   EXPECT_EQ(r.exit_code, 1);
+  ASSERT_FALSE(SplitLines(r.err).empty());
   EXPECT_EQ(SplitLines(r.err).back(), "tavlo: the run was stopped; nothing was written");
   EXPECT_EQ(ReadFile(dir_.File("p.syt")), earlier);
   EXPECT_EQ(Named(dir_.path(), ".tavlo-"), std::vector<std::string>{});

@@ -18,7 +18,9 @@ TEST(StopReasonTest, ADamagedPageStopsTheRunNamingTheReasonAndTheStatement) {
     std::unique_ptr<Engine> e = OpenFile(db);
     ASSERT_NE(e, nullptr);
     page = std::stoi(QueryText(*e, "PRAGMA page_size"));
-    root = std::stoi(QueryText(*e, "SELECT rootpage FROM sqlite_master WHERE name = 'HSL'"));
+    // The run reads the history from its covering index.
+    root = std::stoi(QueryText(
+        *e, "SELECT rootpage FROM sqlite_master WHERE name = 'HSL_EMPLEADO_F_AUMENTO_SALARIO'"));
   }
   {
     std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);

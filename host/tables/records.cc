@@ -160,7 +160,9 @@ constexpr TableDesc Describe(const char* name, const FieldDesc (&fields)[N],
 // A run reads the active employees of one payroll type and class by surname.
 constexpr TableDesc kEmpDesc = Describe<EmpRecord>(
     "EMP", kEmp, nullptr, false, "TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, EMPLEADO");
-constexpr TableDesc kHslDesc = Describe<HslRecord>("HSL", kHsl);
+// A run reads a block's salary histories, and the current salary, from the
+// index alone.
+constexpr TableDesc kHslDesc = Describe<HslRecord>("HSL", kHsl, nullptr, true);
 constexpr TableDesc kEmrDesc = Describe<EmrRecord>("EMR", kEmr);
 constexpr TableDesc kTnmDesc = Describe<TnmRecord>("TNM", kTnm);
 constexpr TableDesc kCptDesc = Describe<CptRecord>("CPT", kCpt);
