@@ -64,11 +64,12 @@ int Threads() {
 
 // A file system that fails every read of a database file made by any thread
 // but `reader`'s while `failing` is set: a disk that goes bad under the
-// statements sent ahead alone.
+// statements sent ahead alone; and every write while `failing_writes` is.
 struct FailingDisk {
   static inline sqlite3_vfs* real = nullptr;
   static inline sqlite3_vfs vfs{};
   static inline std::atomic<bool> failing{false};
+  static inline std::atomic<bool> failing_writes{false};
   static inline std::thread::id reader;
 
   struct File {
@@ -92,6 +93,7 @@ struct FailingDisk {
         Close,
         Read,
         [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+          if (failing_writes) return SQLITE_IOERR_WRITE;
           return Real(f)->pMethods->xWrite(Real(f), b, n, at);
         },
         [](sqlite3_file* f, sqlite3_int64 size) {
@@ -144,6 +146,7 @@ struct FailingDisk {
     }
     ~Installed() {
       failing = false;
+      failing_writes = false;
       sqlite3_vfs_unregister(&vfs);
       sqlite3_vfs_register(real, 1);
     }
@@ -400,6 +403,38 @@ std::vector<Value> RowsOfT(int64_t from, int count, int64_t clash = 0) {
     values.push_back(Value::TextValue("r" + std::to_string(k)));
   }
   return values;
+}
+
+// A write that meets an I/O error rolls the whole transaction back, as SQLite
+// does: the run's later statements then fail with its error instead of
+// writing outside the transaction, and nothing of the run is kept; for one
+// row (a statement of its own) and for a batch alike.
+TEST_F(SqliteAheadTest, AWriteThatEndsTheTransactionStopsTheRun) {
+  const std::vector<std::string> columns{"K", "A", "B", "C"};
+  for (int rows : {1, 300}) {
+    SCOPED_TRACE(rows);
+    db_.reset();
+    FailingDisk::Installed disk;
+    db_ = Open();
+    // A small cache spills to the file within a few rows.
+    ASSERT_TRUE(db_->Exec("PRAGMA cache_size = 2", {}, nullptr).ok());
+    ASSERT_TRUE(db_->Begin().ok());
+    ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (-1, 0, 0, 'run')", {}, nullptr).ok());
+    FailingDisk::failing_writes = true;
+    Status s;
+    for (int k = 0; k < 10000 && s.ok(); ++k) {
+      s = db_->AppendRows("T", columns, RowsOfT(10000 + k * rows, rows), rows);
+    }
+    FailingDisk::failing_writes = false;
+    EXPECT_EQ(s.number(), SQLITE_IOERR_WRITE) << s.message();
+    EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
+    EXPECT_FALSE(db_->AppendRows("T", columns, RowsOfT(-100, 2), 2).ok());
+    EXPECT_FALSE(db_->Commit().ok());
+    db_->Rollback();
+    db_.reset();
+    db_ = Open();
+    EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE K < 0 OR K >= 10000"), "0");
+  }
 }
 
 // Rows sent ahead go in as AppendRows() puts them: a statement after them

@@ -296,7 +296,9 @@ class SqliteEngine : public Engine {
     for (size_t r = 0; s.ok() && r < rows; ++r) {
       s = insert.Add(*c_, values.data() + r * width, width);  // `values` outlives the loop
     }
-    insert.Close(*c_, &s);
+    // A failure that rolled the run's transaction back ends it: what the run
+    // sends next must not go in outside it.
+    if (insert.Close(*c_, &s) && began_) c_->set_ended(s);
     return s;
   }
 
@@ -370,6 +372,9 @@ class SqliteEngine : public Engine {
       }
       if (rc != SQLITE_DONE) {
         s = c_->LastError();
+        // SQLite rolls the whole transaction back when a write meets an I/O
+        // error or a full disk: the run's later statements fail with it.
+        if (began_ && sqlite3_get_autocommit(c_->db())) c_->set_ended(s);
       } else if (changed != nullptr) {
         *changed = sqlite3_changes64(c_->db());
       }
