@@ -123,6 +123,61 @@ TEST_P(AppendRowsTest, ValuesComeBackAsABoundInsertStoresThem) {
   }
 }
 
+// Rows of texts alone into text columns (the trace lines; on PostgreSQL the
+// binary COPY) are stored as the INSERT of one row with them bound stores
+// them, and a refused one fails the whole append, with a constraint error.
+TEST_P(AppendRowsTest, TextsComeBackAsABoundInsertStoresThem) {
+  for (const char* table : {"TXT", "TXT1"}) {
+    testing::Exec(*db_, std::string("CREATE TABLE ") + table +
+                            " (K TEXT PRIMARY KEY, S TEXT CHECK (S IS NULL OR S <> 'refused'))");
+  }
+  const std::vector<std::string> texts = {"plain",
+                                          "tab\there",
+                                          "line\nfeed\r\nend",
+                                          "back\\slash \\N \\. end\\",
+                                          "\\N",
+                                          "",
+                                          "  blanks  ",
+                                          "año ñandú € 漢字 🙂",
+                                          std::string("zero\0byte", 9),
+                                          std::string(1500, 'x')};
+  std::vector<Value> values;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    values.push_back(Value::TextValue("k" + std::to_string(10 + i)));
+    values.push_back(Value::TextValue(texts[i]));
+  }
+  values.push_back(Value::TextValue("k99"));
+  values.push_back(Value::Null());
+  const size_t rows = values.size() / 2;
+  ASSERT_TRUE(db_->Begin().ok());
+  Status s = db_->AppendRows("TXT", {"K", "S"}, values, rows);
+  ASSERT_TRUE(s.ok()) << s.message();
+  for (size_t r = 0; r < rows; ++r) {
+    s = db_->Exec("INSERT INTO TXT1 (K, S) VALUES (?, ?)", {values[2 * r], values[2 * r + 1]},
+                  nullptr);
+    ASSERT_TRUE(s.ok()) << r << ": " << s.message();
+  }
+  std::vector<Value> refused = {Value::TextValue("r1"), Value::TextValue("fine"),
+                                Value::TextValue("r2"), Value::TextValue("refused")};
+  s = db_->AppendRows("TXT", {"K", "S"}, refused, 2);
+  EXPECT_TRUE(s.IsConstraint()) << s.message();
+  ASSERT_TRUE(db_->Commit().ok());
+  auto read = [&](const char* table) {
+    std::vector<std::string> out;
+    std::unique_ptr<ResultSet> back;
+    EXPECT_TRUE(
+        db_->Query(std::string("SELECT K, S FROM ") + table + " ORDER BY K", {}, &back).ok());
+    while (back != nullptr && back->Next()) {
+      out.push_back(back->Text(0) + "|" + (back->IsNull(1) ? "NULL" : "[" + back->Text(1) + "]"));
+    }
+    return out;
+  };
+  const std::vector<std::string> bulk = read("TXT");
+  ASSERT_EQ(bulk.size(), rows);
+  EXPECT_EQ(bulk, read("TXT1"));
+  EXPECT_EQ(bulk[1], "k11|[tab\there]");
+}
+
 // A row that the table refuses fails the whole append, with that row's own
 // error; the rows before it are not in, the transaction goes on.
 TEST_P(AppendRowsTest, ARefusedRowLeavesNoRowOfTheAppend) {

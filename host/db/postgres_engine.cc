@@ -26,6 +26,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,9 +348,16 @@ class PgEngine : public Engine {
     std::string copy = "COPY ";
     copy.append(table);
     for (size_t i = 0; i < width; ++i) copy += (i == 0 ? " (" : ", ") + columns[i];
-    copy += ") FROM STDIN";
     copy_data_.clear();
-    pg::AppendCopyRows(values, width, rows, &copy_data_);
+    // Texts into text columns (the trace lines) go in the binary format,
+    // which the server takes without looking for escapes.
+    if (pg::AllTexts(values) && TextColumns(table, columns)) {
+      copy += ") FROM STDIN WITH (FORMAT binary)";
+      pg::AppendBinaryCopyRows(values, width, rows, &copy_data_);
+    } else {
+      copy += ") FROM STDIN";
+      pg::AppendCopyRows(values, width, rows, &copy_data_);
+    }
     return ahead ? c_->CopyAhead(copy, copy_data_, ticket) : c_->Copy(copy, copy_data_);
   }
 
@@ -375,8 +383,33 @@ class PgEngine : public Engine {
     return s;
   }
 
+  // Whether every one of `columns` of `table` is of the type text, as the
+  // schema says; asked once a table. False when it cannot be told: a table
+  // found elsewhere on the search path, or columns changed since, would only
+  // refuse the binary rows, which the table then sends one by one.
+  bool TextColumns(std::string_view table, const std::vector<std::string>& columns) {
+    std::string key = AsciiUpper(table);
+    auto it = column_types_.find(key);
+    if (it == column_types_.end()) {
+      std::map<std::string, std::string> types;
+      std::unique_ptr<ResultSet> rows;
+      Status s = Query(
+          "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = "
+          "current_schema() AND table_name = lower(?)",
+          {Value::TextValue(key)}, &rows);
+      while (s.ok() && rows->Next()) types[AsciiUpper(rows->Text(0))] = rows->Text(1);
+      it = column_types_.emplace(key, std::move(types)).first;
+    }
+    for (const std::string& column : columns) {
+      auto type = it->second.find(AsciiUpper(column));
+      if (type == it->second.end() || type->second != "text") return false;
+    }
+    return true;
+  }
+
   std::shared_ptr<Connection> c_;
   std::string copy_data_;  // the rows of the last AppendRows(), kept for its room
+  std::map<std::string, std::map<std::string, std::string>> column_types_;
 };
 
 }  // namespace
