@@ -227,13 +227,13 @@ TEST_F(PgTest, SchemaAndSession) {
   EXPECT_EQ(Rows(*db_,
                  "SELECT current_setting('DateStyle'), current_setting('lock_timeout'), "
                  "current_setting('standard_conforming_strings'), "
-                 "current_setting('client_encoding')"),
-            "ISO, MDY|10s|on|UTF8");
-  EXPECT_EQ(
-      Rows(*db_,
-           "SELECT indexdef LIKE '%(empleado, concepto, fecha, valor, horas)' FROM pg_indexes "
-           "WHERE schemaname = current_schema() AND tablename = 'acu'"),
-      "t");
+                 "current_setting('client_encoding'), current_setting('plan_cache_mode')"),
+            "ISO, MDY|10s|on|UTF8|force_generic_plan");
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT indexdef LIKE '%(empleado NULLS FIRST, concepto NULLS FIRST, fecha NULLS "
+                 "FIRST, valor NULLS FIRST, horas NULLS FIRST)' FROM pg_indexes "
+                 "WHERE schemaname = current_schema() AND tablename = 'acu'"),
+            "t");
 }
 
 TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tavlo/records.h"
 #include "tests/testing/testing.h"
 
@@ -66,24 +68,42 @@ INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(testing::TestE
                          [](const auto& info) { return info.param; });
 
 // The employees of a run are read by surname from an index, without a sort
-// of their own (a sort of a large payroll spills to temporary files).
-TEST_P(SchemaTest, EmployeesComeInReportOrderFromAnIndex) {
-  const std::string index = "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO";
-  if (GetParam() == "sqlite") {
-    std::vector<std::string> plan =
-        QueryRows(*db_,
-                  "EXPLAIN QUERY PLAN SELECT * FROM EMP WHERE EMP.TIPO_NOM = 'QUIN' AND "
-                  "EMP.CLASE_NOM = '01' AND EMP.ESTADO = ' ' ORDER BY EMP.APELLIDO,EMP.EMPLEADO");
+// of their own (a sort of a large payroll spills to temporary files), and so
+// are a block's amounts and salary histories, in the order the run asks for
+// (on PostgreSQL with NULL placed first, as SQLite places it).
+TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
+  struct Read {
+    const char* sql;
+    const char* index;
+  };
+  const Read reads[] = {
+      {"SELECT * FROM EMP WHERE EMP.TIPO_NOM = 'QUIN' AND EMP.CLASE_NOM = '01' AND EMP.ESTADO = "
+       "' ' ORDER BY EMP.APELLIDO,EMP.EMPLEADO",
+       "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO"},
+      {"SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN ('A', 'B') "
+       "AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
+       "ACU_EMPLEADO_CONCEPTO_FECHA_VALOR_HORAS"},
+      {"SELECT * FROM HSL WHERE EMPLEADO IN ('A', 'B') ORDER BY EMPLEADO, F_AUMENTO",
+       "HSL_EMPLEADO_F_AUMENTO_SALARIO"},
+  };
+  // A sort is the planner's last resort: a plan with one has no index to
+  // give the order.
+  if (GetParam() == "postgresql") testing::Exec(*db_, "SET enable_sort = off");
+  for (const Read& read : reads) {
     std::string text;
-    for (const std::string& row : plan) text += row + "\n";
-    EXPECT_NE(text.find("USING INDEX " + index), std::string::npos) << text;
-    EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
-  } else {
-    EXPECT_EQ(QueryRows(*db_,
-                        "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                        "AND tablename = 'emp' AND indexdef LIKE "
-                        "'%(tipo_nom, clase_nom, estado, apellido, empleado)'"),
-              (std::vector<std::string>{"emp_tipo_nom_clase_nom_estado_apellido_empleado"}));
+    const char* explain = GetParam() == "sqlite" ? "EXPLAIN QUERY PLAN " : "EXPLAIN ";
+    for (const std::string& row : QueryRows(*db_, explain + std::string(read.sql))) {
+      text += row + "\n";
+    }
+    std::string index = read.index;
+    if (GetParam() == "sqlite") {
+      EXPECT_NE(text.find(" INDEX " + index), std::string::npos) << text;
+      EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+    } else {
+      for (char& c : index) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_NE(text.find(" using " + index), std::string::npos) << text;
+      EXPECT_EQ(text.find("Sort"), std::string::npos) << text;
+    }
   }
 }
 
