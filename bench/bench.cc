@@ -331,8 +331,20 @@ int Main(int argc, char** argv) {
   int repeat = 3;
   int concurrent = 0;
   std::vector<std::string> destinations;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  const char* usage =
+      "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]"
+      " [--mode run|import] [--concurrent K] [--destinations D,D]\n";
+  for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      // An option without its value.
+      std::fputs(usage, stderr);
+      return 2;
+    }
     if (a == "--sizes") {
       sizes.clear();
       std::stringstream ss(argv[i + 1]);
@@ -354,9 +366,7 @@ int Main(int argc, char** argv) {
     } else if (a == "--concurrent") {
       concurrent = std::clamp(std::atoi(argv[i + 1]), 2, 4);
     } else {
-      std::fprintf(stderr,
-                   "usage: tavlo_bench [--sizes N,N] [--dir DIR] [--db URL] [--repeat R]"
-                   " [--mode run|import] [--concurrent K] [--destinations D,D]\n");
+      std::fputs(usage, stderr);
       return 2;
     }
   }
@@ -444,8 +454,8 @@ int Main(int argc, char** argv) {
     }
     std::printf("%-8lld %9.3f %12.0f %10.1f %9.3f %7.2f %9.3f %7.2f %9.1f %10s\n",
                 static_cast<long long>(n), plain.seconds, n / plain.seconds,
-                plain.peak_kib / 1024.0, floor, Median(to_floor), traced.seconds,
-                Median(to_plain), plain.temp_mib, per_employee.c_str());
+                plain.peak_kib / 1024.0, floor, Median(to_floor), traced.seconds, Median(to_plain),
+                plain.temp_mib, per_employee.c_str());
     std::fflush(stdout);
     rows.push_back({n, plain});
     for (const std::string& destination : destinations) {
