@@ -13,9 +13,10 @@
 // which holds one block of rows. A cursor sends the FETCH of its next batch
 // ahead in the same way while its rows are read.
 //
-// Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format
-// (host/db/postgres_copy.h), which the server takes as one statement;
-// AppendRowsAhead() inside a transaction returns once its rows are sent.
+// Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format, or in
+// binary format for rows of texts into text columns (host/db/postgres_copy.h),
+// which the server takes as one statement; AppendRowsAhead() inside a
+// transaction returns once its rows are sent.
 //
 // Rows: inside a transaction a SELECT seen for the first time (the employee
 // selection, the per-employee selections) runs as a server-side cursor read in
