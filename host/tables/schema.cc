@@ -1,6 +1,7 @@
 #include "tavlo/schema.h"
 
 #include <string>
+#include <string_view>
 
 #include "tavlo/records.h"
 
@@ -92,6 +93,22 @@ std::string Columns(const TableDesc& t, const char* separator) {
   return list;
 }
 
+// The index of `table` on `columns` ("A, B, C"), named after them.
+std::string CreateIndex(const Dialect& d, const char* table, std::string_view columns) {
+  std::string name, list;
+  size_t from = 0;
+  for (;;) {
+    size_t end = columns.find(", ", from);
+    std::string_view column = columns.substr(from, end - from);
+    name += "_" + std::string(column);
+    list += (list.empty() ? "" : ", ") + std::string(column) + d.index_order;
+    if (end == std::string_view::npos) break;
+    from = end + 2;
+  }
+  return std::string("CREATE INDEX IF NOT EXISTS ") + table + name + "\n  ON " + table + " (" +
+         list + ");\n";
+}
+
 std::string CreateTable(const Dialect& d, const TableDesc& t) {
   size_t keys = KeyCount(t);
   bool inline_key = t.unique == nullptr && keys == 1;
@@ -109,23 +126,8 @@ std::string CreateTable(const Dialect& d, const TableDesc& t) {
     sql += ",\n  PRIMARY KEY (" + key_list + ")";
   }
   sql += "\n);\n";
-  const std::string order = std::string(d.index_order) + ", ";
-  if (t.covering_index) {
-    sql += std::string("CREATE INDEX IF NOT EXISTS ") + t.name + "_" + Columns(t, "_") + "\n  ON " +
-           t.name + " (" + Columns(t, order.c_str()) + d.index_order + ");\n";
-  }
-  if (t.order_index != nullptr) {
-    std::string name = t.order_index, columns = t.order_index;
-    for (size_t at = name.find(", "); at != std::string::npos; at = name.find(", ", at)) {
-      name.replace(at, 2, "_");
-    }
-    for (size_t at = columns.find(", "); at != std::string::npos;
-         at = columns.find(", ", at + order.size())) {
-      columns.replace(at, 2, order);
-    }
-    sql += std::string("CREATE INDEX IF NOT EXISTS ") + t.name + "_" + name + "\n  ON " + t.name +
-           " (" + columns + d.index_order + ");\n";
-  }
+  if (t.covering_index) sql += CreateIndex(d, t.name, Columns(t, ", "));
+  if (t.order_index != nullptr) sql += CreateIndex(d, t.name, t.order_index);
   return sql;
 }
 
