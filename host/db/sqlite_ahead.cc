@@ -140,7 +140,9 @@ std::string_view AheadRows::TextView(int i) const {
   return {};
 }
 
-Ahead::~Ahead() {
+Ahead::~Ahead() { Stop(); }
+
+void Ahead::Stop() {
   {
     std::unique_lock<std::mutex> lock(m_);
     for (auto it = jobs_.begin(); it != jobs_.end();) it = Remove(it, lock);
@@ -153,18 +155,23 @@ Ahead::~Ahead() {
 bool Ahead::Send(std::string sql, std::vector<Value> params, sqlite3_stmt* stmt) {
   {
     std::unique_lock<std::mutex> lock(m_);
+    if (stop_) return false;
     size_t reads = 0;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
       Job* job = it->get();
-      if (job->ticket == 0 && job->sql == sql && !job->dropped) {
+      if (job->steps || job->ticket != 0) {
+        ++it;
+        continue;
+      }
+      if (job->sql == sql && !job->dropped) {
         it = Remove(it, lock);
         continue;
       }
-      if (job->ticket == 0) ++reads;
+      ++reads;
       ++it;
     }
     if (reads >= kKept) return false;
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->sql = std::move(sql);
     job->params = std::move(params);
     job->stmt = stmt;
@@ -190,10 +197,11 @@ uint64_t Ahead::SendRows(std::string sql, std::vector<Value> values, size_t widt
   uint64_t ticket = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
+    if (stop_) return 0;
     size_t appends = 0;
     for (const auto& job : jobs_) appends += job->ticket != 0;
     if (appends >= kKeptAppends) return 0;
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->sql = std::move(sql);
     job->params = std::move(values);
     job->stmt = nullptr;
@@ -246,7 +254,7 @@ bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
   std::unique_lock<std::mutex> lock(m_);
   for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
     Job* job = it->get();
-    if (job->ticket != 0 || job->dropped || job->sql != sql) continue;
+    if (job->ticket != 0 || job->steps || job->dropped || job->sql != sql) continue;
     bool same = job->params.size() == params.size();
     for (size_t i = 0; same && i < params.size(); ++i) {
       const Value& a = job->params[i];
@@ -265,6 +273,43 @@ bool Ahead::Take(std::string_view sql, const std::vector<Value>& params,
   return false;
 }
 
+Ahead::Steps Ahead::SendSteps(sqlite3_stmt* stmt, size_t rows) {
+  Steps job;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stop_) return nullptr;
+    job = std::make_shared<Job>();
+    job->stmt = stmt;
+    job->steps = true;
+    job->limit = rows;
+    jobs_.push_back(job);
+    Start();
+  }
+  changed_.notify_all();
+  return job;
+}
+
+sqlite3_stmt* Ahead::TakeSteps(const Steps& steps, bool stop, std::unique_ptr<AheadRows>* rows,
+                               Status* failure) {
+  std::unique_lock<std::mutex> lock(m_);
+  auto it = jobs_.begin();
+  while (it != jobs_.end() && *it != steps) ++it;
+  if (it != jobs_.end()) {
+    if (stop) {
+      Remove(it, lock);
+    }
+    changed_.wait(lock, [&] { return steps->state == State::kDone; });
+    it = jobs_.begin();
+    while (it != jobs_.end() && *it != steps) ++it;
+    if (it != jobs_.end()) jobs_.erase(it);
+  }
+  *rows = std::move(steps->rows);
+  *failure = steps->failure;
+  sqlite3_stmt* stmt = steps->stmt;
+  steps->stmt = nullptr;
+  return stmt;
+}
+
 void Ahead::Drop() {
   std::unique_lock<std::mutex> lock(m_);
   for (auto it = jobs_.begin(); it != jobs_.end();) it = Remove(it, lock);
@@ -281,6 +326,11 @@ Ahead::Jobs::iterator Ahead::Remove(Jobs::iterator it, std::unique_lock<std::mut
   Job* job = it->get();
   switch (job->state) {
     case State::kQueued: {
+      if (job->steps) {
+        // Not stepped: the statement stays where the caller left it.
+        job->state = State::kDone;
+        return jobs_.erase(it);
+      }
       if (job->stmt != nullptr) {
         // The thread never takes the connection's mutex while it holds m_.
         Connection::Use use(*c_);
@@ -349,10 +399,19 @@ bool Ahead::Step(Job* job) {
     Enter(&seen);
     if (job->rows == nullptr) job->rows = std::make_unique<AheadRows>(job->stmt, spares_, numbers_);
     // The transaction ended meanwhile by the caller's own statement: the
-    // answer would not be the one its Query() gives.
+    // answer would not be the one its Query() gives. Steps stop there, and the
+    // caller steps the rest itself.
     bool gone = job->dropped || sqlite3_get_autocommit(db) || !c_->ended().ok();
+    if (job->steps && gone) {
+      sqlite3_mutex_leave(c_->mu());
+      return true;
+    }
     bool more = true, done = false;
     for (int n = 0; n < kTurnRows; ++n) {
+      if (job->steps && job->rows->rows() >= job->limit) {
+        more = false;
+        break;
+      }
       int rc = gone ? SQLITE_ABORT : sqlite3_step(job->stmt);
       if (rc == SQLITE_ROW) {
         job->rows->AddRow(job->stmt);
@@ -364,13 +423,15 @@ bool Ahead::Step(Job* job) {
       // A read that fails for want of memory or disk, or on an I/O error,
       // rolls the whole transaction back.
       if (!done && !gone && sqlite3_get_autocommit(db)) c_->set_ended(c_->LastError());
+      // The rows stepped come before the error, as for the caller's own steps.
+      if (job->steps && !done) job->failure = c_->LastError();
       c_->Release(job->stmt);
       job->stmt = nullptr;
-      if (!done) job->rows.reset();
+      if (!done && !job->steps) job->rows.reset();
       break;
     }
     sqlite3_mutex_leave(c_->mu());
-    if (!more) return done;
+    if (!more) return done || job->steps;
   }
 }
 

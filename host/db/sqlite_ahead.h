@@ -20,6 +20,13 @@
 // for the rows on their way first (AwaitRows()), so that they see them too and
 // never run inside the rows' savepoint.
 //
+// Steps sent ahead: SendSteps() hands the thread a statement whose rows the
+// caller reads one by one, to step its next rows meanwhile; TakeSteps() gives
+// back those rows and the statement, at its next row. The thread steps none
+// once the transaction has ended or the steps are dropped, and gives the
+// statement back where it is, so that the caller steps the rest itself. A step
+// that fails ends the rows with its error, as it would have for the caller.
+//
 // A statement sent ahead that fails is given back as not answered, so that
 // the caller runs it again and its failure, if real, is reported as without
 // it. When its failure rolled the transaction back (SQLite does that when a
@@ -138,6 +145,9 @@ class AheadRows : public ResultSet {
 
 class Ahead {
  public:
+  struct Job;
+  using Steps = std::shared_ptr<Job>;
+
   static constexpr size_t kKept = 4;
   static constexpr size_t kKeptAppends = 4;
   static constexpr int kTurnRows = 32;
@@ -167,31 +177,32 @@ class Ahead {
   void AwaitRows();
   // The failure of rows whose outcome was not asked for, when there is one.
   Status UntakenFailure();
+  // Hands the thread `stmt`, which the caller has stepped and keeps, to step
+  // up to `rows` rows more; null (nothing sent) once the thread has stopped.
+  // REQUIRES: the caller reads nothing of `stmt` until TakeSteps().
+  Steps SendSteps(sqlite3_stmt* stmt, size_t rows);
+  // Waits for `steps`, first stopping them at the next row when `stop`:
+  // *rows gets the rows stepped (null when none), *failure the error of the
+  // step that failed. Returns the statement on the last of them, or null
+  // when its rows ended (the statement went back to the connection).
+  sqlite3_stmt* TakeSteps(const Steps& steps, bool stop, std::unique_ptr<AheadRows>* rows,
+                          Status* failure);
   // Drops every answer and outcome, stopping the read being stepped; returns
   // when the thread steps none. REQUIRES: no rows on their way (AwaitRows()).
   void Drop();
   bool empty();
+  // Drops everything and joins the thread; later sends go nowhere.
+  void Stop();
+  // The storage of rows that went, for rows to come.
+  const std::shared_ptr<AheadRows::Spares>& spares() const { return spares_; }
 
  private:
   enum class State { kQueued, kRunning, kDone, kFailed };
-  struct Job {
-    std::string sql;
-    std::vector<Value> params;  // of a read; an append's rows
-    sqlite3_stmt* stmt;
-    State state = State::kQueued;
-    std::atomic<bool> dropped{false};
-    std::unique_ptr<AheadRows> rows;
-    // An append: its ticket, its rows, how far it got, its outcome.
-    uint64_t ticket = 0;
-    size_t width = 0, count = 0, done = 0;
-    BulkInsert insert;
-    Status outcome;
-  };
-  using Jobs = std::list<std::unique_ptr<Job>>;
+  using Jobs = std::list<std::shared_ptr<Job>>;
 
   void Loop();
-  // Steps the job's statement to its end, or until it is dropped; true when
-  // its rows ended without error.
+  // Steps the job's statement to its end (steps: to its limit), or until it
+  // is dropped; true when its rows ended without error (steps: always).
   bool Step(Job* job);
   // Inserts the append's rows in turns; true when every row went in.
   bool Insert(Job* job);
@@ -214,6 +225,24 @@ class Ahead {
   uint64_t tickets_ = 0;
   bool stop_ = false;
   std::thread thread_;
+};
+
+struct Ahead::Job {
+  std::string sql;
+  std::vector<Value> params;  // of a read; an append's rows
+  sqlite3_stmt* stmt;
+  State state = State::kQueued;
+  std::atomic<bool> dropped{false};
+  std::unique_ptr<AheadRows> rows;
+  // Steps: at most `limit` rows, and the error of the step that failed.
+  bool steps = false;
+  size_t limit = 0;
+  Status failure;
+  // An append: its ticket, its rows, how far it got, its outcome.
+  uint64_t ticket = 0;
+  size_t width = 0, count = 0, done = 0;
+  BulkInsert insert;
+  Status outcome;
 };
 
 }  // namespace tavlo::sqlite

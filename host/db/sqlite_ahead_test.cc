@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,12 +23,14 @@ namespace {
 using testing::TempDir;
 
 // Every cell of every row as each accessor reads it, so that two result sets
-// can be told apart by any difference a caller could see.
-std::vector<std::string> Cells(ResultSet& rows) {
+// can be told apart by any difference a caller could see; `after`, when
+// given, is called after each row with the count of rows read.
+std::vector<std::string> Cells(ResultSet& rows, const std::function<void(int)>& after = nullptr) {
   std::vector<std::string> out;
   std::string names;
   for (int i = 0; i < rows.ColumnCount(); ++i) names += rows.ColumnName(i) + "|";
   out.push_back(names);
+  int read = 0;
   while (rows.Next()) {
     std::string row;
     for (int i = 0; i < rows.ColumnCount(); ++i) {
@@ -39,6 +42,7 @@ std::vector<std::string> Cells(ResultSet& rows) {
              rows.Text(i) + ":" + number + ":" + std::to_string(rows.Integer(i)) + "|";
     }
     out.push_back(row);
+    if (after) after(++read);
   }
   out.push_back(rows.status().ok() ? "ok" : "error " + rows.status().message());
   return out;
@@ -509,6 +513,135 @@ TEST_F(SqliteAheadTest, RowsSentAheadAreNeverCommittedHalfDone) {
   ASSERT_TRUE(db_->AppendRowsAhead("T", columns, RowsOfT(5000, 3), 3, &ticket).ok());
   EXPECT_EQ(ticket, 0u);
   EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T"), "3003");
+}
+
+// A result set whose next rows the other thread steps while the caller reads
+// the ones before gives what it gives without: the same rows, cells and end,
+// whether the caller asks for fewer rows than are left or more, writes
+// meanwhile, or ends the steps half-way (a savepoint, a commit).
+TEST_F(SqliteAheadTest, RowsSteppedAheadReadAsTheStatementsOwn) {
+  ASSERT_TRUE(db_->ExecScript("CREATE TABLE U (X);"
+                              "UPDATE T SET A = '12abc' WHERE K % 10 = 0;"
+                              "UPDATE T SET B = NULL WHERE K % 10 = 1;")
+                  .ok());
+  struct Case {
+    const char* what;
+    int every;  // rows read between two hints
+    size_t rows;
+    const char* between;  // run after each hint, when not null
+  } cases[] = {
+      {"blocks", 500, 500, nullptr},
+      {"more than is left", 2900, 1000, nullptr},
+      {"fewer than are read", 7, 3, nullptr},
+      {"a write between", 100, 100, "INSERT INTO U VALUES (1)"},
+      {"a savepoint between", 300, 300, "SAVEPOINT s; RELEASE s"},
+      {"a commit between", 1000, 1000, "COMMIT; BEGIN"},
+  };
+  const int before = Threads();
+  for (const char* sql : {"SELECT K, A, B, C, A + 0.5 AS D FROM T ORDER BY K",
+                          "SELECT C, B, A FROM T WHERE K > 3 ORDER BY C DESC"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + sql);
+      std::vector<std::string> plain;
+      for (bool ahead : {false, true}) {
+        ASSERT_TRUE(db_->Begin().ok());
+        std::unique_ptr<ResultSet> rows;
+        ASSERT_TRUE(db_->Query(sql, {}, &rows).ok());
+        std::vector<std::string> current;  // the current row, read again after the hint
+        std::vector<std::string> got = Cells(*rows, [&](int read) {
+          if (read % c.every != 0) return;
+          if (ahead) rows->ReadAhead(c.rows);
+          if (c.between != nullptr) {
+            ASSERT_TRUE(db_->ExecScript(c.between).ok());
+          }
+          current.push_back(rows->Text(0) + "|" + rows->Text(1) + "|" +
+                            std::to_string(rows->Real(2)));
+        });
+        got.insert(got.end(), current.begin(), current.end());
+        rows.reset();
+        db_->Rollback();
+        if (!ahead) {
+          plain = got;
+          ASSERT_GT(plain.size(), 2000u);
+          continue;
+        }
+        EXPECT_EQ(got, plain);
+        EXPECT_EQ(Threads(), before + 1);
+      }
+    }
+  }
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM U"), "0");
+}
+
+// Rows being stepped ahead when their result set goes, or when the engine
+// goes, leave nothing behind: the statement goes back, the transaction
+// commits, the thread goes with the engine; a result set kept after its
+// engine steps its own rows.
+TEST_F(SqliteAheadTest, RowsSteppedAheadOutliveNeitherTheirReaderNorTheEngine) {
+  const std::string sql = "SELECT K, C FROM T ORDER BY C";
+  std::vector<std::string> plain = Cells(*db_, sql);
+  const int before = Threads();
+  for (int read : {0, 1, 100}) {
+    SCOPED_TRACE(read);
+    ASSERT_TRUE(db_->Begin().ok());
+    std::unique_ptr<ResultSet> rows;
+    ASSERT_TRUE(db_->Query(sql, {}, &rows).ok());
+    for (int k = 0; k < read; ++k) ASSERT_TRUE(rows->Next());
+    rows->ReadAhead(1000);
+    rows.reset();
+    ASSERT_TRUE(
+        db_->Exec("INSERT INTO T VALUES (?, 0, 0, 'kept')", {Value::Integer(-1 - read)}, nullptr)
+            .ok());
+    ASSERT_TRUE(db_->Commit().ok());
+  }
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'kept'"), "3");
+  ASSERT_TRUE(db_->Exec("DELETE FROM T WHERE C = 'kept'", {}, nullptr).ok());
+
+  ASSERT_TRUE(db_->Begin().ok());
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query(sql, {}, &rows).ok());
+  std::vector<std::string> got = Cells(*rows, [&](int read) {
+    if (read == 10) rows->ReadAhead(2000);
+    if (read == 20) db_.reset();
+  });
+  EXPECT_EQ(got, plain);
+  EXPECT_EQ(Threads(), before);
+}
+
+// A step of the other thread's that meets a bad disk ends the rows after the
+// ones stepped before it, with its error, and ends the run's transaction as
+// any read that fails so does: the run's later statements fail with it, and
+// nothing of the run is kept.
+TEST_F(SqliteAheadTest, AStepAheadThatFailsEndsTheRowsAndTheRun) {
+  const std::string sql = "SELECT K, C FROM T ORDER BY K";
+  std::vector<std::string> plain = Cells(*db_, sql);
+  db_.reset();
+  FailingDisk::Installed disk;
+  db_ = Open();
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Exec("UPDATE T SET C = 'run' WHERE K = 1", {}, nullptr).ok());
+  plain[1] = "1v:1:1:1|3v:run:0:0|";
+  std::unique_ptr<ResultSet> rows;
+  ASSERT_TRUE(db_->Query(sql, {}, &rows).ok());
+  std::vector<std::string> got = Cells(*rows, [&](int read) {
+    if (read != 1) return;
+    FailingDisk::failing = true;
+    rows->ReadAhead(3000);
+  });
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_LT(got.size(), plain.size());
+  EXPECT_EQ(got.back(), "error disk I/O error");
+  EXPECT_EQ(rows->status().number(), SQLITE_IOERR_READ);
+  got.pop_back();
+  EXPECT_EQ(got, std::vector<std::string>(plain.begin(), plain.begin() + got.size()));
+  rows.reset();
+  FailingDisk::failing = false;
+  EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
+  EXPECT_FALSE(db_->Commit().ok());
+  db_->Rollback();
+  db_.reset();
+  db_ = Open();
+  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
 }
 
 }  // namespace

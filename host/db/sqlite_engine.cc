@@ -50,10 +50,17 @@ bool OnlyRows(std::string_view sql) {
 // may be using meanwhile; only a number read from a text, or a whole number
 // from a real, asks the statement again (still on that row) for SQLite's own
 // conversion.
+//
+// With `ahead` (given inside the run's transaction on a database file),
+// ReadAhead() hands the statement to that thread to step the rows asked for
+// while the caller computes (Ahead::SendSteps). The current row is copied
+// first, since the statement moves on; the rows then come from the copies
+// (`from_`) until the statement is taken back, at the row it was left on.
 class SqliteRows : public ResultSet {
  public:
   // REQUIRES: c->mu() held.
-  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt) : c_(std::move(c)), stmt_(stmt) {
+  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt, std::shared_ptr<Ahead> ahead)
+      : c_(std::move(c)), ahead_(std::move(ahead)), stmt_(stmt) {
     int n = sqlite3_column_count(stmt_);
     names_.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -63,6 +70,10 @@ class SqliteRows : public ResultSet {
     cells_.resize(n);
   }
   ~SqliteRows() override {
+    if (steps_ != nullptr) {
+      Status ignored;
+      stmt_ = ahead_->TakeSteps(steps_, true, &from_, &ignored);
+    }
     if (stmt_ == nullptr) return;
     Connection::Use use(*c_);
     c_->Release(stmt_);
@@ -84,14 +95,51 @@ class SqliteRows : public ResultSet {
       pending_ = false;
       return true;
     }
-    if (stmt_ == nullptr) return false;
+    if (from_ != nullptr) {
+      if (from_->Next()) return true;
+      from_.reset();
+    }
+    if (steps_ != nullptr) {
+      stmt_ = ahead_->TakeSteps(steps_, false, &from_, &failure_);
+      steps_.reset();
+      if (from_ != nullptr && from_->Next()) return true;
+      from_.reset();
+    }
+    if (stmt_ == nullptr) {
+      // A step of the thread's that failed comes after the rows before it.
+      if (!failure_.ok()) status_ = std::move(failure_);
+      failure_ = Status::Ok();
+      return false;
+    }
     Connection::Use use(*c_);
     Step();
     return stmt_ != nullptr;
   }
 
-  bool IsNull(int i) const override { return cells_[i].type == SQLITE_NULL; }
+  void ReadAhead(size_t rows) override {
+    if (ahead_ == nullptr || rows == 0 || stmt_ == nullptr || pending_ || steps_ != nullptr) return;
+    {
+      Connection::Use use(*c_);
+      if (sqlite3_get_autocommit(c_->db()) || !c_->ended().ok() || !sqlite3_stmt_readonly(stmt_)) {
+        return;
+      }
+      if (from_ == nullptr) {
+        // The current row, which the statement's next step would overwrite.
+        from_ = std::make_unique<sqlite::AheadRows>(stmt_, ahead_->spares(), nullptr);
+        from_->AddRow(stmt_);
+        from_->Next();
+      }
+    }
+    steps_ = ahead_->SendSteps(stmt_, rows);
+    if (steps_ != nullptr) stmt_ = nullptr;
+  }
+
+  bool IsNull(int i) const override {
+    if (from_ != nullptr) return from_->IsNull(i);
+    return cells_[i].type == SQLITE_NULL;
+  }
   Value::Kind StoredKind(int i) const override {
+    if (from_ != nullptr) return from_->StoredKind(i);
     switch (cells_[i].type) {
       case SQLITE_NULL:
         return Value::Kind::kNull;
@@ -105,6 +153,7 @@ class SqliteRows : public ResultSet {
   }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override {
+    if (from_ != nullptr) return from_->TextView(i);
     const Cell& cell = cells_[i];
     switch (cell.type) {
       case SQLITE_NULL:
@@ -121,6 +170,7 @@ class SqliteRows : public ResultSet {
     }
   }
   double Real(int i) const override {
+    if (from_ != nullptr) return from_->Real(i);
     const Cell& cell = cells_[i];
     switch (cell.type) {
       case SQLITE_NULL:
@@ -136,6 +186,7 @@ class SqliteRows : public ResultSet {
     }
   }
   int64_t Integer(int i) const override {
+    if (from_ != nullptr) return from_->Integer(i);
     const Cell& cell = cells_[i];
     switch (cell.type) {
       case SQLITE_NULL:
@@ -191,7 +242,11 @@ class SqliteRows : public ResultSet {
   }
 
   std::shared_ptr<Connection> c_;
-  sqlite3_stmt* stmt_;
+  std::shared_ptr<Ahead> ahead_;  // null: every row is stepped here
+  sqlite3_stmt* stmt_;            // null while the thread steps it, and once the rows end
+  Ahead::Steps steps_;            // being stepped by the thread
+  std::unique_ptr<sqlite::AheadRows> from_;  // rows stepped ahead; its current one is ours
+  Status failure_;                           // of the thread's steps, once from_ is read
   bool pending_ = false;
   std::vector<std::string> names_;
   std::vector<Cell> cells_;  // of the current row
@@ -201,19 +256,22 @@ class SqliteRows : public ResultSet {
 
 class SqliteEngine : public Engine {
  public:
-  explicit SqliteEngine(std::shared_ptr<Connection> c) : c_(std::move(c)), ahead_(c_.get()) {
+  explicit SqliteEngine(std::shared_ptr<Connection> c)
+      : c_(std::move(c)), ahead_(std::make_shared<Ahead>(c_.get())) {
     const char* file = sqlite3_db_filename(c_->db(), "main");
     file_ = file != nullptr && *file != 0;
   }
+  // Result sets that outlive the engine step their own rows.
+  ~SqliteEngine() override { ahead_->Stop(); }
 
   std::string_view Kind() const override { return "sqlite"; }
 
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     rows->reset();
-    bool taken = !ahead_.empty() && ahead_.Take(sql, params, rows);
+    bool taken = !ahead_->empty() && ahead_->Take(sql, params, rows);
     // The caller's own statement sees the rows sent before it.
-    if (!taken) ahead_.AwaitRows();
+    if (!taken) ahead_->AwaitRows();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) {
       rows->reset();
@@ -226,7 +284,7 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
     if (!s.ok()) return s;
-    auto result = std::make_unique<SqliteRows>(c_, stmt);
+    auto result = std::make_unique<SqliteRows>(c_, stmt, began_ && file_ ? ahead_ : nullptr);
     s = result->Start();
     if (!s.ok()) return s;
     *rows = std::move(result);
@@ -247,23 +305,23 @@ class SqliteEngine : public Engine {
         return;
       }
     }
-    if (ahead_.Send(std::string(sql), params, stmt)) return;
+    if (ahead_->Send(std::string(sql), params, stmt)) return;
     Connection::Use use(*c_);
     c_->Release(stmt);
   }
 
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
     if (changed != nullptr) *changed = 0;
-    ahead_.AwaitRows();
-    if (!OnlyRows(sql)) ahead_.Drop();
+    ahead_->AwaitRows();
+    if (!OnlyRows(sql)) ahead_->Drop();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
     return Run(sql, params, changed);
   }
 
   Status ExecScript(std::string_view script) override {
-    ahead_.AwaitRows();
-    ahead_.Drop();
+    ahead_->AwaitRows();
+    ahead_->Drop();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
     char* error = nullptr;
@@ -286,7 +344,7 @@ class SqliteEngine : public Engine {
                                             std::to_string(width) + " columns");
     }
     if (rows == 0) return Status::Ok();
-    ahead_.AwaitRows();
+    ahead_->AwaitRows();
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
     const std::string sql = InsertOneRow(table, columns);
@@ -315,17 +373,17 @@ class SqliteEngine : public Engine {
         Connection::Use use(*c_);
         open = !sqlite3_get_autocommit(c_->db()) && c_->ended().ok();
       }
-      if (open) *ticket = ahead_.SendRows(InsertOneRow(table, columns), values, width, rows);
+      if (open) *ticket = ahead_->SendRows(InsertOneRow(table, columns), values, width, rows);
       if (*ticket != 0) return Status::Ok();
     }
     return AppendRows(table, columns, values, rows);
   }
 
-  Status RowsOutcome(uint64_t ticket) override { return ahead_.Outcome(ticket); }
+  Status RowsOutcome(uint64_t ticket) override { return ahead_->Outcome(ticket); }
 
   Status Begin() override {
-    ahead_.AwaitRows();
-    ahead_.Drop();
+    ahead_->AwaitRows();
+    ahead_->Drop();
     Connection::Use use(*c_);
     c_->set_ended(Status::Ok());
     Status s = Run("BEGIN IMMEDIATE", {}, nullptr);
@@ -334,17 +392,17 @@ class SqliteEngine : public Engine {
   }
   // Rows sent ahead whose refusal nobody took are not committed without.
   Status Commit() override {
-    ahead_.AwaitRows();
-    if (Status refused = ahead_.UntakenFailure(); !refused.ok()) return refused;
-    ahead_.Drop();
+    ahead_->AwaitRows();
+    if (Status refused = ahead_->UntakenFailure(); !refused.ok()) return refused;
+    ahead_->Drop();
     began_ = false;
     Connection::Use use(*c_);
     if (!c_->ended().ok()) return c_->ended();
     return Run("COMMIT", {}, nullptr);
   }
   Status Rollback() override {
-    ahead_.AwaitRows();
-    ahead_.Drop();
+    ahead_->AwaitRows();
+    ahead_->Drop();
     began_ = false;
     Connection::Use use(*c_);
     c_->set_ended(Status::Ok());
@@ -407,8 +465,8 @@ class SqliteEngine : public Engine {
   }
 
   std::shared_ptr<Connection> c_;
-  // Destroyed before c_ goes: no thread outlives the engine.
-  Ahead ahead_;
+  // Stopped when the engine goes: no thread outlives it.
+  std::shared_ptr<Ahead> ahead_;
   bool file_ = false;   // a database file, not one in memory or a temporary one
   bool began_ = false;  // inside the transaction Begin() began
   std::string lifted_sql_;

@@ -22,6 +22,7 @@ class WatchedRows : public ResultSet {
   double Real(int i) const override { return inner_->Real(i); }
   int64_t Integer(int i) const override { return inner_->Integer(i); }
   const Status& status() const override { return inner_->status(); }
+  void ReadAhead(size_t rows) override { inner_->ReadAhead(rows); }
 
  private:
   WatchedEngine* engine_;

@@ -347,6 +347,8 @@ void Table::ReadBlock(HeldRows* block) {
     }
     block->AddRow(*rows_, kinds);
   }
+  // The block after this one is asked for while this one is computed.
+  if (rows_ != nullptr) rows_->ReadAhead(read_ahead_);
 }
 
 bool Table::ReadRowsAhead() {

@@ -19,6 +19,7 @@
 #ifndef TAVLO_ENGINE_H_
 #define TAVLO_ENGINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,12 @@ class ResultSet {
   virtual double Real(int i) const = 0;
   virtual int64_t Integer(int i) const = 0;
   virtual const Status& status() const = 0;
+  // Says that the caller will read the next `rows` rows after the current
+  // one, so that the engine may step them meanwhile; what Next() and the
+  // current row give is unchanged (rows, order, failure). Engines that gain
+  // nothing by it ignore it (the default). REQUIRES: nothing the caller does
+  // before it reads them changes the rows the statement reads.
+  virtual void ReadAhead(size_t rows) { (void)rows; }
 
  private:
   mutable std::string scratch_;

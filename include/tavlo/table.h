@@ -32,7 +32,9 @@
 // rows read before it, as it would without. Rows read ahead already are
 // handed out whatever ReadAhead() says later. TextsOfNextBlock() reads the
 // block after the current one when it is asked (so at most two blocks are
-// held), to tell what the next block holds before it starts. Attach() and
+// held), to tell what the next block holds before it starts; once a block is
+// read, the engine is told that the one after it comes next
+// (ResultSet::ReadAhead), so that it may step it meanwhile. Attach() and
 // Close() drop them.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a

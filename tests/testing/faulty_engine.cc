@@ -27,6 +27,7 @@ class FaultyRows : public ResultSet {
   double Real(int i) const override { return inner_->Real(i); }
   int64_t Integer(int i) const override { return inner_->Integer(i); }
   const Status& status() const override { return status_.ok() ? inner_->status() : status_; }
+  void ReadAhead(size_t rows) override { inner_->ReadAhead(rows); }
 
  private:
   FaultyEngine* engine_;
