@@ -289,20 +289,15 @@ Ahead::Steps Ahead::SendSteps(sqlite3_stmt* stmt, size_t rows) {
   return job;
 }
 
-sqlite3_stmt* Ahead::TakeSteps(const Steps& steps, bool stop, std::unique_ptr<AheadRows>* rows,
+sqlite3_stmt* Ahead::TakeSteps(const Steps& steps, std::unique_ptr<AheadRows>* rows,
                                Status* failure) {
   std::unique_lock<std::mutex> lock(m_);
   auto it = jobs_.begin();
   while (it != jobs_.end() && *it != steps) ++it;
-  if (it != jobs_.end()) {
-    if (stop) {
-      Remove(it, lock);
-    }
-    changed_.wait(lock, [&] { return steps->state == State::kDone; });
-    it = jobs_.begin();
-    while (it != jobs_.end() && *it != steps) ++it;
-    if (it != jobs_.end()) jobs_.erase(it);
-  }
+  // Stopped where they got to: the caller steps the rest sooner than it
+  // would wait for them.
+  if (it != jobs_.end()) Remove(it, lock);
+  changed_.wait(lock, [&] { return steps->state == State::kDone; });
   *rows = std::move(steps->rows);
   *failure = steps->failure;
   sqlite3_stmt* stmt = steps->stmt;
@@ -327,7 +322,8 @@ Ahead::Jobs::iterator Ahead::Remove(Jobs::iterator it, std::unique_lock<std::mut
   switch (job->state) {
     case State::kQueued: {
       if (job->steps) {
-        // Not stepped: the statement stays where the caller left it.
+        // Not stepped, or set aside for other work: the statement stays on
+        // the last row stepped.
         job->state = State::kDone;
         return jobs_.erase(it);
       }
@@ -352,14 +348,18 @@ void Ahead::Loop() {
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
     Job* job = nullptr;
+    // Steps go last: the caller steps them itself when this thread has no
+    // time for them.
     changed_.wait(lock, [&] {
       for (auto& j : jobs_) {
-        if (j->state == State::kQueued) {
+        if (j->state != State::kQueued) continue;
+        if (!j->steps) {
           job = j.get();
           return true;
         }
+        if (job == nullptr) job = j.get();
       }
-      return stop_;
+      return job != nullptr || stop_;
     });
     if (job == nullptr) return;
     job->state = State::kRunning;
@@ -367,6 +367,8 @@ void Ahead::Loop() {
     bool done = job->ticket != 0 ? Insert(job) : Step(job);
     lock.lock();
     job->state = done ? State::kDone : State::kFailed;
+    if (job->paused && !job->dropped) job->state = State::kQueued;
+    job->paused = false;
     if (job->dropped) {
       for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
         if (it->get() == job) {
@@ -377,6 +379,14 @@ void Ahead::Loop() {
     }
     changed_.notify_all();
   }
+}
+
+bool Ahead::OtherWork() {
+  std::lock_guard<std::mutex> lock(m_);
+  for (const auto& job : jobs_) {
+    if (!job->steps && job->state == State::kQueued) return true;
+  }
+  return false;
 }
 
 void Ahead::Enter(uint64_t* seen) {
@@ -408,7 +418,7 @@ bool Ahead::Step(Job* job) {
     }
     bool more = true, done = false;
     for (int n = 0; n < kTurnRows; ++n) {
-      if (job->steps && job->rows->rows() >= job->limit) {
+      if (job->steps && (job->rows->rows() >= job->limit || job->dropped)) {
         more = false;
         break;
       }
@@ -432,6 +442,10 @@ bool Ahead::Step(Job* job) {
     }
     sqlite3_mutex_leave(c_->mu());
     if (!more) return done || job->steps;
+    if (job->steps && OtherWork()) {
+      job->paused = true;
+      return true;
+    }
   }
 }
 

@@ -21,11 +21,12 @@
 // never run inside the rows' savepoint.
 //
 // Steps sent ahead: SendSteps() hands the thread a statement whose rows the
-// caller reads one by one, to step its next rows meanwhile; TakeSteps() gives
-// back those rows and the statement, at its next row. The thread steps none
-// once the transaction has ended or the steps are dropped, and gives the
-// statement back where it is, so that the caller steps the rest itself. A step
-// that fails ends the rows with its error, as it would have for the caller.
+// caller reads one by one, to step its next rows meanwhile; TakeSteps() stops
+// them and gives back the rows stepped and the statement, on the last of
+// them, so that the caller steps the rest itself. The thread takes steps last,
+// sets them aside between turns when other work comes, and steps none once the
+// transaction has ended or they are dropped. A step that fails ends the rows
+// with its error, as it would have for the caller.
 //
 // A statement sent ahead that fails is given back as not answered, so that
 // the caller runs it again and its failure, if real, is reported as without
@@ -181,12 +182,11 @@ class Ahead {
   // up to `rows` rows more; null (nothing sent) once the thread has stopped.
   // REQUIRES: the caller reads nothing of `stmt` until TakeSteps().
   Steps SendSteps(sqlite3_stmt* stmt, size_t rows);
-  // Waits for `steps`, first stopping them at the next row when `stop`:
-  // *rows gets the rows stepped (null when none), *failure the error of the
-  // step that failed. Returns the statement on the last of them, or null
-  // when its rows ended (the statement went back to the connection).
-  sqlite3_stmt* TakeSteps(const Steps& steps, bool stop, std::unique_ptr<AheadRows>* rows,
-                          Status* failure);
+  // Stops `steps` at the next row: *rows gets the rows stepped (null when
+  // none), *failure the error of the step that failed. Returns the statement
+  // on the last of them, or null when its rows ended (the statement went back
+  // to the connection).
+  sqlite3_stmt* TakeSteps(const Steps& steps, std::unique_ptr<AheadRows>* rows, Status* failure);
   // Drops every answer and outcome, stopping the read being stepped; returns
   // when the thread steps none. REQUIRES: no rows on their way (AwaitRows()).
   void Drop();
@@ -195,15 +195,20 @@ class Ahead {
   void Stop();
   // The storage of rows that went, for rows to come.
   const std::shared_ptr<AheadRows::Spares>& spares() const { return spares_; }
+  // What works out a text's numbers once the thread has started; else null.
+  const std::shared_ptr<TextNumbers>& numbers() const { return numbers_; }
 
  private:
   enum class State { kQueued, kRunning, kDone, kFailed };
   using Jobs = std::list<std::shared_ptr<Job>>;
 
   void Loop();
-  // Steps the job's statement to its end (steps: to its limit), or until it
-  // is dropped; true when its rows ended without error (steps: always).
+  // Steps the job's statement to its end (steps: to its limit, or until other
+  // work comes, which sets them `paused`), or until it is dropped; true when
+  // its rows ended without error (steps: always).
   bool Step(Job* job);
+  // Whether a job that is not steps waits.
+  bool OtherWork();
   // Inserts the append's rows in turns; true when every row went in.
   bool Insert(Job* job);
   // Returns when the caller's thread has left the connection alone, then
@@ -236,6 +241,7 @@ struct Ahead::Job {
   std::unique_ptr<AheadRows> rows;
   // Steps: at most `limit` rows, and the error of the step that failed.
   bool steps = false;
+  bool paused = false;
   size_t limit = 0;
   Status failure;
   // An append: its ticket, its rows, how far it got, its outcome.

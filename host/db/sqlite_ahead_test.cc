@@ -74,6 +74,7 @@ struct FailingDisk {
   static inline sqlite3_vfs vfs{};
   static inline std::atomic<bool> failing{false};
   static inline std::atomic<bool> failing_writes{false};
+  static inline std::atomic<int> failed_reads{0};
   static inline std::thread::id reader;
 
   struct File {
@@ -83,7 +84,10 @@ struct FailingDisk {
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
   static int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
-    if (failing && std::this_thread::get_id() != reader) return SQLITE_IOERR_READ;
+    if (failing && std::this_thread::get_id() != reader) {
+      ++failed_reads;
+      return SQLITE_IOERR_READ;
+    }
     return Real(f)->pMethods->xRead(Real(f), buf, n, at);
   }
   static int Close(sqlite3_file* f) {
@@ -147,6 +151,7 @@ struct FailingDisk {
       vfs.pAppData = nullptr;
       sqlite3_vfs_register(&vfs, 1);
       reader = std::this_thread::get_id();
+      failed_reads = 0;
     }
     ~Installed() {
       failing = false;
@@ -613,20 +618,25 @@ TEST_F(SqliteAheadTest, RowsSteppedAheadOutliveNeitherTheirReaderNorTheEngine) {
 // any read that fails so does: the run's later statements fail with it, and
 // nothing of the run is kept.
 TEST_F(SqliteAheadTest, AStepAheadThatFailsEndsTheRowsAndTheRun) {
-  const std::string sql = "SELECT K, C FROM T ORDER BY K";
+  ASSERT_TRUE(db_->ExecScript("UPDATE T SET A = '12abc' WHERE K % 10 = 0;"
+                              "UPDATE T SET B = NULL WHERE K % 10 = 1;")
+                  .ok());
+  const std::string sql = "SELECT K, C, A, B FROM T ORDER BY K";
   std::vector<std::string> plain = Cells(*db_, sql);
   db_.reset();
   FailingDisk::Installed disk;
   db_ = Open();
   ASSERT_TRUE(db_->Begin().ok());
   ASSERT_TRUE(db_->Exec("UPDATE T SET C = 'run' WHERE K = 1", {}, nullptr).ok());
-  plain[1] = "1v:1:1:1|3v:run:0:0|";
+  plain[1] = "1v:1:1:1|3v:run:0:0|1v:3:3:3|0n::0:0|";
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query(sql, {}, &rows).ok());
   std::vector<std::string> got = Cells(*rows, [&](int read) {
     if (read != 1) return;
     FailingDisk::failing = true;
     rows->ReadAhead(3000);
+    // The rows before the bad page are the thread's.
+    while (FailingDisk::failed_reads == 0) std::this_thread::yield();
   });
   ASSERT_GE(got.size(), 3u);
   EXPECT_LT(got.size(), plain.size());

@@ -21,6 +21,7 @@ Connection::~Connection() {
     for (const Idle& idle : slot.idle) sqlite3_finalize(idle.stmt);
   }
   sqlite3_close_v2(db_);
+  sqlite3_mutex_free(mu_);
   if (count_file_.empty()) return;
   if (std::FILE* f = std::fopen(count_file_.c_str(), "a")) {
     std::fprintf(f, "%lld\n", static_cast<long long>(statements_));

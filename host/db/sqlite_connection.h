@@ -1,10 +1,12 @@
 // The SQLite engine's connection: the database handle, its cache of prepared
 // statements, and the mutex that makes each use of the handle exclusive.
 //
-// The handle is opened serialized, so that the rows of a statement may be read
-// while another thread steps another statement; every sequence of calls that
-// must not be split (a step and the read of its error, the cache's lists)
-// runs under mu(), the handle's own mutex. The caller's thread goes first: it
+// The handle is opened without SQLite's own locking of it: every call on it,
+// and every sequence of calls that must not be split (a step and the read of
+// its error, the cache's lists), runs under mu(), a recursive mutex of the
+// connection's own, so that no two threads use the handle at once while the
+// rows of a statement are read on one thread and another statement is stepped
+// on the other. The caller's thread goes first: it
 // takes mu() with a Use, which says that it waits, and notes each use of the
 // handle (Touch()); the thread that steps the statements sent ahead
 // (sqlite_ahead.h) ends its turn at the next row when either happens, and
@@ -34,7 +36,8 @@ namespace tavlo::sqlite {
 
 class Connection {
  public:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  // Takes `db`, opened with SQLITE_OPEN_NOMUTEX.
+  explicit Connection(sqlite3* db) : db_(db), mu_(sqlite3_mutex_alloc(SQLITE_MUTEX_RECURSIVE)) {}
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -45,9 +48,8 @@ class Connection {
   void CountStatements(std::string file);
 
   sqlite3* db() const { return db_; }
-  // The mutex of the serialized handle, which SQLite takes for each call
-  // itself; recursive.
-  sqlite3_mutex* mu() const { return sqlite3_db_mutex(db_); }
+  // The mutex every use of the handle holds; recursive.
+  sqlite3_mutex* mu() const { return mu_; }
   // Whether a Use is waiting for mu().
   bool wanted() const { return waiting_.load(std::memory_order_relaxed) > 0; }
   // Notes a use by the caller's thread, a call on a result set included: the
@@ -105,6 +107,7 @@ class Connection {
   void Evict();
 
   sqlite3* db_;
+  sqlite3_mutex* mu_;
   std::atomic<int> waiting_{0};
   // Written by the caller's thread only (an engine belongs to one thread).
   std::atomic<uint64_t> uses_{0};

@@ -56,6 +56,8 @@ bool OnlyRows(std::string_view sql) {
 // while the caller computes (Ahead::SendSteps). The current row is copied
 // first, since the statement moves on; the rows then come from the copies
 // (`from_`) until the statement is taken back, at the row it was left on.
+// The rows asked for that the thread did not step are stepped here together,
+// under one hold of the connection instead of one each.
 class SqliteRows : public ResultSet {
  public:
   // REQUIRES: c->mu() held.
@@ -72,7 +74,7 @@ class SqliteRows : public ResultSet {
   ~SqliteRows() override {
     if (steps_ != nullptr) {
       Status ignored;
-      stmt_ = ahead_->TakeSteps(steps_, true, &from_, &ignored);
+      stmt_ = ahead_->TakeSteps(steps_, &from_, &ignored);
     }
     if (stmt_ == nullptr) return;
     Connection::Use use(*c_);
@@ -95,18 +97,24 @@ class SqliteRows : public ResultSet {
       pending_ = false;
       return true;
     }
+    if (asked_ > 0) --asked_;
     if (from_ != nullptr) {
       if (from_->Next()) return true;
       from_.reset();
     }
     if (steps_ != nullptr) {
-      stmt_ = ahead_->TakeSteps(steps_, false, &from_, &failure_);
+      stmt_ = ahead_->TakeSteps(steps_, &from_, &failure_);
       steps_.reset();
       if (from_ != nullptr && from_->Next()) return true;
       from_.reset();
     }
+    if (stmt_ != nullptr && asked_ > 0) {
+      StepAsked();
+      if (from_ != nullptr && from_->Next()) return true;
+      from_.reset();
+    }
     if (stmt_ == nullptr) {
-      // A step of the thread's that failed comes after the rows before it.
+      // A step that failed comes after the rows stepped before it.
       if (!failure_.ok()) status_ = std::move(failure_);
       failure_ = Status::Ok();
       return false;
@@ -130,6 +138,7 @@ class SqliteRows : public ResultSet {
         from_->Next();
       }
     }
+    asked_ = rows;
     steps_ = ahead_->SendSteps(stmt_, rows);
     if (steps_ != nullptr) stmt_ = nullptr;
   }
@@ -210,6 +219,24 @@ class SqliteRows : public ResultSet {
     double r = 0;
   };
 
+  // Steps the row to come and the rest of those asked for into from_, until
+  // the rows end or fail (the statement goes back, failure_ says why).
+  void StepAsked() {
+    Connection::Use use(*c_);
+    from_ = std::make_unique<sqlite::AheadRows>(stmt_, ahead_->spares(), ahead_->numbers());
+    while (from_->rows() <= asked_) {
+      int rc = sqlite3_step(stmt_);
+      if (rc == SQLITE_ROW) {
+        from_->AddRow(stmt_);
+        continue;
+      }
+      if (rc != SQLITE_DONE) failure_ = c_->LastError();
+      c_->Release(stmt_);
+      stmt_ = nullptr;
+      break;
+    }
+  }
+
   // Leaves stmt_ on a row, its cells taken in, or gives it back when the rows
   // end or fail. REQUIRES: c->mu() held.
   void Step() {
@@ -246,7 +273,8 @@ class SqliteRows : public ResultSet {
   sqlite3_stmt* stmt_;            // null while the thread steps it, and once the rows end
   Ahead::Steps steps_;            // being stepped by the thread
   std::unique_ptr<sqlite::AheadRows> from_;  // rows stepped ahead; its current one is ours
-  Status failure_;                           // of the thread's steps, once from_ is read
+  Status failure_;                           // of a step ahead of the reader, once from_ is read
+  size_t asked_ = 0;                         // rows after the current one that the reader asked for
   bool pending_ = false;
   std::vector<std::string> names_;
   std::vector<Cell> cells_;  // of the current row
@@ -490,9 +518,10 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   sqlite3* db = nullptr;
-  // Serialized: the thread that steps the statements sent ahead shares the
-  // connection with the caller's, whose result sets read their rows meanwhile.
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  // The thread that steps the statements sent ahead shares the connection
+  // with the caller's, every call under the connection's own mutex
+  // (sqlite_connection.h), so SQLite need not lock the handle for each call.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     *status = SqliteError(db != nullptr ? sqlite3_extended_errcode(db) : rc,
