@@ -57,7 +57,7 @@ std::string AmountsOf(const Engine& engine, const std::vector<std::string>& code
   std::string bound = from > 1 ? IsoDate(from) : std::string();
   if (!bound.empty()) {
     sql += engine.Kind() == "sqlite"
-               ? " AND (FECHA >= ? OR substr(FECHA, 5, 1) <> '-' OR substr(FECHA, 8, 1) <> '-')"
+               ? " AND (FECHA >= ? OR FECHA NOT GLOB '\?\?\?\?-\?\?-*')"
                : " AND FECHA >= CAST(? AS DATE)";
     params->push_back(Value::TextValue(bound));
   }
