@@ -37,7 +37,9 @@
 //
 // Thread safety: every method is for the caller's thread, which must not hold
 // the connection's mutex when calling one.
-// Failure contract: nothing is reported; nothing throws.
+// Failure contract: nothing throws; a read sent ahead reports nothing (it is
+// run again), rows sent ahead report their Outcome(), steps the error of the
+// step that failed (TakeSteps()).
 #ifndef TAVLO_HOST_DB_SQLITE_AHEAD_H_
 #define TAVLO_HOST_DB_SQLITE_AHEAD_H_
 
