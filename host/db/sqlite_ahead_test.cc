@@ -68,12 +68,14 @@ int Threads() {
 
 // A file system that fails every read of a database file made by any thread
 // but `reader`'s while `failing` is set: a disk that goes bad under the
-// statements sent ahead alone; and every write while `failing_writes` is.
+// statements sent ahead alone; every read by any thread while `failing_reads`
+// is, and every write while `failing_writes` is.
 struct FailingDisk {
   static inline sqlite3_vfs* real = nullptr;
   static inline sqlite3_vfs vfs{};
   static inline std::atomic<bool> failing{false};
   static inline std::atomic<bool> failing_writes{false};
+  static inline std::atomic<bool> failing_reads{false};
   static inline std::atomic<int> failed_reads{0};
   static inline std::thread::id reader;
 
@@ -84,7 +86,7 @@ struct FailingDisk {
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
   static int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
-    if (failing && std::this_thread::get_id() != reader) {
+    if (failing_reads || (failing && std::this_thread::get_id() != reader)) {
       ++failed_reads;
       return SQLITE_IOERR_READ;
     }
@@ -156,6 +158,7 @@ struct FailingDisk {
     ~Installed() {
       failing = false;
       failing_writes = false;
+      failing_reads = false;
       sqlite3_vfs_unregister(&vfs);
       sqlite3_vfs_register(real, 1);
     }
@@ -398,6 +401,42 @@ TEST_F(SqliteAheadTest, AReadSentAheadThatEndsTheTransactionStopsTheRun) {
   db_.reset();
   db_ = Open();
   EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+}
+
+// The caller's own read that meets a bad disk ends the run's transaction as
+// one sent ahead does: SQLite rolled it back, so the run's later statements
+// fail with the read's error instead of going in outside it, whether the read
+// fails at its first row or at a later one.
+TEST_F(SqliteAheadTest, AReadOfTheCallersThatEndsTheTransactionStopsTheRun) {
+  for (int read : {0, 1}) {
+    SCOPED_TRACE(read);
+    db_.reset();
+    FailingDisk::Installed disk;
+    db_ = Open();
+    ASSERT_TRUE(db_->Begin().ok());
+    ASSERT_TRUE(db_->Exec("INSERT INTO T VALUES (-1, 0, 0, 'run')", {}, nullptr).ok());
+    std::unique_ptr<ResultSet> rows;
+    Status s;
+    if (read == 0) {
+      FailingDisk::failing_reads = true;
+      s = db_->Query("SELECT max(C) FROM T", {}, &rows);
+    } else {
+      ASSERT_TRUE(db_->Query("SELECT K FROM T ORDER BY K", {}, &rows).ok());
+      FailingDisk::failing_reads = true;
+      while (rows->Next()) {
+      }
+      s = rows->status();
+    }
+    FailingDisk::failing_reads = false;
+    EXPECT_EQ(s.number(), SQLITE_IOERR_READ) << s.message();
+    rows.reset();
+    EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
+    EXPECT_FALSE(db_->Commit().ok());
+    db_->Rollback();
+    db_.reset();
+    db_ = Open();
+    EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+  }
 }
 
 // Rows of T, K from `from` on: `count` of them, one of them K = `clash`

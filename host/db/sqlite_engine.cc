@@ -61,8 +61,10 @@ bool OnlyRows(std::string_view sql) {
 class SqliteRows : public ResultSet {
  public:
   // REQUIRES: c->mu() held.
-  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt, std::shared_ptr<Ahead> ahead)
-      : c_(std::move(c)), ahead_(std::move(ahead)), stmt_(stmt) {
+  // `began`: read inside the transaction Begin() began.
+  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt, std::shared_ptr<Ahead> ahead,
+             bool began)
+      : c_(std::move(c)), ahead_(std::move(ahead)), stmt_(stmt), began_(began) {
     int n = sqlite3_column_count(stmt_);
     names_.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -219,6 +221,16 @@ class SqliteRows : public ResultSet {
     double r = 0;
   };
 
+  // The error of the step that just failed. SQLite rolls the whole
+  // transaction back when a read meets an I/O error or runs out of memory or
+  // disk: the run's later statements then fail with it rather than go in
+  // outside the transaction. REQUIRES: c->mu() held.
+  Status Failed() {
+    Status s = c_->LastError();
+    if (began_ && sqlite3_get_autocommit(c_->db())) c_->set_ended(s);
+    return s;
+  }
+
   // Steps the row to come and the rest of those asked for into from_, until
   // the rows end or fail (the statement goes back, failure_ says why).
   void StepAsked() {
@@ -230,7 +242,7 @@ class SqliteRows : public ResultSet {
         from_->AddRow(stmt_);
         continue;
       }
-      if (rc != SQLITE_DONE) failure_ = c_->LastError();
+      if (rc != SQLITE_DONE) failure_ = Failed();
       c_->Release(stmt_);
       stmt_ = nullptr;
       break;
@@ -263,7 +275,7 @@ class SqliteRows : public ResultSet {
       }
       return;
     }
-    if (rc != SQLITE_DONE) status_ = c_->LastError();
+    if (rc != SQLITE_DONE) status_ = Failed();
     c_->Release(stmt_);
     stmt_ = nullptr;
   }
@@ -271,6 +283,7 @@ class SqliteRows : public ResultSet {
   std::shared_ptr<Connection> c_;
   std::shared_ptr<Ahead> ahead_;  // null: every row is stepped here
   sqlite3_stmt* stmt_;            // null while the thread steps it, and once the rows end
+  const bool began_;              // read inside the transaction Begin() began
   Ahead::Steps steps_;            // being stepped by the thread
   std::unique_ptr<sqlite::AheadRows> from_;  // rows stepped ahead; its current one is ours
   Status failure_;                           // of a step ahead of the reader, once from_ is read
@@ -312,7 +325,8 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
     if (!s.ok()) return s;
-    auto result = std::make_unique<SqliteRows>(c_, stmt, began_ && file_ ? ahead_ : nullptr);
+    auto result =
+        std::make_unique<SqliteRows>(c_, stmt, began_ && file_ ? ahead_ : nullptr, began_);
     s = result->Start();
     if (!s.ok()) return s;
     *rows = std::move(result);
