@@ -430,11 +430,11 @@ bool Ahead::Step(Job* job) {
       }
       more = false;
       done = rc == SQLITE_DONE;
-      // A read that fails for want of memory or disk, or on an I/O error,
-      // rolls the whole transaction back.
-      if (!done && !gone && sqlite3_get_autocommit(db)) c_->set_ended(c_->LastError());
       // The rows stepped come before the error, as for the caller's own steps.
-      if (job->steps && !done) job->failure = c_->LastError();
+      if (!done && !gone) {
+        Status failure = c_->Failure();
+        if (job->steps) job->failure = std::move(failure);
+      }
       c_->Release(job->stmt);
       job->stmt = nullptr;
       if (!done && !job->steps) job->rows.reset();
@@ -476,8 +476,7 @@ bool Ahead::Insert(Job* job) {
       if (c_->wanted() || c_->uses() != seen) break;
     }
     const bool finished = !job->outcome.ok() || job->done == job->count;
-    // The run must not go on outside the transaction it began.
-    if (finished && job->insert.Close(*c_, &job->outcome)) c_->set_ended(job->outcome);
+    if (finished) job->insert.Close(*c_, &job->outcome);
     sqlite3_mutex_leave(c_->mu());
     if (finished) return job->outcome.ok();
   }

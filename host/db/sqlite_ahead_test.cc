@@ -181,6 +181,17 @@ class SqliteAheadTest : public ::testing::Test {
     EXPECT_NE(db, nullptr) << st.message();
     return db;
   }
+  // After a failure that rolled the run's transaction back: a later write
+  // and the commit fail, and once the run rolls back none of its rows (C =
+  // 'run') is in T.
+  void ExpectTheRunStoppedAndKeptNothing() {
+    EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
+    EXPECT_FALSE(db_->Commit().ok());
+    db_->Rollback();
+    db_.reset();
+    db_ = Open();
+    EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+  }
 
   TempDir dir_;
   std::string file_ = dir_.File("t.db");
@@ -394,13 +405,8 @@ TEST_F(SqliteAheadTest, AReadSentAheadThatEndsTheTransactionStopsTheRun) {
   }
   EXPECT_EQ(s.message(), "disk I/O error");
   EXPECT_EQ(s.number(), SQLITE_IOERR_READ);
-  EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
-  EXPECT_FALSE(db_->Commit().ok());
   FailingDisk::failing = false;
-  db_->Rollback();
-  db_.reset();
-  db_ = Open();
-  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+  ExpectTheRunStoppedAndKeptNothing();
 }
 
 // The caller's own read that meets a bad disk ends the run's transaction as
@@ -430,12 +436,7 @@ TEST_F(SqliteAheadTest, AReadOfTheCallersThatEndsTheTransactionStopsTheRun) {
     FailingDisk::failing_reads = false;
     EXPECT_EQ(s.number(), SQLITE_IOERR_READ) << s.message();
     rows.reset();
-    EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
-    EXPECT_FALSE(db_->Commit().ok());
-    db_->Rollback();
-    db_.reset();
-    db_ = Open();
-    EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+    ExpectTheRunStoppedAndKeptNothing();
   }
 }
 
@@ -685,12 +686,7 @@ TEST_F(SqliteAheadTest, AStepAheadThatFailsEndsTheRowsAndTheRun) {
   EXPECT_EQ(got, std::vector<std::string>(plain.begin(), plain.begin() + got.size()));
   rows.reset();
   FailingDisk::failing = false;
-  EXPECT_FALSE(db_->Exec("INSERT INTO T VALUES (-2, 0, 0, 'run')", {}, nullptr).ok());
-  EXPECT_FALSE(db_->Commit().ok());
-  db_->Rollback();
-  db_.reset();
-  db_ = Open();
-  EXPECT_EQ(testing::QueryText(*db_, "SELECT count(*) FROM T WHERE C = 'run'"), "0");
+  ExpectTheRunStoppedAndKeptNothing();
 }
 
 }  // namespace

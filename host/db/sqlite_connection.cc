@@ -59,6 +59,12 @@ Status Connection::LastError() const {
   return SqliteError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
 }
 
+Status Connection::Failure() {
+  Status s = LastError();
+  if (began_ && sqlite3_get_autocommit(db_)) ended_ = s;
+  return s;
+}
+
 Status Connection::Acquire(std::string_view sql, sqlite3_stmt** stmt) {
   *stmt = nullptr;
   auto it = index_.find(sql);
@@ -158,24 +164,22 @@ Status BulkInsert::Open(Connection& c, std::string_view sql) {
 Status BulkInsert::Add(Connection& c, const Value* row, size_t width) {
   // Release() clears the bindings, so the texts need no copy.
   Status s = Bind(c, stmt_, row, width, false);
-  if (s.ok() && sqlite3_step(stmt_) != SQLITE_DONE) s = c.LastError();
+  if (s.ok() && sqlite3_step(stmt_) != SQLITE_DONE) s = c.Failure();
   sqlite3_reset(stmt_);
   return s;
 }
 
-bool BulkInsert::Close(Connection& c, Status* outcome) {
+void BulkInsert::Close(Connection& c, Status* outcome) {
   c.Release(stmt_);
   stmt_ = nullptr;
-  if (!open_) return false;
+  if (!open_) return;
   open_ = false;
   if (outcome->ok() &&
       sqlite3_exec(c.db(), "RELEASE tavlo_append", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    *outcome = c.LastError();
+    *outcome = c.Failure();
   }
-  if (outcome->ok()) return false;
-  if (sqlite3_get_autocommit(c.db())) return true;
+  if (outcome->ok() || sqlite3_get_autocommit(c.db())) return;
   sqlite3_exec(c.db(), "ROLLBACK TO tavlo_append; RELEASE tavlo_append", nullptr, nullptr, nullptr);
-  return false;
 }
 
 }  // namespace tavlo::sqlite

@@ -14,8 +14,9 @@
 // alone for a moment, so the caller's statements and rows wait at most one
 // row of it.
 //
-// Thread safety: Acquire(), Release(), LastError(), ended(), set_ended() and
-// Bind() REQUIRE mu() held; the rest is safe from any thread.
+// Thread safety: Acquire(), Release(), LastError(), Failure(), ended(),
+// set_ended(), set_began() and Bind() REQUIRE mu() held; began() is for the
+// caller's thread or under mu(); the rest is safe from any thread.
 // Failure contract: every call reports failure in its Status; nothing throws.
 #ifndef TAVLO_HOST_DB_SQLITE_CONNECTION_H_
 #define TAVLO_HOST_DB_SQLITE_CONNECTION_H_
@@ -80,10 +81,19 @@ class Connection {
 
   // The error of the last call that failed on the handle.
   Status LastError() const;
+  // The same, for the call that just failed. SQLite rolls the whole
+  // transaction back when a read or a write meets an I/O error or runs out of
+  // memory or disk: when that ended the transaction the run began, the error
+  // becomes ended().
+  Status Failure();
 
-  // The failure of a statement sent ahead that rolled the run's transaction
-  // back (ok when none): every later statement of the caller's fails with it
-  // until the caller ends the transaction.
+  // Whether the run's transaction (the engine's Begin()) is open.
+  bool began() const { return began_; }
+  void set_began(bool began) { began_ = began; }
+
+  // The failure that rolled the run's transaction back (ok when none): every
+  // later statement of the caller's fails with it, rather than go in outside
+  // the transaction, until the caller ends the transaction.
   const Status& ended() const { return ended_; }
   void set_ended(Status s) { ended_ = std::move(s); }
 
@@ -112,6 +122,7 @@ class Connection {
   // Written by the caller's thread only (an engine belongs to one thread).
   std::atomic<uint64_t> uses_{0};
   Status ended_;
+  bool began_ = false;
   std::string count_file_;
   int64_t statements_ = 0;
   int64_t idle_bytes_ = 0;  // held by the idle statements of lru_
@@ -144,10 +155,9 @@ class BulkInsert {
   // Inserts one row of `width` values, bound without a copy.
   Status Add(Connection& c, const Value* row, size_t width);
   // Releases the savepoint when *outcome is ok (a release that fails becomes
-  // the outcome), else rolls back to it. Returns whether the failure rolled
-  // the whole transaction back (an I/O error, a full disk), the savepoint
-  // with it, so that nothing was left to undo.
-  bool Close(Connection& c, Status* outcome);
+  // the outcome), else rolls back to it, unless the failure rolled the whole
+  // transaction back (Connection::Failure()) and nothing is left to undo.
+  void Close(Connection& c, Status* outcome);
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

@@ -61,10 +61,8 @@ bool OnlyRows(std::string_view sql) {
 class SqliteRows : public ResultSet {
  public:
   // REQUIRES: c->mu() held.
-  // `began`: read inside the transaction Begin() began.
-  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt, std::shared_ptr<Ahead> ahead,
-             bool began)
-      : c_(std::move(c)), ahead_(std::move(ahead)), stmt_(stmt), began_(began) {
+  SqliteRows(std::shared_ptr<Connection> c, sqlite3_stmt* stmt, std::shared_ptr<Ahead> ahead)
+      : c_(std::move(c)), ahead_(std::move(ahead)), stmt_(stmt) {
     int n = sqlite3_column_count(stmt_);
     names_.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -221,16 +219,6 @@ class SqliteRows : public ResultSet {
     double r = 0;
   };
 
-  // The error of the step that just failed. SQLite rolls the whole
-  // transaction back when a read meets an I/O error or runs out of memory or
-  // disk: the run's later statements then fail with it rather than go in
-  // outside the transaction. REQUIRES: c->mu() held.
-  Status Failed() {
-    Status s = c_->LastError();
-    if (began_ && sqlite3_get_autocommit(c_->db())) c_->set_ended(s);
-    return s;
-  }
-
   // Steps the row to come and the rest of those asked for into from_, until
   // the rows end or fail (the statement goes back, failure_ says why).
   void StepAsked() {
@@ -242,7 +230,7 @@ class SqliteRows : public ResultSet {
         from_->AddRow(stmt_);
         continue;
       }
-      if (rc != SQLITE_DONE) failure_ = Failed();
+      if (rc != SQLITE_DONE) failure_ = c_->Failure();
       c_->Release(stmt_);
       stmt_ = nullptr;
       break;
@@ -275,7 +263,7 @@ class SqliteRows : public ResultSet {
       }
       return;
     }
-    if (rc != SQLITE_DONE) status_ = Failed();
+    if (rc != SQLITE_DONE) status_ = c_->Failure();
     c_->Release(stmt_);
     stmt_ = nullptr;
   }
@@ -283,7 +271,6 @@ class SqliteRows : public ResultSet {
   std::shared_ptr<Connection> c_;
   std::shared_ptr<Ahead> ahead_;  // null: every row is stepped here
   sqlite3_stmt* stmt_;            // null while the thread steps it, and once the rows end
-  const bool began_;              // read inside the transaction Begin() began
   Ahead::Steps steps_;            // being stepped by the thread
   std::unique_ptr<sqlite::AheadRows> from_;  // rows stepped ahead; its current one is ours
   Status failure_;                           // of a step ahead of the reader, once from_ is read
@@ -325,8 +312,7 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* stmt = nullptr;
     Status s = Prepare(sql, params, &stmt);
     if (!s.ok()) return s;
-    auto result =
-        std::make_unique<SqliteRows>(c_, stmt, began_ && file_ ? ahead_ : nullptr, began_);
+    auto result = std::make_unique<SqliteRows>(c_, stmt, c_->began() && file_ ? ahead_ : nullptr);
     s = result->Start();
     if (!s.ok()) return s;
     *rows = std::move(result);
@@ -336,7 +322,8 @@ class SqliteEngine : public Engine {
   // Only inside the transaction Begin() began, on a database file, and for a
   // statement that only reads; beyond that, as Ahead takes it.
   void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
-    if (!began_ || !file_ || (LeadingWord(sql) != "SELECT" && LeadingWord(sql) != "WITH")) return;
+    if (!c_->began() || !file_ || (LeadingWord(sql) != "SELECT" && LeadingWord(sql) != "WITH"))
+      return;
     sqlite3_stmt* stmt = nullptr;
     {
       Connection::Use use(*c_);
@@ -396,9 +383,7 @@ class SqliteEngine : public Engine {
     for (size_t r = 0; s.ok() && r < rows; ++r) {
       s = insert.Add(*c_, values.data() + r * width, width);  // `values` outlives the loop
     }
-    // A failure that rolled the run's transaction back ends it: what the run
-    // sends next must not go in outside it.
-    if (insert.Close(*c_, &s) && began_) c_->set_ended(s);
+    insert.Close(*c_, &s);
     return s;
   }
 
@@ -409,7 +394,7 @@ class SqliteEngine : public Engine {
                          const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
     *ticket = 0;
     const size_t width = columns.size();
-    if (began_ && file_ && rows > 1 && width != 0 && values.size() == rows * width) {
+    if (c_->began() && file_ && rows > 1 && width != 0 && values.size() == rows * width) {
       bool open;
       {
         Connection::Use use(*c_);
@@ -429,7 +414,7 @@ class SqliteEngine : public Engine {
     Connection::Use use(*c_);
     c_->set_ended(Status::Ok());
     Status s = Run("BEGIN IMMEDIATE", {}, nullptr);
-    began_ = s.ok();
+    c_->set_began(s.ok());
     return s;
   }
   // Rows sent ahead whose refusal nobody took are not committed without.
@@ -437,16 +422,16 @@ class SqliteEngine : public Engine {
     ahead_->AwaitRows();
     if (Status refused = ahead_->UntakenFailure(); !refused.ok()) return refused;
     ahead_->Drop();
-    began_ = false;
     Connection::Use use(*c_);
+    c_->set_began(false);
     if (!c_->ended().ok()) return c_->ended();
     return Run("COMMIT", {}, nullptr);
   }
   Status Rollback() override {
     ahead_->AwaitRows();
     ahead_->Drop();
-    began_ = false;
     Connection::Use use(*c_);
+    c_->set_began(false);
     c_->set_ended(Status::Ok());
     return Run("ROLLBACK", {}, nullptr);
   }
@@ -471,10 +456,7 @@ class SqliteEngine : public Engine {
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }
       if (rc != SQLITE_DONE) {
-        s = c_->LastError();
-        // SQLite rolls the whole transaction back when a write meets an I/O
-        // error or a full disk: the run's later statements fail with it.
-        if (began_ && sqlite3_get_autocommit(c_->db())) c_->set_ended(s);
+        s = c_->Failure();
       } else if (changed != nullptr) {
         *changed = sqlite3_changes64(c_->db());
       }
@@ -509,8 +491,7 @@ class SqliteEngine : public Engine {
   std::shared_ptr<Connection> c_;
   // Stopped when the engine goes: no thread outlives it.
   std::shared_ptr<Ahead> ahead_;
-  bool file_ = false;   // a database file, not one in memory or a temporary one
-  bool began_ = false;  // inside the transaction Begin() began
+  bool file_ = false;  // a database file, not one in memory or a temporary one
   std::string lifted_sql_;
   std::vector<Value> lifted_params_;
 };

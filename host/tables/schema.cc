@@ -84,10 +84,11 @@ std::string Column(const Dialect& d, const FieldDesc& f, bool primary) {
   return c;
 }
 
-std::string Columns(const TableDesc& t, const char* separator) {
+// Every column of `t`, "A, B, C".
+std::string Columns(const TableDesc& t) {
   std::string list;
   for (size_t i = 0; i < t.field_count; ++i) {
-    if (i > 0) list += separator;
+    if (i > 0) list += ", ";
     list += t.fields[i].column;
   }
   return list;
@@ -126,7 +127,7 @@ std::string CreateTable(const Dialect& d, const TableDesc& t) {
     sql += ",\n  PRIMARY KEY (" + key_list + ")";
   }
   sql += "\n);\n";
-  if (t.covering_index) sql += CreateIndex(d, t.name, Columns(t, ", "));
+  if (t.covering_index) sql += CreateIndex(d, t.name, Columns(t));
   if (t.order_index != nullptr) sql += CreateIndex(d, t.name, t.order_index);
   return sql;
 }
