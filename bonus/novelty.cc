@@ -59,6 +59,8 @@ void WriteNovelty(Frame& f) {
   h.GLO.NUMERO = h.GLO.NUMERO + 1;
   h.GLO.VALORES = h.GLO.VALORES + n.VALOR;
   h.GLO.HORAS = h.GLO.HORAS + n.HORAS;
+  h.run.novelties_value.Add(n.VALOR);
+  h.run.novelties_hours.Add(n.HORAS);
 }
 
 }  // namespace tavlo

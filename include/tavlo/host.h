@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tavlo/engine.h"
+#include "tavlo/exact_sum.h"
 #include "tavlo/globals.h"
 #include "tavlo/records.h"
 #include "tavlo/table.h"
@@ -105,6 +106,12 @@ struct RunState {
   // only grow.
   int64_t lines_without_novelty = 0;
   Real value_without_novelty = 0;
+  // The same amounts summed exactly, for the totals that the command shows:
+  // the value and hours of the novelties written (GLO.VALORES and GLO.HORAS
+  // as a running sum) and the value of the lines without a novelty.
+  ExactSum novelties_value;
+  ExactSum novelties_hours;
+  ExactSum lines_without_novelty_value;
 };
 
 struct Host {
