@@ -58,11 +58,10 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<ExitMeaning>& ExitStatuses() {
   static const std::vector<ExitMeaning> kStatuses = {
-      {kExitOk,
-       N_("the run finished (also with no employees, or a cancelled destination question); help "
-          "and --version")},
+      {kExitOk, N_("the run finished (also with no employees); help and --version")},
       {kExitStopped,
-       N_("the run was stopped (the reason is on standard error); nothing was written; import and "
+       N_("the run was stopped (the reason is on standard error) or cancelled at the destination "
+          "question (\"tavlo: cancelled: nothing was written\"); nothing was written; import and "
           "export: the database failed on other than a value (import loaded nothing)")},
       {kExitUsage,
        N_("bad command line, a database that cannot be opened, a table or column missing, an "

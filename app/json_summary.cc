@@ -6,16 +6,42 @@
 namespace tavlo::app {
 namespace {
 
-std::string Amount(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
+// The length of the UTF-8 sequence that `s` starts with, 2 to 4 bytes; 0
+// when its first byte starts none: a byte that cannot lead, a sequence cut
+// short, an overlong form, a surrogate or a code point beyond U+10FFFF.
+size_t Utf8SequenceLength(std::string_view s) {
+  auto at = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  unsigned lead = at(0);
+  size_t n = 0;
+  unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    n = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    n = 3;
+    if (lead == 0xe0) low = 0xa0;   // overlong below U+0800
+    if (lead == 0xed) high = 0x9f;  // the surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    n = 4;
+    if (lead == 0xf0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xf4) high = 0x8f;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at(1) < low || at(1) > high) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xbf) return 0;
+  }
+  return n;
+}
+
+std::string Amount(const ExactSum& v) {
+  if (!std::isfinite(v.Value())) return "null";
+  return v.Fixed(2);
 }
 
 // Two amounts the same to the cent, as the text of the replace report tells
 // them apart.
-bool SameToTheCent(double a, double b) { return Amount(a) == Amount(b); }
+bool SameToTheCent(const ExactSum& a, const ExactSum& b) { return Amount(a) == Amount(b); }
 
 std::string Strings(const std::vector<std::string>& texts) {
   std::string out = "[";
@@ -35,8 +61,8 @@ std::string Novelty(const std::string& code, const NoveltyAmount& a) {
 std::string Totals(const RunNovelties& n) {
   NoveltyAmount t;
   for (const auto& [code, a] : n) {
-    t.value += a.value;
-    t.hours += a.hours;
+    t.value.Add(a.value);
+    t.hours.Add(a.hours);
   }
   return "{" + Member("novelties", std::to_string(n.size())) + ", " +
          Member("value", Amount(t.value)) + ", " + Member("hours", Amount(t.hours)) + "}";
@@ -81,18 +107,31 @@ std::string Replaced(const RunSummary& s) {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x80) {
+      size_t n = Utf8SequenceLength(text.substr(i));
+      if (n == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(text.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    if (u == '"' || u == '\\') {
       out += '\\';
-      out += c;
+      out += static_cast<char>(u);
     } else if (u < 0x20 || u == 0x7f) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", u);
       out += buf;
     } else {
-      out += c;
+      out += static_cast<char>(u);
     }
+    ++i;
   }
   return out + "\"";
 }

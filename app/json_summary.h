@@ -9,7 +9,10 @@
 //    "warnings": [], "not_written": []}
 //
 // Texts are escaped for JSON (UTF-8 passes as it is, control characters as
-// \u00XX); amounts are numbers with two decimals.
+// \u00XX, each byte that is not part of a valid UTF-8 sequence as \ufffd,
+// the replacement character, so that the object is always valid UTF-8);
+// amounts are numbers with two decimals, each total the exact sum of its
+// values rounded once.
 //
 // Thread safety: pure functions.
 // Failure contract: none; an amount that is not finite is written as null.
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "app/replace_report.h"
+#include "tavlo/exact_sum.h"
 
 namespace tavlo::app {
 
@@ -37,10 +41,10 @@ struct RunSummary {
   std::string run_number;
   bool dry_run = false;
   int64_t novelties = 0;
-  double total_value = 0;
-  double total_hours = 0;
+  ExactSum total_value;
+  ExactSum total_hours;
   int64_t lines_without_novelty = 0;     // report lines whose value got no novelty
-  double value_without_novelty = 0;      // their total, part of the report's total
+  ExactSum value_without_novelty;        // their total, part of the report's total
   std::vector<std::string> files;        // written, or for a dry run those it would write
   bool replacing = false;                // the run replaced recorded novelties
   int64_t replaced = 0;                  // the novelties deleted
@@ -50,7 +54,7 @@ struct RunSummary {
   std::vector<std::string> not_written;  // the outputs that failed
 };
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included; valid UTF-8 whatever `text` holds.
 std::string JsonString(std::string_view text);
 
 // The object, on one line, ending in a newline.

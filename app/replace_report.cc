@@ -10,16 +10,21 @@
 namespace tavlo::app {
 namespace {
 
-std::string Amount(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
+std::string Amount(const ExactSum& v) { return v.Fixed(2); }
+
+// The amount shown as `text` ("-12.30") in cents.
+long long Cents(const std::string& text) {
+  std::string digits;
+  for (char c : text) {
+    if (c != '.') digits += c;
+  }
+  return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
 // The change from `from` to `to` as shown: the difference of the two amounts
 // to the cent, so that the figures printed add up.
-std::string Change(double from, double to) {
-  long long cents = std::llround(to * 100) - std::llround(from * 100);
+std::string Change(const ExactSum& from, const ExactSum& to) {
+  long long cents = Cents(Amount(to)) - Cents(Amount(from));
   char buf[64];
   std::snprintf(buf, sizeof buf, "%c%lld.%02lld", cents < 0 ? '-' : '+', std::llabs(cents) / 100,
                 std::llabs(cents) % 100);
@@ -27,13 +32,13 @@ std::string Change(double from, double to) {
 }
 
 // Two amounts the same to the cent.
-bool Same(double a, double b) { return Amount(a) == Amount(b); }
+bool Same(const ExactSum& a, const ExactSum& b) { return Amount(a) == Amount(b); }
 
 NoveltyAmount Total(const RunNovelties& n) {
   NoveltyAmount t;
   for (const auto& [code, a] : n) {
-    t.value += a.value;
-    t.hours += a.hours;
+    t.value.Add(a.value);
+    t.hours.Add(a.hours);
   }
   return t;
 }
@@ -47,13 +52,13 @@ Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out) {
   if (!st.ok()) return st;
   while (rows->Next()) {
     NoveltyAmount& a = (*out)[rows->Text(0)];
-    a.value += rows->Real(1);
-    a.hours += rows->Real(2);
+    a.value.Add(rows->Real(1));
+    a.hours.Add(rows->Real(2));
   }
   return rows->status();
 }
 
-std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after) {
+std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after, bool dry_run) {
   std::string added, removed, changed;
   int unchanged = 0;
   for (const auto& [code, a] : after) {
@@ -75,7 +80,9 @@ std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after)
         Format(Tr("  removed %s: value %s, hours %s\n"), code, Amount(a.value), Amount(a.hours));
   }
   NoveltyAmount old_total = Total(before), new_total = Total(after);
-  return Tr("changes against the replaced novelties:\n") + added + removed + changed +
+  const char* heading = dry_run ? Tr("changes against the novelties it would replace:\n")
+                                : Tr("changes against the replaced novelties:\n");
+  return heading + added + removed + changed +
          Format(Tr("  %s unchanged\n"), std::to_string(unchanged)) +
          Format(Tr("  novelties %s -> %s\n"), std::to_string(before.size()),
                 std::to_string(after.size())) +

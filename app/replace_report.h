@@ -13,21 +13,27 @@
 
 #include "app/run_setup.h"
 #include "tavlo/engine.h"
+#include "tavlo/exact_sum.h"
 
 namespace tavlo::app {
 
+// The value and hours of an employee's novelties, summed exactly.
 struct NoveltyAmount {
-  double value = 0;
-  double hours = 0;
+  ExactSum value;
+  ExactSum hours;
 };
 
-// Employee code -> its value and hours in the run, summed.
+// Employee code -> its value and hours in the run.
 using RunNovelties = std::map<std::string, NoveltyAmount>;
 
 Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out);
 
 // The report's lines, each ending in a newline; employees in code order.
-std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after);
+// Every amount, the totals too, is the exact sum of its novelties rounded
+// once to the cent; the change of a total is the difference of the two
+// totals shown.
+// A dry run's report compares with the novelties it would replace.
+std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after, bool dry_run);
 
 }  // namespace tavlo::app
 

@@ -75,27 +75,28 @@ class DiscardUnpublished {
   RunState& run_;
 };
 
-// The text summary; a dry run lists the files it would have written.
+// The text summary; a dry run lists the files it would have written. Each
+// total is the exact sum of its values rounded once to the cent.
 void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
-  char amount[64];
+  // A dry run says what the run would do: it replaced and wrote nothing.
   if (replaced > 0) {
-    std::fputs(Format(Tr("replaced %s earlier novelties\n"), std::to_string(replaced)).c_str(),
-               stdout);
+    const char* line = dry_run ? Tr("would replace %s earlier novelties\n")
+                               : Tr("replaced %s earlier novelties\n");
+    std::fputs(Format(line, std::to_string(replaced)).c_str(), stdout);
   }
-  std::fputs(
-      Format(Tr("novelties written: %s\n"), std::to_string(static_cast<int>(h.GLO.NUMERO))).c_str(),
-      stdout);
-  std::snprintf(amount, sizeof amount, "%.2f", h.GLO.VALORES);
-  std::fputs(Format(Tr("total value: %s\n"), amount).c_str(), stdout);
-  std::snprintf(amount, sizeof amount, "%.2f", h.GLO.HORAS);
-  std::fputs(Format(Tr("total hours: %s\n"), amount).c_str(), stdout);
+  const char* written =
+      dry_run ? Tr("novelties that would be written: %s\n") : Tr("novelties written: %s\n");
+  std::fputs(Format(written, std::to_string(static_cast<int>(h.GLO.NUMERO))).c_str(), stdout);
+  std::fputs(Format(Tr("total value: %s\n"), h.run.novelties_value.Fixed(2)).c_str(), stdout);
+  std::fputs(Format(Tr("total hours: %s\n"), h.run.novelties_hours.Fixed(2)).c_str(), stdout);
   // The report's general total also sums the lines that got no novelty.
   if (int64_t lines = h.run.lines_without_novelty; lines > 0) {
-    std::snprintf(amount, sizeof amount, "%.2f", h.run.value_without_novelty);
     const char* line =
         lines == 1 ? Tr("the report's total includes %s line without a novelty, totalling %s\n")
                    : Tr("the report's total includes %s lines without a novelty, totalling %s\n");
-    std::fputs(Format(line, std::to_string(lines), amount).c_str(), stdout);
+    std::fputs(
+        Format(line, std::to_string(lines), h.run.lines_without_novelty_value.Fixed(2)).c_str(),
+        stdout);
   }
   const char* line = dry_run ? Tr("would be written: %s\n") : Tr("written: %s\n");
   for (const std::string& file : h.run.outputs) std::fputs(Format(line, file).c_str(), stdout);
@@ -114,10 +115,10 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
   s.run_number = std::string(TrimRight(h.GLO.ENVIO.View()));
   s.dry_run = dry_run;
   s.novelties = static_cast<int64_t>(h.GLO.NUMERO);
-  s.total_value = h.GLO.VALORES;
-  s.total_hours = h.GLO.HORAS;
+  s.total_value = h.run.novelties_value;
+  s.total_hours = h.run.novelties_hours;
   s.lines_without_novelty = h.run.lines_without_novelty;
-  s.value_without_novelty = h.run.value_without_novelty;
+  s.value_without_novelty = h.run.lines_without_novelty_value;
   s.files = h.run.outputs;
   s.not_written = h.run.failures;
   return s;
@@ -148,7 +149,7 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
     std::fputs(JsonSummary(s).c_str(), stdout);
   } else {
     PrintSummary(h, r.deleted, o.dry_run);
-    if (r.replacing) std::fputs(ReplaceReport(r.before, r.after).c_str(), stdout);
+    if (r.replacing) std::fputs(ReplaceReport(r.before, r.after, o.dry_run).c_str(), stdout);
   }
   std::fflush(stdout);
   for (const std::string& note : notes) Complain(note);
@@ -313,6 +314,13 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   if (PendingInterrupt() != 0) {
     db.Rollback();
     return Interrupted(PendingInterrupt());
+  }
+  // An empty answer to the destination question cancels the whole run: what
+  // a --replace deleted comes back with the rest.
+  if (h.device.cancelled) {
+    db.Rollback();
+    Complain(Tr("cancelled: nothing was written"));
+    return kExitStopped;
   }
   if (h.run.stopped) {
     db.Rollback();

@@ -134,6 +134,7 @@ TEST_F(MessagesRunTest, AnUnknownPeriodListsThePeriodsThereAre) {
 // Spanish words; "" for a line that is no summary line.
 std::string InSpanish(const std::string& line) {
   static const std::pair<std::regex, const char*> kLines[] = {
+      {std::regex("novelties that would be written: (.*)"), "novedades escritas: $1"},
       {std::regex("novelties written: (.*)"), "novedades escritas: $1"},
       {std::regex("total value: (.*)"), "valor total: $1"},
       {std::regex("total hours: (.*)"), "horas totales: $1"},
@@ -167,7 +168,8 @@ TEST_F(MessagesRunTest, TheSummaryAndTheRefusalInSpanish) {
   EXPECT_EQ(spanish.back(), "escrito: " + file);
   const std::string report = ReadFile(file);
 
-  const std::string count = english[0].substr(std::string("novelties written: ").size());
+  const std::string count =
+      english[0].substr(std::string("novelties that would be written: ").size());
   Run(kSpanish[1], {"--period", "24"});
   EXPECT_EQ(last_.exit_code, 3);
   EXPECT_EQ(last_.err, "tavlo: la liquidación ya está registrada: " + count +

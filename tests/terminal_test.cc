@@ -1,5 +1,5 @@
 // `tavlo run` at a terminal, on each engine: it asks for the destination, and
-// an empty answer cancels the run with nothing written.
+// an empty answer cancels the whole run with nothing written.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -31,36 +31,80 @@ bool ReadUntil(int fd, const std::string& want, std::string* seen) {
   return false;
 }
 
-using TerminalTest = EngineTest;
-TAVLO_ON_EVERY_ENGINE(TerminalTest);
-
-TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
-  MakeDemo(db_.db(), 60, 7);
-  std::vector<std::string> before = Dump(db_);
-  std::vector<std::string> args = {TAVLO_BINARY, "run",  "--db",     db_.db(),
-                                   "--concept",  "PRIM", "--period", "24",
-                                   "--class",    "01",   "--output", db_.File("prima")};
+// `tavlo run ARGS` at a terminal, with `env` added to its environment:
+// answers the destination question with Enter alone and reads all it says.
+// Sets *status to its exit status, or -1 when it did not exit.
+std::string CancelAtTheQuestion(const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, int* status) {
+  std::vector<std::string> argv_text = {TAVLO_BINARY, "run"};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  *status = -1;
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return "forkpty failed";
   if (pid == 0) {
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(TAVLO_BINARY, argv.data());
     _exit(127);
   }
   std::string seen;
-  EXPECT_TRUE(ReadUntil(master, "empty to cancel): ", &seen)) << seen;
-  ASSERT_EQ(write(master, "\n", 1), 1);
+  bool asked = ReadUntil(master, "): ", &seen);
+  if (asked && write(master, "\n", 1) != 1) seen += "[cannot answer]";
   ReadUntil(master, "", &seen);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
   close(master);
-  ASSERT_TRUE(WIFEXITED(status)) << seen;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
-  EXPECT_NE(seen.find("novelties written: 0"), std::string::npos) << seen;
-  EXPECT_EQ(Dump(db_), before);
+  if (!asked) return seen + "[never asked]";
+  if (WIFEXITED(wstatus)) *status = WEXITSTATUS(wstatus);
+  return seen;
+}
+
+using TerminalTest = EngineTest;
+TAVLO_ON_EVERY_ENGINE(TerminalTest);
+
+// Enter alone at the question cancels the whole run, also one that replaces
+// a recorded run: the novelties it deleted are there again, the command says
+// so (exit 1) and prints no summary, not even with --json.
+TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
+  MakeDemo(db_.db(), 60, 7);
+  const std::vector<std::string> run = {
+      "--db", db_.db(),  "--concept", "PRIM",     "--period",
+      "24",   "--class", "01",        "--output", db_.File("prima")};
+  struct Case {
+    std::vector<std::string> flags;
+    std::vector<std::string> env;
+    std::string said;
+  } cases[] = {
+      {{}, {}, "tavlo: cancelled: nothing was written"},
+      {{"--replace"}, {}, "tavlo: cancelled: nothing was written"},
+      {{"--replace", "--json"}, {}, "tavlo: cancelled: nothing was written"},
+      {{"--replace"}, {"LANG=es_CO.UTF-8"}, "tavlo: cancelada: no se escribió nada"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.flags) + ::testing::PrintToString(c.env));
+    if (c.flags == std::vector<std::string>{"--replace"} && c.env.empty()) {
+      // The run recorded, in a batch run, before it is replaced.
+      std::vector<std::string> batch = {"run"};
+      batch.insert(batch.end(), run.begin(), run.end());
+      ASSERT_EQ(RunTavlo(batch).exit_code, 0);
+      ASSERT_NE(Count("SELECT COUNT(*) FROM NVN"), "0");
+    }
+    const std::vector<std::string> before = Dump(db_);
+    std::vector<std::string> args = run;
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    int status = 0;
+    std::string seen = CancelAtTheQuestion(args, c.env, &status);
+    EXPECT_EQ(status, 1) << seen;
+    EXPECT_NE(seen.find(c.said + "\r\n"), std::string::npos) << seen;
+    for (const char* summary : {"novelties", "novedades", "replaced", "{"}) {
+      EXPECT_EQ(seen.find(summary), std::string::npos) << summary << " in " << seen;
+    }
+    EXPECT_EQ(Dump(db_), before);
+    EXPECT_FALSE(FileExists(db_.File("prima.syt")));
+  }
 }
 
 }  // namespace
