@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
@@ -371,7 +372,7 @@ int ImportCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st);
   if (db == nullptr) {
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return kExitUsage;
   }
   std::vector<std::string> tables = UserTables(*db, &st);
