@@ -8,6 +8,7 @@
 #include "app/import.h"
 #include "app/suggest.h"
 #include "app/tr.h"
+#include "tavlo/shown_text.h"
 
 #ifndef TAVLO_VERSION
 #error "TAVLO_VERSION must name the project version"
@@ -87,7 +88,11 @@ const std::vector<ExitMeaning>& ExitStatuses() {
 
 const char* Version() { return TAVLO_VERSION; }
 
-void Complain(const std::string& message) { std::fprintf(stderr, "tavlo: %s\n", message.c_str()); }
+// Whatever a message holds from data or files, no control character of it
+// reaches the terminal: each shows escaped (tavlo/shown_text.h).
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "tavlo: %s\n", ShownText(message, kShownWhole).c_str());
+}
 
 int UsageError(const std::string& message) {
   Complain(message);

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
@@ -159,7 +160,7 @@ int ExportCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st);
   if (db == nullptr) {
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return kExitUsage;
   }
   if (Status schema = CheckPayrollSchema(*db, shown); !schema.ok()) {

@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
@@ -19,6 +20,7 @@
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
 #include "tavlo/schema.h"
+#include "tavlo/shown_text.h"
 
 namespace tavlo::app {
 namespace {
@@ -31,14 +33,9 @@ Status Bad(std::string message) {
   return Status::Error(Status::Code::kInvalidUse, std::move(message));
 }
 
-std::string Shown(std::string_view text) {
-  std::string s;
-  s.reserve(text.size() + 2);
-  s.push_back('"');
-  s.append(text);
-  s.push_back('"');
-  return s;
-}
+// A value of a file in a message: quoted, its controls and bytes that are no
+// UTF-8 escaped, a long one cut (tavlo/shown_text.h).
+std::string Shown(std::string_view text) { return '"' + ShownText(text) + '"'; }
 
 // The value a column takes when a file gives none: its SQL fallback as a value.
 Value FallbackValue(const FieldDesc& f) {
@@ -87,9 +84,11 @@ class TableLoader {
       auto it = std::find_if(columns_.begin(), columns_.end(),
                              [&](const Column& c) { return name == c.field->column; });
       if (it == columns_.end()) {
-        return Bad(Format(Tr("%s: no column %s in table %s"), name_, name, desc_.name));
+        return Bad(Format(Tr("%s: no column %s in table %s"), name_, ShownText(name), desc_.name));
       }
-      if (it->source >= 0) return Bad(Format(Tr("%s: column %s is named twice"), name_, name));
+      if (it->source >= 0) {
+        return Bad(Format(Tr("%s: column %s is named twice"), name_, ShownText(name)));
+      }
       it->source = static_cast<int>(i);
     }
     header_size_ = header.size();
@@ -373,7 +372,7 @@ int ImportCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st);
   if (db == nullptr) {
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return kExitUsage;
   }
   std::vector<std::string> tables = UserTables(*db, &st);

@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/demo.h"
+#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/tr.h"
@@ -36,7 +37,7 @@ int InitCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st);
   if (db == nullptr) {
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return kExitUsage;
   }
   std::vector<std::string> tables = UserTables(*db, &st);

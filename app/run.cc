@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/host_messages.h"
 #include "app/json_summary.h"
 #include "app/library.h"
 #include "app/options.h"
@@ -155,7 +156,7 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
   for (const std::string& note : notes) Complain(note);
   if (std::string note = NothingPrintedNote(h); !note.empty()) Complain(note);
   for (const std::string& failure : h.run.failures) {
-    Complain(Format(Tr("not written: %s"), failure));
+    Complain(Format(Tr("not written: %s"), HostMessage(failure)));
   }
   if (o.dry_run) Complain(Tr("dry run: nothing was written"));
   return h.run.failures.empty() ? kExitOk : kExitOutputFailed;
@@ -378,7 +379,7 @@ int RunCommand(const Args& args) {
       ComplainHeld(st);
       return kExitStopped;
     }
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return kExitUsage;
   }
   std::vector<std::string> missing = MissingSchema(*db);

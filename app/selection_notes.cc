@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/run_setup.h"
 #include "app/tr.h"
+#include "tavlo/shown_text.h"
 
 namespace tavlo::app {
 namespace {
@@ -121,9 +122,8 @@ Status AllExcluded(Engine& db, const Selection& s, int64_t selected, std::string
   return Status::Ok();
 }
 
-}  // namespace
-
-Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes) {
+// The notes, as they are made.
+Status NotesOf(Engine& db, const Host& h, std::vector<std::string>* notes) {
   notes->clear();
   if (h.device.cancelled) return Status::Ok();
   Selection s;
@@ -156,6 +156,16 @@ Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes
     if (!note->empty()) notes->push_back(std::move(*note));
   }
   return Status::Ok();
+}
+
+}  // namespace
+
+Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes) {
+  Status st = NotesOf(db, h, notes);
+  // The notes name values of EMP: shown escaped wherever they go (standard
+  // error, --json's warnings).
+  for (std::string& note : *notes) note = ShownText(note, kShownWhole);
+  return st;
 }
 
 void ExplainSelection(Engine& db, const Host& h) {

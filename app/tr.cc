@@ -45,8 +45,13 @@ std::string LocaleDir() {
   const char* env = std::getenv("TAVLO_LOCALEDIR");
   if (env != nullptr && *env != '\0') return env;
   const std::string dir = ExecutableDir();
+  // The build tree's folder beside the command; in an install, beside the
+  // command may be a program of that name (/usr/bin/locale), not a folder.
   std::string beside = dir + "/locale";
-  if (access(beside.c_str(), R_OK | X_OK) == 0) return beside;
+  std::error_code ec;
+  if (std::filesystem::is_directory(beside, ec) && access(beside.c_str(), R_OK | X_OK) == 0) {
+    return beside;
+  }
   return dir + "/" TAVLO_LOCALE_DIR;
 }
 
@@ -65,6 +70,12 @@ void UseUserLanguage() {
   }
   bindtextdomain(kDomain, LocaleDir().c_str());
   bind_textdomain_codeset(kDomain, "UTF-8");
+  // The messages of the libraries (libpq's, the C library's reasons) come in
+  // the character set of LC_CTYPE: "C" turns every accent into "?". C.UTF-8
+  // gives them in UTF-8, as the command's own, and classifies each byte as
+  // "C" does, so nothing the command reads or writes changes; the numbers
+  // keep LC_NUMERIC "C".
+  std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 namespace tr_internal {

@@ -1,13 +1,16 @@
 #include "app/trace_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/tr.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
+#include "tavlo/shown_text.h"
 #include "tavlo/types.h"
 
 namespace tavlo::app {
@@ -21,15 +24,22 @@ constexpr std::string_view kWithoutSalary = "Empleado ";
 
 std::string Key(std::string_view code) { return AsciiUpper(TrimRight(code)); }
 
-// The code after the first "EMPLEADO " of `line`, any letter case; "" when
-// the line carries none.
+// The words that follow an employee's code in the lines that carry it: the
+// dates of its spell and of its pay, or the note that it has no salary. A
+// code may hold blanks ("E 01"), so it runs up to them, not to a blank.
+constexpr std::string_view kAfterCode[] = {" F_INI$ ", " SIN SALARIO DEFINIDO"};
+
+// The code after the first "EMPLEADO " of `line`, any letter case, up to the
+// words that follow it (or the end of the line); "" when the line carries
+// none.
 std::string CodeIn(std::string_view line) {
   std::string upper = AsciiUpper(line);
   size_t at = upper.find("EMPLEADO ");
   if (at == std::string::npos) return "";
-  std::string_view rest = line.substr(at + 9);
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  return Key(rest.substr(0, rest.find(' ')));
+  at += 9;
+  size_t end = upper.size();
+  for (std::string_view after : kAfterCode) end = std::min(end, upper.find(after, at));
+  return Key(line.substr(at, end - at));
 }
 
 }  // namespace
@@ -83,7 +93,7 @@ int TraceCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
   if (db == nullptr) {
-    Complain(st.message());
+    Complain(HostMessage(st.message()));
     return st.IsBusy() ? kExitStopped : kExitUsage;
   }
   std::vector<std::string> lines;
@@ -92,7 +102,10 @@ int TraceCommand(const Args& args) {
     Complain(Format(Tr("cannot read RRU: %s"), st.message()));
     return kExitUsage;
   }
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  // The lines hold values of the data: their controls show escaped.
+  for (const std::string& line : lines) {
+    std::printf("%s\n", ShownText(line, kShownWhole).c_str());
+  }
   std::fflush(stdout);
   return kExitOk;
 }

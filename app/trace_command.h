@@ -10,8 +10,11 @@
 // An employee's lines start at the first line of its trace ("SALARIO DIA
 // ACTAL " for an employee with a salary, "Empleado CODE sin salario definido"
 // for one without) and run to the next employee's; they belong to the code
-// that follows the first "EMPLEADO " of them, in any letter case. The lines
-// before the first employee's (the statement) belong to none.
+// that follows the first "EMPLEADO " of them, in any letter case, up to the
+// words after it (" F_INI$ ", " sin salario definido"): a code may hold
+// blanks. The lines before the first employee's (the statement) belong to
+// none. The lines are printed with their controls escaped
+// (tavlo/shown_text.h).
 //
 // Thread safety: plain functions; the command uses its own engine.
 // Failure contract: TraceLines() returns the engine's error; the command

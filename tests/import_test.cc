@@ -279,7 +279,7 @@ TEST(ImportFaults, EachFaultIsNamedWithWhatWasExpected) {
       {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,ÑÑÑ\n",
        "emp.csv line 2, column TIPO_NOM: \"ÑÑÑ\" is wider than its field (at most 4 bytes)"},
       {"emp.csv", "EMPLEADO,NOMBRE\nE1,Mu\xF1oz\n",
-       "emp.csv line 2, column NOMBRE: \"Mu\xF1oz\" is not UTF-8 text"},
+       "emp.csv line 2, column NOMBRE: \"Mu\\xf1oz\" is not UTF-8 text"},
       {"hsl.csv", "EMPLEADO,F_AUMENTO,SALARIO\nE1,2026-01-01,1.234.567\n",
        "hsl.csv line 2, column SALARIO: \"1.234.567\" is not a number (1234567.89)"},
       {"hsl.csv", "EMPLEADO;F_AUMENTO;SALARIO\nE1;2026-01-01;1.5\n",

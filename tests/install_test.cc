@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/testing/testing.h"
 
@@ -81,6 +82,10 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
   const std::string moved = dir.File("moved");
   fs::rename(prefix, moved);
   const std::string tavlo = "env -u TAVLO_LIBRARY '" + moved + "/bin/tavlo'";
+  // Beside the command in /usr/bin stands the C library's program "locale":
+  // the messages are still found under share/locale.
+  std::ofstream(moved + "/bin/locale") << "#!/bin/sh\n";
+  fs::permissions(moved + "/bin/locale", fs::perms::owner_all);
   EXPECT_EQ(CaptureCommand(tavlo + " --version"), "tavlo " + version + "\n");
   EXPECT_EQ(CaptureCommand("env -u TAVLO_LOCALEDIR -u LC_ALL -u LANGUAGE LANG=es_CO.UTF-8 " +
                            tavlo + " rnu 2>&1"),

@@ -136,11 +136,11 @@ TEST(PgConnectTest, AServerThatIsDownIsNamed) {
   for (const Refusal& c : cases) ExpectRefused(c, {"s3cr%2Ft", "s3cr/t"});
 }
 
-// A URL that libpq cannot read is named by libpq's reason alone: the token
-// it quotes may be a piece of the password.
+// A URL that libpq cannot read is named by its scheme and libpq's reason
+// alone: the token it quotes may be a piece of the password.
 TEST(PgConnectTest, AnUnreadableUrlIsNamedByItsReasonAlone) {
   const std::string head =
-      "tavlo: cannot connect to PostgreSQL: libpq cannot read the connection URL: ";
+      "tavlo: cannot connect to PostgreSQL: libpq cannot read the connection URL postgresql://…: ";
   Refusal cases[] = {
       {"postgresql://clerk:s3cr%zzt@/payroll", head + "invalid percent-encoded token\n"},
       {"postgresql:///payroll?user=clerk&Password=s3cr3t", head + "invalid URI query parameter\n"},

@@ -580,6 +580,57 @@ TEST_P(PreviewLayoutTest, TheDesktopViewerGetsThePdf) {
   }
 }
 
+// A surname that holds terminal controls (here the sequence that retitles
+// the window, ended by a bell) acts on nothing: the progress window and the
+// preview show it escaped, on the employee's own row.
+TEST_P(PreviewLayoutTest, ControlsInTheDataShowEscapedAndActOnNothing) {
+  if (Shell("command -v tmux >/dev/null").exit_code != 0) {
+    GTEST_SKIP() << "tmux is not installed: the preview at a terminal is not tested";
+  }
+  std::vector<std::string> first = Rows(
+      "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ' "
+      "ORDER BY APELLIDO, EMPLEADO");
+  ASSERT_FALSE(first.empty());
+  const std::string code = first[0];
+  // "AAA" keeps the employee first in the order, so on the first page.
+  Exec(*db_.Open(),
+       "UPDATE EMP SET APELLIDO = 'AAA' || char(27) || ']2;retitled' || char(7) || "
+       "'Z' WHERE EMPLEADO = '" +
+           code + "'");
+  std::string dir = db_.File("controls");
+  ASSERT_EQ(Shell("mkdir " + Quote(dir)).exit_code, 0);
+  std::string command = Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+                        " --concept PRIM --period 24 --class 01 --destination Pantalla --output " +
+                        Quote(dir + "/prima") + " --replace; echo $? > " + Quote(dir + "/rc") +
+                        "; exec sleep 600";
+  Terminal t(dir, command, 160, 30);
+  ASSERT_TRUE(t.started()) << t.start_error();
+  bool ok = false;
+  std::string screen = t.WaitForPlace({1, 1}, &ok);
+  ASSERT_TRUE(ok) << screen;
+  std::string row;
+  for (const std::string& line : ScreenLines(screen)) {
+    if (line.find(code) != std::string::npos) row = line;
+  }
+  // The whole row: the code, the surname escaped, then the date of entry
+  // and the figures, in their columns.
+  std::vector<Field> fields = Fields(row);
+  ASSERT_GE(fields.size(), 4u) << screen;
+  EXPECT_EQ(fields[0].text, code) << row;
+  EXPECT_EQ(fields[1].text.rfind("AAA\\x1b]2;retitled\\x07Z ", 0), 0u) << row;
+  EXPECT_EQ(fields[2].text.size(), 10u) << row;  // DD.MM.YYYY
+  EXPECT_EQ(fields[2].text[2], '.') << row;
+  std::string title = Shell(t.tmux() + "display -p '#{pane_title}'").out;
+  EXPECT_EQ(title.find("retitled"), std::string::npos) << title;
+  t.Keys("q");
+  screen = t.WaitForText("Imprimir? (s/n)", &ok);
+  ASSERT_TRUE(ok) << screen;
+  t.Keys("n Enter");
+  EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
+  title = Shell(t.tmux() + "display -p '#{pane_title}'").out;
+  EXPECT_EQ(title.find("retitled"), std::string::npos) << title;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewLayoutTest, ::testing::Values("sqlite"));
 
 }  // namespace

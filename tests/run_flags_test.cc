@@ -115,7 +115,9 @@ TEST_P(RunFlagsTest, JsonEscapesTextsAndCarriesTheWarnings) {
   EXPECT_NE(r.err.find("tavlo: " + JsonField(scratch_, r.out, "d['warnings'][0]") + "\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("tavlo: no active employee of type QUIN, class " + klass), std::string::npos)
+  // The tab shows escaped; the backslash stays.
+  EXPECT_NE(r.err.find("tavlo: no active employee of type QUIN, class \\\\x09\xc3\xb1"),
+            std::string::npos)
       << r.err;
 }
 

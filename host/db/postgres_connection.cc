@@ -133,10 +133,8 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
     return nullptr;
   }
   if (std::string reason = UnreadableReason(url); !reason.empty()) {
-    *status = Error(Status::Code::kCannotOpen,
-                    "cannot connect to PostgreSQL: libpq cannot read the "
-                    "connection URL: " +
-                        reason);
+    *status = Error(Status::Code::kCannotOpen, "cannot connect to PostgreSQL: libpq cannot read " +
+                                                   UnreadableShown(url) + ": " + reason);
     return nullptr;
   }
   std::string dbname(url);

@@ -152,11 +152,41 @@ TEST(PgTextTest, PasswordsLeaveUrlsAndMessages) {
     EXPECT_EQ(secrets, want) << c.url;
   }
   EXPECT_EQ(pg::CleanMessage("bad p@ss\n\tzz9 ", {"p@ss", "zz9"}), "bad *** ***");
-  EXPECT_EQ(pg::UnreadableReason("postgresql://u:ab%zz@h/pay"), "invalid percent-encoded token");
   EXPECT_EQ(pg::UnreadableReason("postgresql://u:ab@h/pay"), "");
-  EXPECT_TRUE(pg::IsConnectionString("host=/run/pg dbname=pay"));
-  for (const char* file : {"pay.db", "a=b.db", "./x/host=y"}) {
+  for (const char* file : {"pay.db", "./a=b.db", "./x/host=y", "=x", "", "nomina.db?x=1"}) {
     EXPECT_FALSE(pg::IsConnectionString(file)) << file;
+  }
+}
+
+// A URL or connection string that libpq cannot read is taken for PostgreSQL
+// all the same (never for a file), and the reason libpq gives holds nothing
+// of it, whatever it holds.
+TEST(PgTextTest, AnUnreadableUrlIsNamedWithoutAnyPieceOfIt) {
+  struct Case {
+    const char* url;
+    const char* reason;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://u:ab%zz@h/pay", "invalid percent-encoded token",
+       "the connection URL postgresql://…"},
+      {"postgresql://payroll:S3cr3tPw@[::1:54391/nomina",
+       "end of string reached when looking for matching", "the connection URL postgresql://…"},
+      {"postgres://payroll:S3cr3tPw@[::1]x/nomina", "unexpected character",
+       "the connection URL postgres://…"},
+      {"postgresql://payroll:S3cr3tPw@127.0.0.1:54391,[::1/nomina",
+       "end of string reached when looking for matching", "the connection URL postgresql://…"},
+      {"usr=payroll password=S3cr3tPw", "invalid connection option", "the connection string"},
+      {"host=x password='S3cr3tPw", "unterminated quoted string in connection info string",
+       "the connection string"},
+      // A word of libpq's reason found in the URL may be a piece of it.
+      {"postgresql://invalid:S3cr3tPw@h/x?a%zz=1", "malformed",
+       "the connection URL postgresql://…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(pg::IsConnectionString(c.url)) << c.url;
+    EXPECT_EQ(pg::UnreadableReason(c.url), c.reason) << c.url;
+    EXPECT_EQ(pg::UnreadableShown(c.url), c.shown) << c.url;
+    EXPECT_EQ(pg::RedactUrl(c.url), "(a PostgreSQL URL that libpq cannot read)") << c.url;
   }
 }
 

@@ -170,20 +170,24 @@ Options Parse(std::string_view conninfo, std::string* error) {
 
 bool IsSecret(const PQconninfoOption& o) { return std::string_view(o.dispchar) == "*"; }
 
-// libpq's reason for not reading a URL, without the texts it quotes from
-// it: a quoted token may be a piece of the password.
-std::string Unquoted(std::string_view reason) {
-  std::string out;
-  for (size_t i = 0; i < reason.size(); ++i) {
-    size_t close = reason[i] == '"' ? reason.find('"', i + 1) : std::string_view::npos;
-    if (close != std::string_view::npos && close > i + 2) {
-      i = close;
-    } else {
-      out += reason[i];
-    }
+// libpq's reason for not reading `url`, cut before the first piece of the
+// URL it quotes: a quoted piece may be the password, and the URL may be
+// quoted in any language's quotation marks («», "", <<>>, ...). Only the
+// words before the first quotation mark or colon stay, and none of them
+// when one of four letters or more is found in the URL; "" then.
+std::string Unquoted(std::string_view reason, std::string_view url) {
+  static constexpr std::string_view kStops[] = {"\"",     "'",      "<",      ":",
+                                                "\u00ab", "\u00bb", "\u201c", "\u201d",
+                                                "\u201e", "\u2018", "\u2019", "\u300c"};
+  size_t end = reason.size();
+  for (std::string_view stop : kStops) end = std::min(end, reason.find(stop));
+  std::string line = CleanMessage(reason.substr(0, end));
+  for (size_t at = 0; at < line.size();) {
+    size_t blank = std::min(line.find(' ', at), line.size());
+    if (blank - at >= 4 && url.find(line.substr(at, blank - at)) != std::string_view::npos)
+      return "";
+    at = blank + 1;
   }
-  std::string line = CleanMessage(out);
-  while (!line.empty() && (line.back() == ':' || line.back() == ' ')) line.pop_back();
   return line;
 }
 
@@ -296,7 +300,14 @@ std::string LeadingWord(std::string_view sql) {
 
 bool IsConnectionString(std::string_view db) {
   if (db.starts_with("postgresql://") || db.starts_with("postgres://")) return true;
-  return db.find('=') != std::string_view::npos && Parse(db, nullptr) != nullptr;
+  // "key=value ...": a word of letters, digits and underscores, blanks, '='.
+  size_t i = db.find_first_not_of(" \t\n\r\f\v");
+  if (i == std::string_view::npos) return false;
+  size_t word = i;
+  while (i < db.size() && (std::isalnum(static_cast<unsigned char>(db[i])) || db[i] == '_')) ++i;
+  if (i == word) return false;
+  while (i < db.size() && std::isspace(static_cast<unsigned char>(db[i]))) ++i;
+  return i < db.size() && db[i] == '=';
 }
 
 std::string RedactUrl(std::string_view url) {
@@ -349,7 +360,16 @@ std::string RedactUrl(std::string_view url) {
 
 std::string UnreadableReason(std::string_view url) {
   std::string reason;
-  return Parse(url, &reason) == nullptr ? Unquoted(reason) : "";
+  if (Parse(url, &reason) != nullptr) return "";
+  std::string shown = Unquoted(reason, url);
+  return shown.empty() ? "malformed" : shown;
+}
+
+std::string UnreadableShown(std::string_view url) {
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+    return "the connection URL " + std::string(url.substr(0, url.find("//") + 2)) + "\u2026";
+  }
+  return "the connection string";
 }
 
 std::vector<std::string> PasswordsOf(std::string_view url) {

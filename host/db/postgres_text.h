@@ -43,20 +43,29 @@ std::string LeadingWord(std::string_view sql);
 // server writes for a number is read without strtod's slower path.
 double ReadReal(const char* text, size_t size);
 
-// Whether libpq takes `db` for a PostgreSQL connection: a postgresql:// or
-// postgres:// URL, or a "key=value ..." connection string it can read.
+// Whether `db` is meant for PostgreSQL: a postgresql:// or postgres:// URL,
+// or a "key=value ..." connection string (its first word followed by '='),
+// whether or not libpq can read it. A text that libpq cannot read is refused
+// then, never taken for an SQLite file's name; a file whose name starts so
+// is named with its folder ("./a=b.db").
 bool IsConnectionString(std::string_view db);
 
 // `url` (a URL or a "key=value ..." string) as written when libpq reads no
 // secret option (password, sslpassword) in it; otherwise as libpq reads it,
 // rebuilt as a URL without the secrets, in whatever way they were spelled:
 // user info, a query parameter, a percent-encoded key or value. User, host,
-// port and database come first, then the other options in libpq's order. A text libpq cannot read shows as a note that says so.
+// port and database come first, then the other options in libpq's order. A
+// text libpq cannot read shows as a note that says so, and nothing of it.
 std::string RedactUrl(std::string_view url);
 
-// Why libpq cannot read `url`, without the pieces of it that libpq quotes;
-// empty when it can.
+// Why libpq cannot read `url`, in libpq's words up to the first piece of
+// the URL they quote (in any language), and nothing of the URL itself
+// ("malformed" when no word is left); empty when libpq can read it.
 std::string UnreadableReason(std::string_view url);
+
+// How a message names a `url` that libpq cannot read: "the connection URL
+// postgresql://…" (its scheme alone), or "the connection string".
+std::string UnreadableShown(std::string_view url);
 
 // `text` on one line: its runs of blanks and line breaks become one blank,
 // ends trimmed; every secret of `secrets` in it becomes "***".

@@ -21,6 +21,7 @@
 #include "host/print/preview_tty.h"
 #include "host/print/wmf_reader.h"
 #include "tavlo/interrupt.h"
+#include "tavlo/shown_text.h"
 
 extern char** environ;
 
@@ -47,7 +48,8 @@ PreviewPage LayOut(const PageList* pages, size_t i, int zoom) {
   std::string path(pages->Get(i).FILENAME.Trimmed());
   std::optional<WmfPicture> pic = ReadWmf(path);
   if (!pic) {
-    page.lines.push_back("(la imagen de la pagina no se puede leer: " + path + ")");
+    page.lines.push_back(
+        "(la imagen de la pagina no se puede leer: " + ShownText(path, kShownWhole) + ")");
     page.width = CellsOf(page.lines[0]);
     return page;
   }
@@ -304,7 +306,7 @@ class PrintPreview::Pager {
       }
     }
     match_.on = false;
-    message_ = "no se encuentra: " + pattern_;
+    message_ = "no se encuentra: " + ShownText(pattern_);
   }
 
   void BringIntoView() {
@@ -459,7 +461,8 @@ bool PrintPreview::ShowOnDesktop() {
   std::string pdf = report_->folder() + "/paginas.pdf";
   Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight(), 1);
   if (!made.ok()) {
-    Write("El PDF de las paginas no se pudo hacer (" + made.message() + ")" + here);
+    Write("El PDF de las paginas no se pudo hacer (" + ShownText(made.message(), kShownWhole) +
+          ")" + here);
     return false;
   }
   posix_spawn_file_actions_t io;
@@ -478,10 +481,10 @@ bool PrintPreview::ShowOnDesktop() {
     }
   }
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Write("xdg-open no pudo abrir " + pdf + here);
+    Write("xdg-open no pudo abrir " + ShownText(pdf, kShownWhole) + here);
     return false;
   }
-  Write("Las paginas estan en el visor del escritorio: " + pdf + "\n");
+  Write("Las paginas estan en el visor del escritorio: " + ShownText(pdf, kShownWhole) + "\n");
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "tavlo/shown_text.h"
+
 namespace tavlo {
 namespace {
 
@@ -50,7 +52,9 @@ std::string CellSlice(const std::string& s, int from, int count) {
 PreviewPage LayOutPage(const WmfPicture& picture, double per_column, double per_row) {
   std::map<int, std::vector<Placed>> rows;
   for (const WmfText& t : picture.texts) {
-    Placed p{0, Cells(t.text)};
+    // A control character of the text would act on the terminal: it shows
+    // escaped, and takes the cells of its escape.
+    Placed p{0, Cells(ShownText(t.text, kShownWhole))};
     int len = static_cast<int>(p.cells.size());
     int at = static_cast<int>(std::floor((t.x - picture.left) / per_column));
     if (t.align == WmfAlign::kRight) at -= len;

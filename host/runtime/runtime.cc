@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tavlo/host.h"
+#include "tavlo/shown_text.h"
 
 namespace tavlo {
 namespace {
@@ -42,9 +44,15 @@ void WriteErr(std::string_view text) {
 
 void ShowLine(std::string_view text) {
   if (ProgressWindow* drawn = Drawn(); drawn != nullptr) drawn->Release();
-  std::string line(text);
-  line += '\n';
-  WriteErr(line);
+  // The text may hold values of the data: its line breaks stay, its other
+  // controls show escaped.
+  std::string lines;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    lines += ShownText(text.substr(at, end - at), kShownWhole) + '\n';
+    at = end + 1;
+  }
+  WriteErr(lines);
 }
 
 // Back to the start of the first of `lines` lines, the cursor being on the last.
@@ -212,7 +220,12 @@ void ProgressWindow::Draw(bool force) {
     return;
   }
   const size_t width = static_cast<size_t>(columns_ - 1);
-  const auto fit = [width](std::string_view s) { return s.substr(0, Utf8CutLength(s, width)); };
+  // The texts hold values of the data (the employee's name): their controls
+  // show escaped, so that they cannot act on the terminal.
+  const auto fit = [width](std::string_view text) {
+    std::string s = ShownText(text, kShownWhole);
+    return s.substr(0, Utf8CutLength(s, width));
+  };
   const int filled = percent * kBarCells / 100;
   std::string bar(1, '[');
   bar.append(filled, '#').append(kBarCells - filled, '-').append("] ").append(progress_text_);
