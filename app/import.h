@@ -30,14 +30,18 @@ struct LoadedFile {
   std::string name;   // the file's name, without its folder
   std::string table;  // upper case
   int64_t rows = 0;
+  int64_t replaced = -1;  // the rows deleted first (--replace); -1 when none were
 };
 
 // What the help says of `tavlo import` and of its options.
 extern const char kImportDescription[];
 std::vector<OptionHelp> ImportOptionHelp();
 
-// Loads every file of `paths` into `db`, in order.
-Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
+// Loads every file of `paths` into `db`, in order; with `replace` the rows a
+// file's table holds are deleted before its rows go in. A table given twice
+// is refused before anything is loaded, and a second row of VSY, the company
+// (one row), when it comes.
+Status ImportFiles(Engine& db, const std::vector<std::string>& paths, bool replace,
                    std::vector<LoadedFile>* loaded);
 
 }  // namespace tavlo::app
