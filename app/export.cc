@@ -203,7 +203,7 @@ class StagedFiles {
   Status Publish() {
     for (size_t i = 0; i < temporary_.size(); ++i) {
       if (std::rename(temporary_[i].c_str(), final_[i].c_str()) != 0) {
-        return Status::Error(Status::Code::kIOError, Format(Tr("cannot put in place %s: %s"),
+        return Status::Error(Status::Code::kIOError, Format(Tr("cannot put %s in place: %s"),
                                                             final_[i], std::strerror(errno)));
       }
       temporary_[i].clear();
@@ -248,7 +248,9 @@ const char kExportDescription[] =
     N_("Writes every payroll table into the folder DIR (made when missing) as a CSV file that "
        "import reads back: emp.csv, hsl.csv, ..., comma-separated, a header line, rows sorted, "
        "dates YYYY-MM-DD, numbers in full, texts quoted when they are empty or hold a comma, a "
-       "semicolon, a quote or a line break.");
+       "semicolon, a quote or a line break. A value unfit for its column (a text in a number "
+       "column) is refused and its row named. The files are written under temporary names and "
+       "put in place only when all are whole; a symbolic link at a file's name is refused.");
 
 std::vector<OptionHelp> ExportOptionHelp() {
   return {{"--db", "DB", Tr("The database to write out: an SQLite file or a postgresql:// URL."),

@@ -420,7 +420,9 @@ const char kImportDescription[] =
        "in any order and letter case; a column left out, or an unquoted empty field, takes the "
        "column's default, a quoted empty field is an empty text. Separated by commas, or by "
        "semicolons with decimal commas (1.234.567,89); dates YYYY-MM-DD or DD/MM/YYYY. A new or "
-       "empty database gets the payroll tables first.");
+       "empty database gets the payroll tables first. Refused: a table given twice, a second row "
+       "of VSY, a text with a NUL byte, a date variable of CVR that is not YYYY-MM-DD. With "
+       "--replace the rows of each table a file names are replaced by the file's.");
 
 std::vector<OptionHelp> ImportOptionHelp() {
   return {

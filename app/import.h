@@ -5,7 +5,10 @@
 // quoted empty field is an empty text. Every value is checked against its
 // field (records.h) before it is sent: texts fit their width in bytes and are
 // UTF-8, numbers and dates are numbers and dates (csv::ParseNumber,
-// csv::ParseDate). Rows go in with prepared inserts of many rows each.
+// csv::ParseDate); a text holds no NUL byte, and a date variable of CVR
+// (F_IniSem, F_FinalSem, F_IniAcu, F_InicialPr, F_FinalPr) is YYYY-MM-DD or
+// a day number, as the run reads it (F_FinalPr may be empty). Rows go in
+// with prepared inserts of many rows each.
 //
 // Thread safety: uses only the engine given, on the calling thread.
 // Failure contract: the first fault stops the load and is returned, named by
