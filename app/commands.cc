@@ -67,7 +67,7 @@ const std::vector<ExitMeaning>& ExitStatuses() {
       {kExitUsage,
        N_("bad command line, a database that cannot be opened, a table or column missing, an "
           "unknown concept, period or payroll type; import: a file or a value refused (nothing was "
-          "loaded)")},
+          "loaded); export: a value unfit for its column (no file written)")},
       {kExitRefused, N_("refused: the run's novelties exist already (see --replace)")},
       {kExitOutputFailed,
        N_("the run finished and was committed, but an output (text file, page image, index, "

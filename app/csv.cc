@@ -57,7 +57,9 @@ void Reader::DetectSeparator() {
     char c = pos_[i];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n') break;
+    // The header ends at its line end, LF, CRLF or a lone CR: a file whose
+    // lines end in CR alone must not be held whole while it is looked for.
+    if (c == '\n' || c == '\r') break;
     if (c == ',') ++commas;
     if (c == ';') ++semicolons;
   }
@@ -105,7 +107,7 @@ bool Reader::Next(Record* record) {
           if (Peek() != '"') break;
           Get();
         }
-        if (c == '\n') ++line_;
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++line_;
         field.text.push_back(static_cast<char>(c));
       }
       c = Get();
@@ -147,12 +149,14 @@ bool ParseNumber(std::string_view text, char separator, double* out) {
   if (separator == ';') {
     size_t comma = text.find(',');
     std::string_view whole = text.substr(0, comma);
+    // Points group thousands only as 1.234.567: a first group of one to
+    // three digits, then groups of exactly three.
     size_t digits = 0;  // digits since the last point
     bool point = false;
     for (size_t i = 0; i < whole.size(); ++i) {
       char c = whole[i];
       if (c == '.') {
-        if (digits == 0 || (point && digits != 3)) return false;
+        if (digits == 0 || (point ? digits != 3 : digits > 3)) return false;
         point = true;
         digits = 0;
         continue;

@@ -5,8 +5,8 @@
 // that an unquoted empty field (no value) differs from a quoted one (an empty
 // text). The separator is a comma or a semicolon, told by the header line. A
 // quoted field may hold separators, doubled quotes and line breaks; records end
-// at LF or CRLF; a byte-order mark at the start of the file is skipped, and so
-// are empty lines.
+// at LF, CRLF or a lone CR (old Mac files); a byte-order mark at the start of the file is skipped,
+// and so are empty lines.
 //
 // Thread safety: a reader belongs to one thread; the functions are pure.
 // Failure contract: Next() returns false at the end of the file or on an

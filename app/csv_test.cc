@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ TEST(CsvReader, ReadsTheCasesOfRfc4180AndSpreadsheets) {
        {1, 2, 4},
        ""},
       {"CRLF", "A,B\r\n1,2\r\n3,4\r\n", {{"A", "B"}, {"1", "2"}, {"3", "4"}}, {1, 2, 3}, ""},
+      {"lone CR", "A,B\r1,2\r3,4\r", {{"A", "B"}, {"1", "2"}, {"3", "4"}}, {1, 2, 3}, ""},
+      // The header alone tells the separator, whatever the rows after it hold.
+      {"lone CR, semicolons in the rows",
+       "A,B\r\"x;y;z\",2\r\"a\rb\",4\r5,6",
+       {{"A", "B"}, {"[x;y;z]", "2"}, {"[a\rb]", "4"}, {"5", "6"}},
+       {1, 2, 3, 5},
+       ""},
       {"CRLF inside quotes kept", "A\r\n\"a\r\nb\"\r\n", {{"A"}, {"[a\r\nb]"}}, {1, 2}, ""},
       {"byte-order mark",
        "\xEF\xBB\xBF"
@@ -103,6 +111,36 @@ TEST(CsvReader, ReadsAFileAcrossItsBufferBoundaries) {
   std::fclose(f);
 }
 
+TEST(CsvReader, ReadsAFileOfLoneCrLineEndsAsOneOfLf) {
+  // Many buffers of records: the reader walks them as it walks LF lines.
+  std::string lf = "EMPLEADO;SALARIO\n";
+  for (int i = 0; i < 100000; ++i) lf += "E" + std::to_string(i) + ";1.234,5\n";
+  std::string cr = lf;
+  std::replace(cr.begin(), cr.end(), '\n', '\r');
+  auto read = [](const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    Reader reader(f);
+    std::vector<std::vector<std::string>> records;
+    Record r;
+    int last_line = 0;
+    while (reader.Next(&r)) {
+      records.push_back(Show(r));
+      last_line = reader.line();
+    }
+    EXPECT_TRUE(reader.status().ok()) << reader.status().message();
+    EXPECT_EQ(reader.separator(), ';');
+    EXPECT_EQ(last_line, 100001);
+    std::fclose(f);
+    return records;
+  };
+  std::vector<std::vector<std::string>> from_lf = read(lf);
+  ASSERT_EQ(from_lf.size(), 100001u);
+  EXPECT_EQ(read(cr), from_lf);
+}
+
 TEST(CsvWriter, QuotesWhatTheReaderWouldMisreadAndReadsBackTheSame) {
   const std::string texts[] = {"plain", "", "a,b", "a;b", "say \"hi\"", "two\nlines", "cr\r", " "};
   std::string line;
@@ -145,6 +183,12 @@ TEST(CsvValues, NumbersOfEachSeparator) {
       {"0,6667", ';', true, 0.6667},
       {"1.5", ';', false, 0},
       {"1.23.456", ';', false, 0},
+      {"123.456", ';', true, 123456},
+      {"-12.345.678,5", ';', true, -12345678.5},
+      {"2400000.500", ';', false, 0},
+      {"1234.567", ';', false, 0},
+      {"1234.567,89", ';', false, 0},
+      {"1.2345.678", ';', false, 0},
       {".123", ';', false, 0},
       {"1,", ';', false, 0},
       {"1,2,3", ';', false, 0},

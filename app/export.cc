@@ -1,11 +1,16 @@
 #include "app/export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "app/commands.h"
@@ -15,7 +20,9 @@
 #include "app/schema_check.h"
 #include "app/suggest.h"
 #include "app/tr.h"
+#include "host/db/cells.h"
 #include "tavlo/ascii.h"
+#include "tavlo/calendar.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
 
@@ -30,9 +37,52 @@ std::string LowerName(std::string_view name) {
   return s;
 }
 
-Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, ExportedTable* out) {
-  out->table = desc.name;
-  out->path = (std::filesystem::path(dir) / (LowerName(desc.name) + ".csv")).string();
+Status WriteFault(const std::string& path, int error) {
+  return Status::Error(Status::Code::kIOError,
+                       Format(Tr("cannot write %s: %s"), path, std::strerror(error)));
+}
+
+// A value that import would not read back as the database holds it, or
+// that the run refuses: named by the table, the row (its place in the file
+// and its key) and the column.
+Status UnfitCell(const TableDesc& desc, const ResultSet& rows, int64_t row, const FieldDesc& f,
+                 std::string_view value, const char* why) {
+  constexpr size_t kShown = 40;
+  std::string key;
+  for (size_t i = 0; i < desc.field_count; ++i) {
+    if (!desc.fields[i].key) continue;
+    int c = static_cast<int>(i);
+    std::string_view v = rows.IsNull(c) ? std::string_view() : rows.TextView(c);
+    key += (key.empty() ? "" : ", ") + std::string(desc.fields[i].column) + " '" +
+           QuotedText(TrimRight(v), kShown) + "'";
+  }
+  std::string message =
+      key.empty() ? Format(Tr("cannot export %s row %s: %s is '%s', %s"), desc.name,
+                           std::to_string(row), f.column, QuotedText(value, kShown), why)
+                  : Format(Tr("cannot export %s row %s (%s): %s is '%s', %s"), desc.name,
+                           std::to_string(row), key, f.column, QuotedText(value, kShown), why);
+  return Status::Error(Status::Code::kData, message);
+}
+
+const char* UnfitWhy(Unfit why) {
+  switch (why) {
+    case Unfit::kNotNumber:
+      return Tr("not a number");
+    case Unfit::kNotFinite:
+      return Tr("not a finite number");
+    case Unfit::kNotWhole:
+      return Tr("not a whole number");
+    case Unfit::kNul:
+      return Tr("a text with a NUL byte");
+    case Unfit::kFits:
+      break;
+  }
+  return "";
+}
+
+// Writes the rows of `desc` as CSV into `file` (the staged file of `path`).
+Status WriteTable(Engine& db, const TableDesc& desc, std::FILE* file, const std::string& path,
+                  int64_t* count) {
   std::string sql = "SELECT ";
   std::string text;
   for (size_t i = 0; i < desc.field_count; ++i) {
@@ -50,41 +100,66 @@ Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, Ex
     return Status::Error(st.code(), Format(Tr("cannot read %s: %s"), desc.name, st.message()),
                          st.number());
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(out->path.c_str(), "wb"),
-                                                       std::fclose);
-  auto write_fault = [&]() {
-    return Status::Error(Status::Code::kIOError,
-                         Format(Tr("cannot write %s: %s"), out->path, std::strerror(errno)));
-  };
-  if (file == nullptr) return write_fault();
   constexpr size_t kFlushAt = 1 << 16;
   while (rows->Next()) {
+    const int64_t row = *count + 1;
     for (size_t i = 0; i < desc.field_count; ++i) {
       if (i > 0) text.push_back(',');
       const FieldDesc& f = desc.fields[i];
       int c = static_cast<int>(i);
-      if (rows->IsNull(c)) continue;  // a missing date: an unquoted empty field
+      const Value::Kind stored = rows->StoredKind(c);
+      if (stored == Value::Kind::kNull) continue;  // a missing date: an unquoted empty field
       switch (f.kind) {
         case FieldKind::kText:
-        case FieldKind::kFixed:
-          csv::AppendField(&text, rows->TextView(c));
+        case FieldKind::kFixed: {
+          std::string_view v = rows->TextView(c);
+          if (Unfit u = TextFits(v); u != Unfit::kFits) {
+            return UnfitCell(desc, *rows, row, f, v, UnfitWhy(u));
+          }
+          csv::AppendField(&text, v);
           break;
-        case FieldKind::kReal:
-          text += PlainNumber(rows->Real(c));
+        }
+        case FieldKind::kReal: {
+          double v = 0;
+          if (Unfit u = RealCell(*rows, c, stored, &v); u != Unfit::kFits) {
+            return UnfitCell(desc, *rows, row, f, ShownCell(*rows, c, stored), UnfitWhy(u));
+          }
+          text += PlainNumber(v);
           break;
+        }
         case FieldKind::kLong:
-        case FieldKind::kInt64:
-          text += std::to_string(rows->Integer(c));
+        case FieldKind::kInt64: {
+          int64_t v = 0;
+          const bool narrow = f.kind == FieldKind::kLong;
+          Unfit u = WholeCell(
+              *rows, c, stored,
+              narrow ? std::numeric_limits<Long>::min() : std::numeric_limits<int64_t>::min(),
+              narrow ? std::numeric_limits<Long>::max() : std::numeric_limits<int64_t>::max(), &v);
+          if (u != Unfit::kFits) {
+            return UnfitCell(desc, *rows, row, f, ShownCell(*rows, c, stored), UnfitWhy(u));
+          }
+          text += std::to_string(v);
           break;
-        case FieldKind::kDate:
-          text += rows->TextView(c);
+        }
+        case FieldKind::kDate: {
+          // A date, perhaps with a time of day after it that the run leaves
+          // aside; an empty text is no date, as NULL is.
+          std::string_view v = rows->TextView(c);
+          if (v.size() > 10 && (v[10] == ' ' || v[10] == 'T')) v = v.substr(0, 10);
+          if (!v.empty() && !ParseIsoDate(v)) {
+            return UnfitCell(desc, *rows, row, f, rows->TextView(c), Tr("not a date YYYY-MM-DD"));
+          }
+          text += v;
           break;
+        }
       }
     }
     text.push_back('\n');
-    ++out->rows;
+    ++*count;
     if (text.size() >= kFlushAt) {
-      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return write_fault();
+      if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        return WriteFault(path, errno);
+      }
       text.clear();
     }
   }
@@ -93,8 +168,78 @@ Status ExportTable(Engine& db, const TableDesc& desc, const std::string& dir, Ex
     return Status::Error(rs.code(), Format(Tr("cannot read %s: %s"), desc.name, rs.message()),
                          rs.number());
   }
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return write_fault();
-  if (std::fclose(file.release()) != 0) return write_fault();
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) return WriteFault(path, errno);
+  return Status::Ok();
+}
+
+// The files of an export, each written under a temporary name beside its
+// own and put in place only when every one is whole; those not put in place
+// go with the object.
+class StagedFiles {
+ public:
+  ~StagedFiles() {
+    for (const std::string& t : temporary_) {
+      if (!t.empty()) unlink(t.c_str());
+    }
+  }
+
+  // A new temporary file for `path`, opened for writing; null on failure,
+  // with errno set.
+  std::FILE* Stage(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    // mkstemp creates the file anew (O_EXCL): it never opens another's file,
+    // nor follows a symbolic link.
+    int fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    fchmod(fd, 0644 & ~CurrentUmask());
+    temporary_.push_back(name);
+    final_.push_back(path);
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+    return f;
+  }
+
+  // Puts every staged file in place.
+  Status Publish() {
+    for (size_t i = 0; i < temporary_.size(); ++i) {
+      if (std::rename(temporary_[i].c_str(), final_[i].c_str()) != 0) {
+        return Status::Error(Status::Code::kIOError, Format(Tr("cannot put %s in place: %s"),
+                                                            final_[i], std::strerror(errno)));
+      }
+      temporary_[i].clear();
+    }
+    return Status::Ok();
+  }
+
+ private:
+  static mode_t CurrentUmask() {
+    mode_t m = umask(0);
+    umask(m);
+    return m;
+  }
+
+  std::vector<std::string> temporary_, final_;
+};
+
+// Another process held the database longer than the engine waits.
+void ComplainHeld(const Status& st) {
+  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
+                     "when it is done"),
+                  st.message()));
+}
+
+// Writes one table's file into `staged`, whole and flushed to the disk.
+Status ExportTable(Engine& db, const TableDesc& desc, const std::string& path, StagedFiles& staged,
+                   ExportedTable* out) {
+  out->table = desc.name;
+  out->path = path;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(staged.Stage(path), std::fclose);
+  if (file == nullptr) return WriteFault(path, errno);
+  if (Status st = WriteTable(db, desc, file.get(), path, &out->rows); !st.ok()) return st;
+  if (std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0)
+    return WriteFault(path, errno);
+  if (std::fclose(file.release()) != 0) return WriteFault(path, errno);
   return Status::Ok();
 }
 
@@ -104,7 +249,9 @@ const char kExportDescription[] =
     N_("Writes every payroll table into the folder DIR (made when missing) as a CSV file that "
        "import reads back: emp.csv, hsl.csv, ..., comma-separated, a header line, rows sorted, "
        "dates YYYY-MM-DD, numbers in full, texts quoted when they are empty or hold a comma, a "
-       "semicolon, a quote or a line break.");
+       "semicolon, a quote or a line break. A value unfit for its column (a text in a number "
+       "column) is refused and its row named. The files are written under temporary names and "
+       "put in place only when all are whole; a symbolic link at a file's name is refused.");
 
 std::vector<OptionHelp> ExportOptionHelp() {
   return {{"--db", "DB", Tr("The database to write out: an SQLite file or a postgresql:// URL."),
@@ -128,11 +275,27 @@ Status ExportTables(Engine& db, const std::string& dir, std::vector<ExportedTabl
   }
   size_t count = 0;
   const TableDesc* const* all = AllTables(&count);
+  std::vector<std::string> paths;
+  for (size_t t = 0; t < count; ++t) {
+    std::string path = (std::filesystem::path(dir) / (LowerName(all[t]->name) + ".csv")).string();
+    // The rename would replace a link, not write through it; a link there
+    // is another's doing, and is left as it is.
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      return Status::Error(Status::Code::kIOError,
+                           Format(Tr("cannot write %s: it is a symbolic link"), path));
+    }
+    paths.push_back(std::move(path));
+  }
+  StagedFiles staged;
+  std::vector<ExportedTable> tables;
   for (size_t t = 0; t < count; ++t) {
     ExportedTable table;
-    if (Status st = ExportTable(db, *all[t], dir, &table); !st.ok()) return st;
-    written->push_back(std::move(table));
+    if (Status st = ExportTable(db, *all[t], paths[t], staged, &table); !st.ok()) return st;
+    tables.push_back(std::move(table));
   }
+  if (Status st = staged.Publish(); !st.ok()) return st;
+  *written = std::move(tables);
   return Status::Ok();
 }
 
@@ -160,6 +323,10 @@ int ExportCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st);
   if (db == nullptr) {
+    if (st.IsBusy()) {
+      ComplainHeld(st);
+      return kExitStopped;
+    }
     Complain(HostMessage(st.message()));
     return kExitUsage;
   }
@@ -173,8 +340,14 @@ int ExportCommand(const Args& args) {
   if (st.ok()) st = ExportTables(*db, dir, &written);
   db->Rollback();
   if (!st.ok()) {
+    if (st.IsBusy()) {
+      ComplainHeld(st);
+      return kExitStopped;
+    }
     Complain(st.message());
-    return kExitStopped;
+    // A value unfit for its column is the database's content; anything else
+    // stopped the export.
+    return st.IsData() ? kExitUsage : kExitStopped;
   }
   int64_t total = 0;
   for (const ExportedTable& t : written) {

@@ -6,9 +6,16 @@
 // exponent; a text is quoted when it is empty or holds a comma, a semicolon,
 // a quote or a line break.
 //
+// Every cell is checked as the run reads it: a number column holds a number,
+// a whole-number column a whole number, a date column a date, a text no NUL
+// byte. Each file is written under a temporary name beside its own
+// (".emp.csv.XXXXXX") and renamed into place only when every file is whole;
+// a symbolic link at a file's name is refused before anything is written.
+//
 // Thread safety: uses only the engine given, on the calling thread.
-// Failure contract: the first read or write that fails stops the export and
-// is returned, naming the table or the file; files written before it stay.
+// Failure contract: the first read, value or write that fails stops the
+// export and is returned, naming the table and row (a data Status) or the
+// file (an I/O Status); no file is put in place and the temporary ones go.
 #ifndef TAVLO_APP_EXPORT_H_
 #define TAVLO_APP_EXPORT_H_
 

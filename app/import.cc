@@ -17,6 +17,7 @@
 #include "app/suggest.h"
 #include "app/tr.h"
 #include "tavlo/ascii.h"
+#include "tavlo/calendar.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
 #include "tavlo/schema.h"
@@ -52,6 +53,38 @@ Value FallbackValue(const FieldDesc& f) {
   return Value::RealNumber(v);
 }
 
+// The concept variables that the run reads as dates: a value is a date
+// YYYY-MM-DD (trailing blanks aside) or a day number, as the run reads it;
+// F_FinalPr may be empty (no projection).
+Status CheckDateVariable(std::string_view variable, std::string_view value) {
+  static constexpr const char* kDates[] = {"F_IniSem", "F_FinalSem", "F_IniAcu", "F_InicialPr",
+                                           "F_FinalPr"};
+  std::string upper = AsciiUpper(TrimRight(variable));
+  const char* name = nullptr;
+  for (const char* d : kDates) {
+    if (upper == AsciiUpper(d)) name = d;
+  }
+  if (name == nullptr) return Status::Ok();
+  std::string_view v = TrimRight(value);
+  if (ParseIsoDate(v)) return Status::Ok();
+  if (v.empty() && std::string_view(name) == "F_FinalPr") return Status::Ok();
+  std::string_view digits = v;
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  int64_t day = 0;
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), day);
+  if (!digits.empty() && ec == std::errc() && p == digits.data() + digits.size() &&
+      digits.front() != '-' && day >= 1 && day <= DayNumber(9999, 12, 31)) {
+    return Status::Ok();  // a day number
+  }
+  std::string iso;
+  if (csv::ParseDate(v, &iso)) {
+    return Bad(Format(Tr("%s of %s is no date the run reads; write it YYYY-MM-DD (%s)"),
+                      Shown(value), name, iso));
+  }
+  return Bad(
+      Format(Tr("%s of %s is no date the run reads; write it YYYY-MM-DD"), Shown(value), name));
+}
+
 struct Column {
   const FieldDesc* field;
   int source = -1;  // its place in the header; -1 when the header leaves it out
@@ -64,6 +97,9 @@ class TableLoader {
  public:
   TableLoader(Engine& db, std::string name, const TableDesc& desc, char separator)
       : db_(db), name_(std::move(name)), desc_(desc), separator_(separator) {}
+
+  // A one-row table that holds `held` rows already takes no row past its one.
+  void HoldsOneRow(int64_t held) { held_ = held; }
 
   // Maps the header's names to the table's columns.
   Status SetHeader(const csv::Record& header) {
@@ -104,6 +140,11 @@ class TableLoader {
       used.push_back(std::move(c));
     }
     columns_ = std::move(used);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      std::string_view column = columns_[i].field->column;
+      if (column == "VARIABLE") variable_ = static_cast<int>(i);
+      if (column == "VALOR") value_ = static_cast<int>(i);
+    }
     rows_per_insert_ =
         std::max<size_t>(1, std::min(kMaxRowsPerInsert, kMaxParams / columns_.size()));
     return Status::Ok();
@@ -117,6 +158,14 @@ class TableLoader {
                         name_, std::to_string(line), std::to_string(record.size()),
                         std::to_string(header_size_)));
     }
+    if (held_ >= 0 && held_ + rows_ >= 1) {
+      return Bad(Format(held_ > 0 ? Tr("%s line %s: table %s holds one row, and the database has "
+                                       "it already (--replace replaces it)")
+                                  : Tr("%s line %s: table %s holds one row; the file gives a "
+                                       "second one"),
+                        name_, std::to_string(line), desc_.name));
+    }
+    size_t first = params_.size();
     for (const Column& c : columns_) {
       Value v;
       if (Status st = Convert(c, record, &v); !st.ok()) {
@@ -124,6 +173,13 @@ class TableLoader {
                           c.field->column, st.message()));
       }
       params_.push_back(std::move(v));
+    }
+    if (std::string_view(desc_.name) == "CVR" && variable_ >= 0 && value_ >= 0) {
+      if (Status st = CheckDateVariable(params_[first + variable_].s, params_[first + value_].s);
+          !st.ok()) {
+        return Bad(Format(Tr("%s line %s, column %s: %s"), name_, std::to_string(line), "VALOR",
+                          st.message()));
+      }
     }
     lines_.push_back(line);
     ++rows_;
@@ -203,6 +259,10 @@ class TableLoader {
     switch (f.kind) {
       case FieldKind::kText:
       case FieldKind::kFixed: {
+        if (size_t nul = in.text.find('\0'); nul != in.text.npos) {
+          return Bad(Format(Tr("the text holds a NUL byte (byte %s); a text cannot hold one"),
+                            std::to_string(nul + 1)));
+        }
         if (!csv::IsUtf8(in.text)) return Bad(Format(Tr("%s is not UTF-8 text"), Shown(in.text)));
         size_t width = TextWidth(f);
         if (in.text.size() > width) {
@@ -248,6 +308,8 @@ class TableLoader {
   std::string name_;
   const TableDesc& desc_;
   char separator_;
+  int64_t held_ = -1;               // the rows a one-row table holds; -1 for another table
+  int variable_ = -1, value_ = -1;  // CVR's VARIABLE and VALOR among columns_
   std::vector<Column> columns_;
   size_t header_size_ = 0;
   size_t rows_per_insert_ = 1;
@@ -278,11 +340,22 @@ Status TableOfFile(const std::string& name, const TableDesc** desc) {
   return Bad(Format(Tr("%s: no table %s (the tables are %s)"), name, table, names));
 }
 
-Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
+// The rows of `table` into *n.
+Status CountRows(Engine& db, const char* table, int64_t* n) {
+  std::unique_ptr<ResultSet> rows;
+  Status st = db.Query(std::string("SELECT COUNT(*) FROM ") + table, {}, &rows);
+  if (!st.ok()) return st;
+  *n = rows->Next() ? rows->Integer(0) : 0;
+  return rows->status();
+}
+
+// VSY is the company: one row, the first the run reads.
+bool HoldsOneRow(const TableDesc& desc) { return std::string_view(desc.name) == "VSY"; }
+
+Status ImportFile(Engine& db, const std::string& path, const TableDesc& desc, bool replace,
+                  LoadedFile* loaded) {
   loaded->name = std::filesystem::path(path).filename().string();
-  const TableDesc* desc = nullptr;
-  if (Status st = TableOfFile(loaded->name, &desc); !st.ok()) return st;
-  loaded->table = desc->name;
+  loaded->table = desc.name;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (file == nullptr) return Bad(Format(Tr("cannot read %s: %s"), path, std::strerror(errno)));
   csv::Reader reader(file.get());
@@ -297,8 +370,19 @@ Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
     return Bad(
         Format(Tr("%s: the file is empty; its first line must name the columns"), loaded->name));
   }
-  TableLoader loader(db, loaded->name, *desc, reader.separator());
+  TableLoader loader(db, loaded->name, desc, reader.separator());
   if (Status st = loader.SetHeader(record); !st.ok()) return st;
+  if (replace) {
+    if (Status st = db.Exec(std::string("DELETE FROM ") + desc.name, {}, &loaded->replaced);
+        !st.ok()) {
+      return st;
+    }
+  }
+  if (HoldsOneRow(desc)) {
+    int64_t held = 0;
+    if (Status st = CountRows(db, desc.name, &held); !st.ok()) return st;
+    loader.HoldsOneRow(held);
+  }
   while (reader.Next(&record)) {
     if (Status st = loader.Add(record, reader.line()); !st.ok()) return st;
   }
@@ -306,7 +390,7 @@ Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
   if (Status st = loader.Flush(); !st.ok()) return st;
   loaded->rows = loader.rows();
   // Trace lines loaded with their numbers: the server's numbering goes on after them.
-  if (db.Kind() == "postgresql" && std::string_view(desc->name) == "RRU" && loader.loads("ID")) {
+  if (db.Kind() == "postgresql" && std::string_view(desc.name) == "RRU" && loader.loads("ID")) {
     std::unique_ptr<ResultSet> rows;
     Status st = db.Query(
         "SELECT setval(pg_get_serial_sequence('rru', 'id'), MAX(ID)) FROM RRU"
@@ -320,6 +404,13 @@ Status ImportFile(Engine& db, const std::string& path, LoadedFile* loaded) {
   return Status::Ok();
 }
 
+// Another process held the database longer than the engine waits.
+void ComplainHeld(const Status& st) {
+  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
+                     "when it is done"),
+                  st.message()));
+}
+
 }  // namespace
 
 const char kImportDescription[] =
@@ -328,19 +419,39 @@ const char kImportDescription[] =
        "in any order and letter case; a column left out, or an unquoted empty field, takes the "
        "column's default, a quoted empty field is an empty text. Separated by commas, or by "
        "semicolons with decimal commas (1.234.567,89); dates YYYY-MM-DD or DD/MM/YYYY. A new or "
-       "empty database gets the payroll tables first.");
+       "empty database gets the payroll tables first. Refused: a table given twice, a second row "
+       "of VSY, a text with a NUL byte, a date variable of CVR that is not YYYY-MM-DD. With "
+       "--replace the rows of each table a file names are replaced by the file's.");
 
 std::vector<OptionHelp> ImportOptionHelp() {
   return {
-      {"--db", "DB", Tr("The database to load: an SQLite file or a postgresql:// URL."), "", true}};
+      {"--db", "DB", Tr("The database to load: an SQLite file or a postgresql:// URL."), "", true},
+      {"--replace", "",
+       Tr("Replaces the rows of each table that a file names: its rows are deleted, then the "
+          "file's loaded, in the same one transaction."),
+       Tr("the files' rows are added to those the tables hold"), false},
+  };
 }
 
-Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
+Status ImportFiles(Engine& db, const std::vector<std::string>& paths, bool replace,
                    std::vector<LoadedFile>* loaded) {
   loaded->clear();
-  for (const std::string& path : paths) {
+  // Each table takes one file: a table given twice would get its rows twice.
+  std::vector<const TableDesc*> tables;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const TableDesc* desc = nullptr;
+    std::string name = std::filesystem::path(paths[i]).filename().string();
+    if (Status st = TableOfFile(name, &desc); !st.ok()) return st;
+    for (size_t k = 0; k < i; ++k) {
+      if (tables[k] != desc) continue;
+      return Bad(Format(Tr("table %s is given twice (%s, then %s); each table takes one file"),
+                        desc->name, paths[k], paths[i]));
+    }
+    tables.push_back(desc);
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
     LoadedFile file;
-    if (Status st = ImportFile(db, path, &file); !st.ok()) return st;
+    if (Status st = ImportFile(db, paths[i], *tables[i], replace, &file); !st.ok()) return st;
     loaded->push_back(std::move(file));
   }
   return Status::Ok();
@@ -348,6 +459,7 @@ Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
 
 int ImportCommand(const Args& args) {
   std::string db_name;
+  bool replace = false;
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -356,8 +468,12 @@ int ImportCommand(const Args& args) {
       db_name = args[++i];
     } else if (a.starts_with("--db=")) {
       db_name = a.substr(5);
+    } else if (a == "--replace") {
+      replace = true;
+    } else if (a.starts_with("--replace=")) {
+      return UsageError(Format(Tr("%s takes no value"), "--replace"));
     } else if (a.starts_with("--")) {
-      return UsageError(UnknownOption(a, Nearest(a, {"--db"})));
+      return UsageError(UnknownOption(a, Nearest(a, {"--db", "--replace"})));
     } else {
       paths.push_back(a);
     }
@@ -372,39 +488,76 @@ int ImportCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st);
   if (db == nullptr) {
+    if (st.IsBusy()) {
+      ComplainHeld(st);
+      return kExitStopped;
+    }
     Complain(HostMessage(st.message()));
     return kExitUsage;
   }
-  std::vector<std::string> tables = UserTables(*db, &st);
-  if (!st.ok()) {
-    Complain(Format(Tr("cannot list the tables of %s: %s"), shown, st.message()));
-    return kExitUsage;
-  }
-  if (Status schema = tables.empty() ? Status::Ok() : CheckPayrollSchema(*db, shown);
-      !schema.ok()) {
-    Complain(schema.message());
-    return kExitUsage;
-  }
 
+  // The tables are looked at inside the load's transaction, and on
+  // PostgreSQL after the import lock: imports at once follow one another, so
+  // that only the first into an empty database makes its tables and a
+  // one-row table is counted as it is.
   std::vector<LoadedFile> loaded;
+  int failed = kExitOk;  // set when the fault is told already
   st = db->Begin();
+  if (st.ok() && db->Kind() == "postgresql") {
+    st = db->Exec("SELECT pg_advisory_xact_lock(hashtextextended('tavlo import', 0))", {}, nullptr);
+  }
+  std::vector<std::string> tables;
+  if (st.ok()) {
+    tables = UserTables(*db, &st);
+    if (!st.ok() && !st.IsBusy()) {
+      Complain(Format(Tr("cannot list the tables of %s: %s"), shown, st.message()));
+      failed = kExitUsage;
+    }
+  }
+  if (st.ok() && !tables.empty()) {
+    st = CheckPayrollSchema(*db, shown);
+    if (!st.ok()) {
+      Complain(st.message());
+      failed = kExitUsage;
+    }
+  }
   // A new or empty database gets the payroll tables in the same transaction.
   if (st.ok() && tables.empty()) st = db->ExecScript(SchemaScript(db->Kind()));
-  if (st.ok()) st = ImportFiles(*db, paths, &loaded);
+  if (st.ok()) st = ImportFiles(*db, paths, replace, &loaded);
   if (st.ok()) st = db->Commit();
-  if (!st.ok()) db->Rollback();
-  db.reset();
   if (!st.ok()) {
-    if (is_file && !existed) std::filesystem::remove(db_name, ec);
+    db->Rollback();
+    // A file that this import made is removed again while it holds no table.
+    bool made = is_file && !existed;
+    if (made) {
+      Status listed;
+      made = UserTables(*db, &listed).empty() && listed.ok();
+    }
+    db.reset();
+    if (made) std::filesystem::remove(db_name, ec);
+    if (failed != kExitOk) return failed;
+    if (st.IsBusy()) {
+      ComplainHeld(st);
+      return kExitStopped;
+    }
     Complain(st.message());
     // A fault of the files or of a value is the input's; anything else stopped the load.
     bool input = st.IsInvalidUse() || st.IsConstraint() || st.IsData();
     return input ? kExitUsage : kExitStopped;
   }
+  db.reset();
   int64_t total = 0;
   for (const LoadedFile& f : loaded) {
-    std::fputs(Format(Tr("%s: %s rows from %s\n"), f.table, std::to_string(f.rows), f.name).c_str(),
-               stdout);
+    if (f.replaced >= 0) {
+      std::fputs(Format(Tr("%s: %s rows from %s, replacing %s rows\n"), f.table,
+                        std::to_string(f.rows), f.name, std::to_string(f.replaced))
+                     .c_str(),
+                 stdout);
+    } else {
+      std::fputs(
+          Format(Tr("%s: %s rows from %s\n"), f.table, std::to_string(f.rows), f.name).c_str(),
+          stdout);
+    }
     total += f.rows;
   }
   std::fputs(Format(Tr("imported %s rows from %s files into %s\n"), std::to_string(total),

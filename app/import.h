@@ -5,7 +5,10 @@
 // quoted empty field is an empty text. Every value is checked against its
 // field (records.h) before it is sent: texts fit their width in bytes and are
 // UTF-8, numbers and dates are numbers and dates (csv::ParseNumber,
-// csv::ParseDate). Rows go in with prepared inserts of many rows each.
+// csv::ParseDate); a text holds no NUL byte, and a date variable of CVR
+// (F_IniSem, F_FinalSem, F_IniAcu, F_InicialPr, F_FinalPr) is YYYY-MM-DD or
+// a day number, as the run reads it (F_FinalPr may be empty). Rows go in
+// with prepared inserts of many rows each.
 //
 // Thread safety: uses only the engine given, on the calling thread.
 // Failure contract: the first fault stops the load and is returned, named by
@@ -30,14 +33,18 @@ struct LoadedFile {
   std::string name;   // the file's name, without its folder
   std::string table;  // upper case
   int64_t rows = 0;
+  int64_t replaced = -1;  // the rows deleted first (--replace); -1 when none were
 };
 
 // What the help says of `tavlo import` and of its options.
 extern const char kImportDescription[];
 std::vector<OptionHelp> ImportOptionHelp();
 
-// Loads every file of `paths` into `db`, in order.
-Status ImportFiles(Engine& db, const std::vector<std::string>& paths,
+// Loads every file of `paths` into `db`, in order; with `replace` the rows a
+// file's table holds are deleted before its rows go in. A table given twice
+// is refused before anything is loaded, and a second row of VSY, the company
+// (one row), when it comes.
+Status ImportFiles(Engine& db, const std::vector<std::string>& paths, bool replace,
                    std::vector<LoadedFile>* loaded);
 
 }  // namespace tavlo::app

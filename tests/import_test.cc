@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e.h"
 
@@ -256,6 +259,153 @@ TEST_P(ImportTest, AnUnquotedEmptyFieldIsTheDefaultAQuotedOneAnEmptyText) {
   EXPECT_EQ(Count("SELECT CAST(FACTOR AS INTEGER) FROM FAC WHERE CODIGO = 'F1'"), "1");
 }
 
+TEST_P(ImportTest, EachTableTakesOneFileAndTheCompanyOneRow) {
+  // The same file twice would double the pay history: nothing is loaded.
+  std::vector<std::string> files = CsvFiles(kExample);
+  files.push_back(kExample + "/acu.csv");
+  CommandResult twice = Import(db_.db(), files);
+  EXPECT_EQ(twice.exit_code, 2);
+  EXPECT_EQ(twice.err, "tavlo: table ACU is given twice (" + kExample + "/acu.csv, then " +
+                           kExample + "/acu.csv); each table takes one file\n");
+  EXPECT_EQ(twice.out, "");
+  if (!IsPostgres()) {
+    EXPECT_FALSE(FileExists(db_.db()));
+  }
+  ASSERT_EQ(Import(db_.db(), CsvFiles(kExample)).exit_code, 0);
+  std::vector<std::string> before = Dump(db_);
+
+  // A second company row, from the same file again or from a file of two.
+  std::string two = db_.File("vsy.csv");
+  Write(two, "EMPRESA,COD_EXCL\nUna,EXC\nOtra,EXC\n");
+  CommandResult again = Import(db_.db(), {kExample + "/vsy.csv"});
+  EXPECT_EQ(again.exit_code, 2);
+  EXPECT_EQ(again.err,
+            "tavlo: vsy.csv line 2: table VSY holds one row, and the database has it already "
+            "(--replace replaces it)\n");
+  CommandResult r = RunTavlo({"import", "--db", db_.db(), "--replace", two});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "tavlo: vsy.csv line 3: table VSY holds one row; the file gives a second one\n");
+  EXPECT_EQ(Dump(db_), before);
+}
+
+TEST_P(ImportTest, ReplaceLoadsCorrectedFilesInTheSameTransaction) {
+  ASSERT_EQ(Import(db_.db(), CsvFiles(kExample)).exit_code, 0);
+  std::vector<std::string> before = Dump(db_);
+  // A corrected CVR: added again it is refused by its key.
+  std::string cvr = db_.File("cvr.csv"), vsy = db_.File("vsy.csv"), emp = db_.File("emp.csv");
+  std::string text = ReadFile(kExample + "/cvr.csv");
+  text.replace(text.find("Dias_Pag,,15"), 12, "Dias_Pag,,16");
+  Write(cvr, text);
+  Write(vsy, "EMPRESA,COD_EXCL\nFerretería El Tornillo S.A.S.,XXX\n");
+  CommandResult added = Import(db_.db(), {cvr});
+  EXPECT_EQ(added.exit_code, 2);
+  EXPECT_EQ(added.err.rfind("tavlo: cvr.csv line 2: ", 0), 0u) << added.err;
+
+  // A fault in any file replaces nothing.
+  Write(emp, "EMPLEADO,F_ANTIGUEDAD\nE01,31/02/2020\n");
+  CommandResult faulty = RunTavlo({"import", "--db", db_.db(), "--replace", cvr, vsy, emp});
+  EXPECT_EQ(faulty.exit_code, 2);
+  EXPECT_EQ(Dump(db_), before);
+
+  CommandResult r = RunTavlo({"import", "--db", db_.db(), "--replace", cvr, vsy});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "CVR: 18 rows from cvr.csv, replacing 18 rows\n"
+            "VSY: 1 rows from vsy.csv, replacing 1 rows\n"
+            "imported 19 rows from 2 files into " +
+                ShownDatabase(db_.db()) + "\n");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CVR"), "18");
+  EXPECT_EQ(Count("SELECT VALOR FROM CVR WHERE VARIABLE = 'Dias_Pag'"), "16");
+  EXPECT_EQ(Count("SELECT COD_EXCL FROM VSY"), "XXX");
+  // The tables no file names keep their rows.
+  EXPECT_EQ(Dump(db_, {"EMP", "HSL", "ACU"}), [&] {
+    TestDatabase fresh(GetParam());
+    EXPECT_EQ(Import(fresh.db(), CsvFiles(kExample)).exit_code, 0);
+    return Dump(fresh, {"EMP", "HSL", "ACU"});
+  }());
+  CommandResult value = RunTavlo({"import", "--db", db_.db(), "--replace=yes", cvr});
+  EXPECT_EQ(value.exit_code, 2);
+  EXPECT_EQ(value.err, "tavlo: --replace takes no value\nTry 'tavlo help' for the usage.\n");
+}
+
+// Values that either engine would keep, and the run then refuse or misread.
+TEST_P(ImportTest, ValuesTheRunCannotReadAreRefusedOnEveryEngine) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* error;  // empty: loaded
+  };
+  const std::string cvr = "CONCEPTO,VARIABLE,EMPLEADO,VALOR\n";
+  const Case cases[] = {
+      {"emp.csv", std::string("EMPLEADO,NOMBRE\nE1,Ana\nE2,Lu\0z\n", 30),
+       "emp.csv line 3, column NOMBRE: the text holds a NUL byte (byte 3); a text cannot hold one"},
+      {"emp.csv", std::string("EMPLEADO;APELLIDO\nE1;\"a\0\"\n", 26),
+       "emp.csv line 2, column APELLIDO: the text holds a NUL byte (byte 2); a text cannot hold "
+       "one"},
+      {"cvr.csv", cvr + "PRIM,F_IniSem,,01/07/2026\n",
+       "cvr.csv line 2, column VALOR: \"01/07/2026\" of F_IniSem is no date the run reads; write "
+       "it YYYY-MM-DD (2026-07-01)"},
+      {"cvr.csv", cvr + "PRIM,F_FinalSem,,2026-12-31\nPRIM,f_iniacu ,E1,2026-7-1\n",
+       "cvr.csv line 3, column VALOR: \"2026-7-1\" of F_IniAcu is no date the run reads; write it "
+       "YYYY-MM-DD"},
+      {"cvr.csv", cvr + "PRIM,F_InicialPr,,\n",
+       "cvr.csv line 2, column VALOR: \"\" of F_InicialPr is no date the run reads; write it "
+       "YYYY-MM-DD"},
+      {"cvr.csv", cvr + "PRIM,F_IniSem,,\" 2026-07-01\"\n",
+       "cvr.csv line 2, column VALOR: \" 2026-07-01\" of F_IniSem is no date the run reads; write "
+       "it YYYY-MM-DD"},
+      // What the run reads as a date: YYYY-MM-DD with blanks after it, a
+      // day number, and no F_FinalPr (no projection).
+      {"cvr.csv",
+       cvr + "PRIM,F_IniSem,,2026-07-01  \nPRIM,F_FinalSem,,739800\nPRIM,F_FinalPr,,\n"
+             "PRIM,Dias_Sem,,01/07/2026\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TestDatabase db(GetParam());
+    std::string file = db.File(c.file);
+    Write(file, c.text);
+    CommandResult r = Import(db.db(), {file});
+    if (*c.error == 0) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, std::string("tavlo: ") + c.error + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(ImportAtOnce, TwoImportsIntoAnEmptyServerDatabaseBothLoad) {
+  TestDatabase db("postgresql");
+  if (::testing::Test::IsSkipped()) return;
+  // A session that is making a table of the schema holds both imports where
+  // each finds the database empty, until it gives up.
+  std::unique_ptr<Engine> holder = db.Open(), watcher = db.Open();
+  ASSERT_TRUE(holder->Begin().ok());
+  Exec(*holder, "CREATE TABLE EMP (X INTEGER)");
+  auto one =
+      std::async(std::launch::async, [&] { return Import(db.db(), {kExample + "/emp.csv"}); });
+  auto other =
+      std::async(std::launch::async, [&] { return Import(db.db(), {kExample + "/hsl.csv"}); });
+  // Both wait: one for the holder, the other for it (or for the holder).
+  for (int i = 0; i < 6000; ++i) {
+    if (QueryText(*watcher,
+                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                  " AND wait_event_type = 'Lock'") == "2") {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(holder->Rollback().ok());
+  CommandResult a = one.get(), b = other.get();
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(b.exit_code, 0) << b.err;
+  EXPECT_EQ(QueryText(*watcher, "SELECT COUNT(*) FROM EMP"), "5");
+  EXPECT_EQ(QueryText(*watcher, "SELECT COUNT(*) FROM HSL"), "7");
+}
+
 TEST(ImportFaults, EachFaultIsNamedWithWhatWasExpected) {
   struct Case {
     const char* file;
@@ -284,6 +434,10 @@ TEST(ImportFaults, EachFaultIsNamedWithWhatWasExpected) {
        "hsl.csv line 2, column SALARIO: \"1.234.567\" is not a number (1234567.89)"},
       {"hsl.csv", "EMPLEADO;F_AUMENTO;SALARIO\nE1;2026-01-01;1.5\n",
        "hsl.csv line 2, column SALARIO: \"1.5\" is not a number (1.234.567,89)"},
+      {"hsl.csv", "EMPLEADO;F_AUMENTO;SALARIO\nE1;2026-01-01;2400000.500\n",
+       "hsl.csv line 2, column SALARIO: \"2400000.500\" is not a number (1.234.567,89)"},
+      {"hsl.csv", "EMPLEADO;F_AUMENTO;SALARIO\nE1;2026-01-01;1.234.567\nE2;2026-01-01;1234.567\n",
+       "hsl.csv line 3, column SALARIO: \"1234.567\" is not a number (1.234.567,89)"},
       {"hsl.csv", "EMPLEADO,F_AUMENTO,SALARIO\nE1,\"\",5\n",
        "hsl.csv line 2, column F_AUMENTO: \"\" is not a date (YYYY-MM-DD or DD/MM/YYYY)"},
       {"rru.csv", "ID,LINEA\nx1,a\n", "rru.csv line 2, column ID: \"x1\" is not a whole number"},
