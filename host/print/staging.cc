@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kStagingPrefix = ".tavlo-";
 // The random part of a folder's name (mkdtemp).
 constexpr size_t kRandomPart = 6;
+// Made in a private folder once it is locked: a folder without it is being
+// made, or was made by a build that held no lock, and is never taken for a
+// leftover.
+constexpr const char* kHeldMark = ".held";
 
 Status Failed(const std::string& name, const char* what, int error) {
   return Status::Error(Status::Code::kIOError,
@@ -153,6 +157,8 @@ int PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
     // Another run may have taken the new folder for a leftover before it was
     // locked, and removed it: then another one is made.
     if (Lock(fd, LOCK_EX) == 0 && StillAt(fd, pattern)) {
+      int mark = openat(fd, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (mark >= 0) close(mark);
       path_ = pattern;
       lock_ = fd;
       return 0;
@@ -190,7 +196,8 @@ void RemoveLeftovers(const std::string& parent, const std::string& prefix) {
     if (fd < 0) continue;
     // Its lock is free: the process that made it is gone (a live one holds
     // it until the folder is removed).
-    if (Lock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path)) {
+    if (Lock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path) &&
+        faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
       std::error_code ec;
       std::filesystem::remove_all(path, ec);
     }

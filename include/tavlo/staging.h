@@ -56,8 +56,9 @@ class PrivateFolder {
   int lock_ = -1;  // the folder, open and locked
 };
 
-// Removes every folder PARENT/PREFIXxxxxxx of this user whose lock no live
-// process holds: what a process that ended without removing it left.
+// Removes every folder PARENT/PREFIXxxxxxx of this user that was locked once
+// (it holds a mark made under the lock) and whose lock no live process holds:
+// what a process that ended without removing it left.
 void RemoveLeftovers(const std::string& parent, const std::string& prefix);
 
 // The folder of temporary files: $TMPDIR, or /tmp.
