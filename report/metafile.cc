@@ -1,6 +1,5 @@
 #include "report/metafile.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,12 +15,6 @@ namespace {
 
 constexpr const char* kIndexHeading =
     "#REPORT,AT(344,1833,13521,8667),PAPER(256,14000,11000)#DETAIL,AT(,,13333,188)";
-
-std::string CopyName(const std::string& base, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof(digits), "%03d", number);
-  return base + digits + ".wmf";
-}
 
 Status WriteLine(TextFile& file, const std::string& line) {
   file.STRING.Clear();
@@ -61,17 +54,26 @@ void WriteMetafiles(Frame& f) {
   const std::string base = OutputBase(f.h);
   std::vector<std::string> copies;
   for (size_t i = 0; i < f.pages->Records(); ++i) {
-    std::string page(f.pages->Get(i).FILENAME.Trimmed());
-    file.NAME.Set(page);
-    bool kept = file.Open(FileAccess::kReadOnlyDenyAll).ok() && file.Size() > 0;
-    file.Close();
-    if (!kept) continue;
-    std::string copy = CopyName(base, static_cast<int>(copies.size()) + 1);
+    // The report could not write the page's image: the page has its number
+    // and its copy is not written.
+    int unwritten = f.report ? f.report->ImageError(static_cast<int>(i) + 1) : 0;
+    if (unwritten == 0) {
+      std::string page(f.pages->Get(i).FILENAME.Trimmed());
+      file.NAME.Set(page);
+      bool kept = file.Open(FileAccess::kReadOnlyDenyAll).ok() && file.Size() > 0;
+      file.Close();
+      if (!kept) continue;
+    }
+    std::string copy = PageCopyName(base, static_cast<int>(copies.size()) + 1);
     copies.push_back(copy);
+    if (unwritten != 0) {
+      NoteFailure(f.h, copy + ": cannot write: " + std::strerror(unwritten));
+      continue;
+    }
     std::string temp;
     Status st = StageOutput(f.h.run, copy, &temp);
     if (st.ok()) {
-      st = CopyFileTo(page, temp);
+      st = CopyFileTo(std::string(f.pages->Get(i).FILENAME.Trimmed()), temp);
     } else {
       st = Status::Error(Status::Code::kIOError, std::strerror(st.number()), st.number());
     }
@@ -80,7 +82,10 @@ void WriteMetafiles(Frame& f) {
       NoteFailure(f.h, copy + ": cannot copy page " + std::to_string(i + 1) + ": " + st.message());
     }
   }
-  if (!copies.empty()) WriteIndex(f, file, copies);
+  if (copies.empty()) return;
+  WriteIndex(f, file, copies);
+  // The copies and the index go in place together or not at all.
+  StagePageSet(f.h.run, base, static_cast<int>(copies.size()));
 }
 
 }  // namespace tavlo

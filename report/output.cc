@@ -111,9 +111,18 @@ void ShowReport(Frame& f) {
 }
 
 void EndReport(Frame& f) {
-  f.report->EndPage();
-  for (const std::string& error : f.report->errors()) NoteFailure(f.h, error);
-  if (DestinationIs(f.h, "METAFILE")) WriteMetafiles(f);
+  Report& report = *f.report;
+  report.EndPage();
+  for (const std::string& error : report.errors()) NoteFailure(f.h, error);
+  if (DestinationIs(f.h, "METAFILE")) {
+    // A page image that failed is named after its copy there.
+    WriteMetafiles(f);
+  } else if (report.has_folder()) {
+    for (size_t i = 0; i < f.pages->Records(); ++i) {
+      if (report.ImageError(static_cast<int>(i) + 1) == 0) continue;
+      NoteFailure(f.h, "page image " + f.pages->Get(i).FILENAME.Str() + ": cannot be written");
+    }
+  }
   AskThePreview(f);
 }
 

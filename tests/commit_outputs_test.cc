@@ -8,14 +8,19 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <thread>
 
 #include "tests/e2e.h"
 
@@ -187,13 +192,12 @@ struct TerminalRun {
 // Runs `args` at a terminal with its own TMPDIR; once the preview shows its
 // first page (the text file and the page images are written, the run not yet
 // committed) calls `meanwhile`, then leaves the preview answering no.
-template <typename Meanwhile>
-TerminalRun AtTheTerminal(const std::vector<std::string>& args, const std::string& tmp,
-                          Meanwhile meanwhile) {
-  TerminalRun out;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return out;
+// Starts `args` at a terminal (`*master` its other side) with its own TMPDIR
+// and waits until the preview shows its first page.
+pid_t StartAtTheTerminal(const std::vector<std::string>& args, const std::string& tmp, int* master,
+                         std::string* seen) {
+  pid_t pid = forkpty(master, nullptr, nullptr, nullptr);
+  if (pid < 0) return pid;
   if (pid == 0) {
     setenv("TMPDIR", tmp.c_str(), 1);
     std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
@@ -202,7 +206,17 @@ TerminalRun AtTheTerminal(const std::vector<std::string>& args, const std::strin
     execv(TAVLO_BINARY, argv.data());
     _exit(127);
   }
-  EXPECT_TRUE(ReadUntil(master, "-- Pagina ", &out.seen)) << out.seen;
+  EXPECT_TRUE(ReadUntil(*master, "-- Pagina ", seen)) << *seen;
+  return pid;
+}
+
+template <typename Meanwhile>
+TerminalRun AtTheTerminal(const std::vector<std::string>& args, const std::string& tmp,
+                          Meanwhile meanwhile) {
+  TerminalRun out;
+  int master = -1;
+  pid_t pid = StartAtTheTerminal(args, tmp, &master, &out.seen);
+  if (pid < 0) return out;
   meanwhile(pid);
   EXPECT_EQ(write(master, "q", 1), 1);
   EXPECT_TRUE(ReadUntil(master, "Imprimir? (s/n) ", &out.seen)) << out.seen;
@@ -255,6 +269,221 @@ TEST_F(CommitOutputsTest, AnOutputFolderRemovedDuringTheRunIsNamedNotListed) {
             std::string::npos)
       << r.seen;
   EXPECT_FALSE(FileExists(out));
+}
+
+// Starts the built `tavlo` with `args` and TMPDIR at `tmp`, its output thrown
+// away.
+pid_t StartTavlo(const std::vector<std::string>& args, const std::string& tmp) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVLO_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of `pid`, or -1 when it did not exit.
+int WaitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every file of `dir` (not its folders' files) with its content, the time of
+// day on the pages masked.
+using Listing = std::map<std::string, std::string>;
+Listing Files(const std::string& dir) {
+  static const std::regex kTime("[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}");
+  Listing files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    files[e.path().filename().string()] =
+        std::regex_replace(ReadFile(e.path().string()), kTime, "hh.mm.ss");
+  }
+  return files;
+}
+
+// The names and sizes of `files`, for a message.
+std::string Names(const Listing& files) {
+  std::string names;
+  for (const auto& [name, content] : files) {
+    names += name + " (" + std::to_string(content.size()) + " bytes)\n";
+  }
+  return names;
+}
+
+// A demo company whose class 01 prints five pages and class 02 one, and a
+// folder for the page copies.
+class PageSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDemo(db_, 300, 7);
+    std::filesystem::create_directory(out_);
+    std::filesystem::create_directory(tmp_);
+  }
+
+  std::vector<std::string> Args(const std::string& db, const char* klass) {
+    return {"run",     "--db", db,          "--concept",     "PRIM",     "--period", "24",
+            "--class", klass,  "--replace", "--destination", "MetaFile", "--output", out_ + "/p"};
+  }
+  CommandResult Run(const char* klass, const std::string& tmp) {
+    return RunTavloWith({"TMPDIR=" + tmp}, Args(db_, klass));
+  }
+
+  TempDir dir_;
+  const std::string db_ = dir_.File("pay.db");
+  const std::string out_ = dir_.File("out");
+  const std::string tmp_ = dir_.File("tmp");
+};
+
+// The page images of a run with a full temporary folder are cut: the copies
+// that would be made of them are named, and none of the copies nor the index
+// is put in place; the earlier ones stay, and nothing temporary is left.
+TEST_F(PageSetTest, AFullTemporaryFolderPutsNoPageNorIndexInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  if (mount("tmpfs", tmp_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs: " << std::strerror(errno);
+  }
+  for (const char* f : {"p001.wmf", "p002.wmf", "p.wsy"}) Write(out_ + "/" + f, f);
+  const Listing before = Files(out_);
+  CommandResult r = Run("01", tmp_);
+  const std::vector<std::string> left = Named(tmp_, "");
+  umount2(tmp_.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.exit_code, 4) << r.err;
+  EXPECT_NE(r.out.find("novelties written: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("written: " + out_), std::string::npos) << r.out;
+  std::string err;
+  for (int page = 2; page <= 5; ++page) {
+    err += "tavlo: not written: " + out_ + "/p00" + std::to_string(page) +
+           ".wmf: cannot write: No space left on device\n";
+  }
+  EXPECT_EQ(r.err, err);
+  EXPECT_TRUE(Files(out_) == before) << Names(Files(out_));
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// The copies at a base are those of the run that wrote its index: a run of
+// one page after one of five leaves one copy, and of two runs at once, one
+// run's set whole.
+TEST_F(PageSetTest, TheCopiesAtABaseAreThoseOfOneRun) {
+  ASSERT_EQ(Run("01", tmp_).exit_code, 0);
+  const Listing five = Files(out_);
+  ASSERT_EQ(five.size(), 6u) << Names(five);
+  Write(out_ + "/p007.wmf", "not of the run before: after a gap\n");
+  Write(out_ + "/q001.wmf", "of another base\n");
+  CommandResult one = Run("02", tmp_);
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  Listing now = Files(out_);
+  EXPECT_EQ(now.count("p007.wmf"), 1u);
+  EXPECT_EQ(now.count("q001.wmf"), 1u);
+  now.erase("p007.wmf");
+  now.erase("q001.wmf");
+  const Listing single = now;
+  ASSERT_EQ(single.size(), 2u) << Names(single);
+  EXPECT_EQ(SplitLines(single.at("p.wsy")).size(), 2u);
+  EXPECT_EQ(SplitLines(single.at("p.wsy")).back(), out_ + "/p001.wmf");
+  std::filesystem::remove(out_ + "/p007.wmf");
+  std::filesystem::remove(out_ + "/q001.wmf");
+
+  // Each on its own database, so that the runs overlap to their ends.
+  const std::string other = dir_.File("other.db");
+  std::filesystem::copy_file(db_, other);
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    pid_t a = StartTavlo(Args(db_, "01"), tmp_);
+    pid_t b = StartTavlo(Args(other, "02"), tmp_);
+    ASSERT_EQ(WaitFor(a), 0);
+    ASSERT_EQ(WaitFor(b), 0);
+    now = Files(out_);
+    EXPECT_TRUE(now == five || now == single) << Names(now) << "index:\n" << now["p.wsy"];
+    EXPECT_EQ(Named(tmp_, ""), std::vector<std::string>{});
+  }
+}
+
+// A run killed (SIGKILL) leaves nothing in its TMPDIR but the page images of a
+// preview, and the next run removes those and the folder where the killed
+// run kept its outputs until its commit; the folders of a live run are left
+// alone.
+TEST_F(CommitOutputsTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  const std::string out = dir_.File("out"), tmp = dir_.File("tmp");
+  std::filesystem::create_directory(out);
+  std::filesystem::create_directory(tmp);
+  // Long enough a run that its text file is seen growing; printed, so that
+  // it keeps its pages.
+  const std::string big = dir_.File("big.db");
+  MakeDemo(big, 3000, 5);
+  std::vector<std::string> batch =
+      Args({"--destination", "Archivo", "--print", "--output", out + "/p"});
+  batch[2] = big;
+  ASSERT_EQ(RunTavloWith({"TMPDIR=" + tmp}, batch).exit_code, 0);
+  const size_t whole = ReadFile(out + "/p.syt").size();
+  Write(out + "/p.syt", "earlier lines\n");
+  bool landed = false;
+  for (int attempt = 0; attempt < 20 && !landed; ++attempt) {
+    // Killed while its text file grows in its folder beside the output.
+    pid_t pid = StartTavlo(batch, tmp);
+    for (;;) {
+      std::vector<std::string> staging = Named(out, ".tavlo-");
+      struct stat st;
+      if (staging.size() == 1 && stat((out + "/" + staging[0] + "/p.syt").c_str(), &st) == 0 &&
+          st.st_size > 0 && static_cast<size_t>(st.st_size) < whole) {
+        landed = kill(pid, SIGKILL) == 0;
+        break;
+      }
+      if (waitpid(pid, nullptr, WNOHANG) != 0) break;  // ended first: again
+      std::this_thread::yield();
+    }
+    WaitFor(pid);
+  }
+  ASSERT_TRUE(landed) << "no run was seen writing its text file";
+  EXPECT_EQ(Named(tmp, ""), std::vector<std::string>{});
+  EXPECT_EQ(Named(out, ".tavlo-").size(), 1u);
+  EXPECT_EQ(ReadFile(out + "/p.syt"), "earlier lines\n");
+  std::filesystem::remove(dir_.File("lp.log"));
+
+  // Killed at the preview, which reads the page images in TMPDIR.
+  const std::vector<std::string> pages =
+      Args({"--destination", "MetaFile", "--output", out + "/p"});
+  int master = -1;
+  std::string seen;
+  pid_t pid = StartAtTheTerminal(pages, tmp, &master, &seen);
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGKILL);
+  EXPECT_EQ(WaitFor(pid), -1);
+  close(master);
+  EXPECT_EQ(Named(tmp, "tavlo-pages-").size(), 1u);
+  // Its own: it removed the one of the run killed before.
+  EXPECT_EQ(Named(out, ".tavlo-").size(), 1u);
+
+  // A live run's folders stay while another run (on a database of its own:
+  // the live run holds its one) clears what the killed ones left.
+  seen.clear();
+  pid = StartAtTheTerminal(pages, tmp, &master, &seen);
+  ASSERT_GT(pid, 0);
+  const std::vector<std::string> live_tmp = Named(tmp, "tavlo-pages-");
+  ASSERT_EQ(live_tmp.size(), 1u);
+  CommandResult next = RunTavloWith({"TMPDIR=" + tmp}, batch);
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(ReadFile(out + "/p.syt").size(), whole);
+  EXPECT_EQ(Named(tmp, "tavlo-pages-"), live_tmp);
+  EXPECT_EQ(Named(out, ".tavlo-").size(), 1u);
+  EXPECT_EQ(write(master, "q", 1), 1);
+  EXPECT_TRUE(ReadUntil(master, "Imprimir? (s/n) ", &seen)) << seen;
+  EXPECT_EQ(write(master, "n\n", 2), 2);
+  ReadUntil(master, "", &seen);
+  EXPECT_EQ(WaitFor(pid), 0) << seen;
+  close(master);
+  EXPECT_TRUE(FileExists(out + "/p.wsy"));
+  EXPECT_EQ(Named(tmp, ""), std::vector<std::string>{});
+  EXPECT_EQ(Named(out, ".tavlo-"), std::vector<std::string>{});
 }
 
 }  // namespace

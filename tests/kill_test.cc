@@ -6,8 +6,9 @@
 // a kill may also fall between the deletion of the old novelties and the
 // writing of the new ones. The run's text file is the earlier one while the
 // run is not recorded, and once it is, the earlier one or the complete new
-// one, never a torn or an emptied file. TAVLO_KILL_SEED repeats the moments
-// of a failure.
+// one, never a torn or an emptied file. A killed run leaves nothing in its
+// TMPDIR, and what it left beside its outputs goes with the next run.
+// TAVLO_KILL_SEED repeats the moments of a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <thread>
@@ -187,7 +189,29 @@ class KillTest : public ::testing::TestWithParam<std::string> {
   std::string last_line_;
 };
 
+// The names in `dir` that start with `prefix`.
+std::vector<std::string> Named(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
 TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
+  // Every run of the test (and its children) with a TMPDIR of its own.
+  const std::string tmp = database_.File("tmp");
+  std::filesystem::create_directory(tmp);
+  const char* had = std::getenv("TMPDIR");
+  const std::string saved = had ? had : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+  } restore{had != nullptr, saved};
   CommandResult init = RunTavlo({"init", "--db", database_.db(), "--demo", "3000", "--seed", "5"});
   ASSERT_EQ(init.exit_code, 0) << init.err;
   const bool sqlite = GetParam() == "sqlite";
@@ -244,6 +268,10 @@ TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
     ASSERT_GT(pid, 0);
     Outcome out = KillAt(pid, start, Clock::duration(moment(random)));
     if (sqlite && FileExists(database_.db() + "-journal")) ++mid_transaction;
+    ASSERT_EQ(Named(tmp, ""), std::vector<std::string>{});
+    // At most the folder of the run killed last: each run removes those of
+    // the runs killed before it.
+    ASSERT_LE(Named(database_.File(""), ".tavlo-").size(), 1u);
 
     std::unique_ptr<Engine> db = database_.Open();
     ASSERT_NE(db, nullptr);

@@ -1,5 +1,10 @@
 #include "host/print/page_spill.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -77,14 +82,21 @@ class Reader {
 
 }  // namespace
 
-PageSpill::PageSpill(std::string path) : path_(std::move(path)) {
-  file_ = std::fopen(path_.c_str(), "w+b");
+PageSpill::PageSpill(const std::string& folder) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string path = folder + "/tavlo-spill-XXXXXX";
+    fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(path.c_str());
+  }
+  if (fd < 0) return;
+  file_ = fdopen(fd, "w+b");
+  if (file_ == nullptr) close(fd);
 }
 
 PageSpill::~PageSpill() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  std::remove(path_.c_str());
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 bool PageSpill::Append(const PageImage& page) {

@@ -1,6 +1,7 @@
 // The finished pages of a report kept in a file instead of in memory, so that
 // a run of any length holds one page at a time; they are read back only to be
-// printed (or looked at).
+// printed (or looked at). The file has no name: it goes with the process,
+// however that ends.
 //
 // Thread safety: a spill belongs to the thread of its report.
 // Failure contract: Append() and ReadAll() return false when the file cannot
@@ -18,9 +19,9 @@ namespace tavlo {
 
 class PageSpill {
  public:
-  // Creates (truncates) the file at `path`; ok() tells whether it worked.
-  explicit PageSpill(std::string path);
-  ~PageSpill();  // closes and removes the file
+  // Creates the file in `folder`; ok() tells whether it worked.
+  explicit PageSpill(const std::string& folder);
+  ~PageSpill();  // closes the file, which is then gone
   PageSpill(const PageSpill&) = delete;
   PageSpill& operator=(const PageSpill&) = delete;
 
@@ -32,7 +33,6 @@ class PageSpill {
   bool ForEach(const PageVisitor& visit);
 
  private:
-  std::string path_;
   std::FILE* file_ = nullptr;
   std::string last_typeface_;  // of the last text written
 };

@@ -1,8 +1,8 @@
 #include "host/print/page_spill.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <limits>
 #include <tuple>
 
@@ -36,10 +36,10 @@ void ExpectSame(const std::vector<PageImage>& got, const std::vector<PageImage>&
 }
 
 // Every field of every text comes back as it went in, pages in order, also
-// after more pages were appended to pages already read back.
+// after more pages were appended to pages already read back. The file has no
+// name in its folder, so that it goes with the process however that ends.
 TEST(PageSpillTest, ReadsBackEveryPageAsAppended) {
   testing::TempDir dir;
-  std::string path = dir.File("pages.spill");
   ReportFont bold{"Courier New", 12, 0x00FF8040, 700 | ReportFont::kItalic};
   std::vector<PageImage> pages(3);
   pages[0].texts = {Text(344, "Pagina    1", ControlAlign::kRight, ReportFont()),
@@ -50,8 +50,9 @@ TEST(PageSpillTest, ReadsBackEveryPageAsAppended) {
   extreme.font.color = 0xFFFFFFFF;
   pages[1].texts = {extreme, Text(1, "sin letra", ControlAlign::kLeft, ReportFont{"", 0, 0, 0})};
   {
-    PageSpill spill(path);
+    PageSpill spill(dir.path());
     ASSERT_TRUE(spill.ok());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     std::vector<PageImage> got;
     ASSERT_TRUE(spill.ReadAll(&got));
     EXPECT_TRUE(got.empty());
@@ -63,11 +64,10 @@ TEST(PageSpillTest, ReadsBackEveryPageAsAppended) {
     ASSERT_TRUE(spill.ReadAll(&got));
     ExpectSame(got, pages);
   }
-  EXPECT_NE(access(path.c_str(), F_OK), 0);  // removed with the spill
 }
 
 TEST(PageSpillTest, AFileThatCannotBeMadeIsReported) {
-  PageSpill spill("/nonexistent/pages.spill");
+  PageSpill spill("/nonexistent");
   EXPECT_FALSE(spill.ok());
   EXPECT_FALSE(spill.Append(PageImage()));
   std::vector<PageImage> got;

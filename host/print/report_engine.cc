@@ -1,17 +1,20 @@
 #include "tavlo/report_engine.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "host/print/page_spill.h"
 #include "host/print/printer.h"
 #include "host/print/wmf_writer.h"
 #include "tavlo/pictures.h"
+#include "tavlo/staging.h"
 
 namespace tavlo {
 namespace {
@@ -114,11 +117,25 @@ Report::Report(ReportLayout layout) : layout_(std::move(layout)) {
   }
 }
 
-Report::~Report() {
-  spill_.reset();
-  std::error_code ec;
-  for (const std::string& file : files_) std::filesystem::remove(file, ec);
-  if (!folder_.empty()) std::filesystem::remove(folder_, ec);
+Report::~Report() = default;
+
+const std::string& Report::folder() const {
+  static const std::string none;
+  if (folder_ == nullptr) {
+    folder_ = std::make_unique<PrivateFolder>();
+    folder_error_ = folder_->Make(TemporaryFolder(), "tavlo-pages-");
+    if (folder_error_ != 0) {
+      errors_.push_back("page images: cannot make a folder under " + TemporaryFolder());
+    }
+  }
+  return folder_->made() ? folder_->path() : none;
+}
+
+bool Report::has_folder() const { return folder_ != nullptr && folder_->made(); }
+
+int Report::ImageError(int page) const {
+  if (page < 1 || static_cast<size_t>(page) > image_errors_.size()) return 0;
+  return image_errors_[static_cast<size_t>(page) - 1];
 }
 
 int Report::ControlCount() const {
@@ -154,17 +171,8 @@ int Report::PageHeight() const {
 void Report::Open() {
   if (open_) return;
   open_ = true;
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (base.empty()) base = "/tmp";
-  std::string pattern = base + "/tavlo-pages-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) {
-    folder_ = pattern;
-    spill_ = std::make_unique<PageSpill>(folder_ + "/pages.spill");
-    if (!spill_->ok()) spill_.reset();
-  } else {
-    errors_.push_back("page images: cannot make a folder under " + base);
-  }
+  // What killed runs left goes, whether this report writes images or not.
+  RemoveLeftovers(TemporaryFolder(), "tavlo-pages-");
 }
 
 void Report::StartPage() {
@@ -244,12 +252,20 @@ void Report::FinishPage() {
   ++page_count_;
   char name[32];
   std::snprintf(name, sizeof(name), "/page%04d.wmf", PageCount());
-  std::string path = (folder_.empty() ? std::string("/nonexistent") : folder_) + name;
-  if (images_ && !folder_.empty()) WriteImage(path);
+  const std::string& folder = images_ ? this->folder() : std::string();
+  std::string path = (folder.empty() ? std::string("/nonexistent") : folder) + name;
+  int error = 0;
+  if (images_) error = folder.empty() ? folder_error_ : WriteImage(path);
+  image_errors_.push_back(error);
   if (list_ != nullptr) list_->Add(path);
   if (!keep_pages_) {
     page_.texts.clear();
     return;
+  }
+  if (!spill_tried_) {
+    spill_tried_ = true;
+    spill_ = std::make_unique<PageSpill>(TemporaryFolder());
+    if (!spill_->ok()) spill_.reset();
   }
   if (spill_ != nullptr && !spill_->Append(page_)) {
     // Keep the pages in memory from here on.
@@ -260,7 +276,7 @@ void Report::FinishPage() {
   page_ = PageImage();
 }
 
-void Report::WriteImage(const std::string& path) {
+int Report::WriteImage(const std::string& path) {
   WmfWriter wmf(PageWidth(), PageHeight());
   for (const PageText& t : page_.texts) {
     int x = t.x;
@@ -274,14 +290,19 @@ void Report::WriteImage(const std::string& path) {
     }
     wmf.Text(x, t.y, t.text, WmfFontOf(t.font), t.font.color, align);
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << wmf.Finish();
-  out.close();
-  if (out) {
-    files_.push_back(path);
-  } else {
-    errors_.push_back("page image " + path + ": cannot be written");
+  const std::string bytes = wmf.Finish();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int error = fd < 0 ? errno : 0;
+  for (size_t done = 0; error == 0 && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<size_t>(n);
   }
+  if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+  // A cut image is never read as a page.
+  if (error != 0) unlink(path.c_str());
+  return error;
 }
 
 const std::vector<PageImage>& Report::Pages() const {

@@ -71,6 +71,14 @@ struct StagedOutput {
   bool spoiled = false;  // its writing failed: never published
 };
 
+// Page copies and their index staged as one set (tavlo/staging.h).
+struct StagedPageSet {
+  std::string base;
+  int pages = 0;
+};
+
+class PrivateFolder;
+
 // A print held back until the commit: `file` goes to `lp` on `printer`.
 struct StagedPrint {
   std::string file;
@@ -96,9 +104,11 @@ struct RunState {
   // The caller publishes the outputs after its commit (or discards them); when
   // false the report publishes them itself as it closes.
   bool defer_outputs = false;
-  std::vector<StagedOutput> staged;          // in the order written
-  std::vector<std::string> staging_folders;  // the private folders made for them
-  std::vector<StagedPrint> prints;           // in the order asked
+  std::vector<StagedOutput> staged;  // in the order written
+  std::vector<StagedPageSet> page_sets;
+  // The private folders made for them.
+  std::vector<std::shared_ptr<PrivateFolder>> staging_folders;
+  std::vector<StagedPrint> prints;  // in the order asked
   // The detail lines printed without a novelty (a value of zero or less, or
   // no salary) and the sum of their values as computed. With the novelties'
   // total (GLO.VALORES) they make up the report's general total, which sums

@@ -8,17 +8,20 @@
 // engine-kept sum of one detail control's value (a text read back as a
 // number) over the detail lines printed. Every finished page enters the page
 // list under the path of its page image, a Windows Metafile in the report's
-// private temporary folder; the image itself is rendered only when the report
-// keeps page images (SetPageImages(), on unless turned off), so a run whose
-// pages nobody looks at writes none. The finished pages themselves are kept
-// in a file in that folder when the report keeps its pages (SetKeepPages(),
-// on unless turned off), to be printed one at a time; the folder goes with
-// the report. When asked, closing the report prints the pages (printer.h).
+// private temporary folder (a PrivateFolder "tavlo-pages-" in $TMPDIR, made
+// with the first image; opening a report removes those that killed runs
+// left); the image itself is rendered only when the report keeps page images
+// (SetPageImages(), on unless turned off), so a run whose pages nobody looks
+// at writes none. The finished pages themselves are kept in an unnamed file
+// in $TMPDIR when the report keeps its pages (SetKeepPages(), on unless
+// turned off), to be printed one at a time; the folder goes with the report.
+// When asked, closing the report prints the pages (printer.h).
 //
 // Thread safety: a report and its page list belong to one thread.
 // Failure contract: nothing here throws or stops the run. A page image that
-// cannot be written is named in errors() (its path still enters the page
-// list, so the page keeps its place); printing reports into RunState.
+// cannot be written is left out and its reason kept (ImageError(); its path
+// still enters the page list, so the page keeps its place); printing reports
+// into RunState.
 #ifndef TAVLO_REPORT_ENGINE_H_
 #define TAVLO_REPORT_ENGINE_H_
 
@@ -133,6 +136,7 @@ class PageList {
 };
 
 class PageSpill;
+class PrivateFolder;
 
 class Report {
  public:
@@ -187,7 +191,15 @@ class Report {
   int PageWidth() const;
   int PageHeight() const;
   bool landscape() const { return landscape_; }
-  const std::string& folder() const { return folder_; }
+  // The report's private folder, made at its first use; empty when it cannot
+  // be made.
+  const std::string& folder() const;
+  // Whether the folder was made (by folder(), or for the first image).
+  bool has_folder() const;
+  // Why the image of page `page` (from 1) was not written, an errno value; 0
+  // when it was, or when no image was asked for.
+  int ImageError(int page) const;
+  // What failed besides the page images.
   const std::vector<std::string>& errors() const { return errors_; }
   const ReportLayout& layout() const { return layout_; }
 
@@ -195,8 +207,9 @@ class Report {
   void StartPage();
   void PrintBand(const ReportBand& band, int x, int y);
   void FinishPage();
-  // Renders the page being finished into the page image at `path`.
-  void WriteImage(const std::string& path);
+  // Renders the page being finished into the page image at `path`; 0 or the
+  // reason it could not be written (then no file is left at `path`).
+  int WriteImage(const std::string& path);
 
   ReportLayout layout_;
   PageList* list_ = nullptr;
@@ -211,12 +224,14 @@ class Report {
   std::vector<Real> totals_;  // per detail control
   std::vector<bool> summed_;  // detail controls that a total control sums
   int page_count_ = 0;
+  bool spill_tried_ = false;
   std::unique_ptr<PageSpill> spill_;      // the finished pages, when it could be made
   mutable std::vector<PageImage> pages_;  // without a spill, or as last read back
   PageImage page_;
-  std::string folder_;
-  std::vector<std::string> files_;
-  std::vector<std::string> errors_;
+  mutable std::unique_ptr<PrivateFolder> folder_;  // once asked for
+  mutable int folder_error_ = 0;                   // why it could not be made
+  std::vector<int> image_errors_;                  // per page, from page 1
+  mutable std::vector<std::string> errors_;
 };
 
 }  // namespace tavlo

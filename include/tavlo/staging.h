@@ -9,9 +9,17 @@
 //
 // A rename replaces whatever stands at the final name, a symbolic link too,
 // and never writes through it; the temporary files are made with O_EXCL and
-// O_NOFOLLOW in a folder only this process can write.
+// O_NOFOLLOW in a folder only this process can write. The outputs of one
+// folder are put in place under a lock on that folder, so that the outputs of
+// two runs at the same names are never mixed.
 //
-// Thread safety: works on the RunState it is given, on its host's thread.
+// A private folder (PrivateFolder) is locked while its process lives; a
+// process killed before it removed its folders leaves them unlocked, and the
+// next run that makes a folder of the same kind in the same place removes
+// them.
+//
+// Thread safety: works on the RunState it is given, on its host's thread;
+// PrivateFolder objects are independent of each other.
 // Failure contract: StageOutput() returns a status; PublishOutputs() names
 // every output that could not be put in place in RunState::failures and
 // lists only those that were in RunState::outputs. Nothing throws.
@@ -24,6 +32,40 @@
 #include "tavlo/status.h"
 
 namespace tavlo {
+
+// A folder of temporary files, PARENT/PREFIXxxxxxx, that only its user may
+// enter, locked (flock) from its making to its removal.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  ~PrivateFolder();  // Remove()
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // Removes the leftovers of PREFIX in `parent` (RemoveLeftovers()), then
+  // makes the folder; 0 or the reason (an errno value). REQUIRES: not made.
+  int Make(const std::string& parent, const std::string& prefix);
+  bool made() const { return lock_ >= 0; }
+  // The folder's path; empty until made.
+  const std::string& path() const { return path_; }
+  // Removes the folder and everything in it, then lets go of its lock.
+  void Remove();
+
+ private:
+  std::string path_;
+  int lock_ = -1;  // the folder, open and locked
+};
+
+// Removes every folder PARENT/PREFIXxxxxxx of this user that was locked once
+// (it holds a mark made under the lock) and whose lock no live process holds:
+// what a process that ended without removing it left.
+void RemoveLeftovers(const std::string& parent, const std::string& prefix);
+
+// The folder of temporary files: $TMPDIR, or /tmp.
+std::string TemporaryFolder();
+
+// The name of page copy `number` of `base`: BASE001.wmf, BASE002.wmf, ...
+std::string PageCopyName(const std::string& base, int number);
 
 // Makes an empty file that becomes `final_name` once published; `*temp` gets
 // its path. A name staged before is staged anew (the earlier one dropped).
@@ -38,13 +80,21 @@ void SpoilOutput(RunState& run, const std::string& path);
 // name, for messages that name the file being written.
 std::string WithFinalNames(const RunState& run, std::string text);
 
+// The page copies PageCopyName(base, 1..pages) and their index BASE.wsy,
+// staged by this run, are one set: it is published whole or not at all (an
+// output of it that is missing, spoiled or cannot be flushed keeps every
+// other back), and once it is, the copies of `base` numbered above `pages`
+// that an earlier run left are removed.
+void StagePageSet(RunState& run, const std::string& base, int pages);
+
 // Keeps `file` (a temporary file of the caller's, removed with the job) to be
 // printed with `lp` on `printer` once the run is committed.
 void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies);
 
-// Publishes every output staged, in the order staged: each file is flushed to
-// disk, renamed onto its final name, and its folder flushed; then each print
-// is handed to the print command. Empties the staged lists.
+// Publishes every output staged, in the order staged, under a lock on each
+// of their folders: each file is flushed to disk, renamed onto its final
+// name, and its folder flushed; then each print is handed to the print
+// command. Empties the staged lists.
 void PublishOutputs(RunState& run);
 
 // Removes every output staged and every print kept, and their folders; the
