@@ -385,6 +385,10 @@ int RunCommand(const Args& args) {
   std::vector<std::string> unfit;
   if (st = PositionRecords(o, h); !st.ok()) {
     Complain(st.message());
+  } else if (!h.run.fault.empty()) {
+    Complain(h.run.fault);
+    Complain(Tr("the run was stopped; nothing was written"));
+    status = kExitStopped;
   } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {
     Complain(Format(Tr("cannot read CVR: %s"), st.message()));
   } else if (!unfit.empty()) {

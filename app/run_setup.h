@@ -23,7 +23,10 @@ namespace tavlo::app {
 // Positions CPT, CPR and TNM of `h` on the run's concept, period and payroll
 // type (the period's type unless options.type is given). Not found, with
 // "unknown concept X" and the like, when a record is missing; the table's
-// own error, with "cannot read TABLE: ...", when it cannot be read.
+// own error, with "cannot read TABLE: ...", when it cannot be read. A value
+// of these rows that is unfit for its field (a text in a number column) is
+// left noted in h.run.fault, cleared first, for the caller to refuse the run:
+// the procedure starts with a clean note and does not read them again.
 Status PositionRecords(const RunOptions& options, Host& h);
 
 // The codes of the first column of the rows of `sql` (with `params` bound),

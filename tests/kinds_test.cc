@@ -136,6 +136,25 @@ TEST_P(KindsTest, AValueNotOfItsFieldsKindStopsTheRunNamingIt) {
                        "ACU.VALOR of EMPLEADO '" + paid_ + "', CONCEPTO '" + concept_code +
                            "', FECHA '" + date + "' is '" + text + "', not a number\n" + kStopped});
     }
+    // The payroll type and the concept, read before the procedure begins.
+    for (const char* text : {"", "x15", "15x"}) {
+      cases.push_back(
+          {"UPDATE TNM SET DIAS_P = '" + std::string(text) + "' WHERE TIPO_NOM = 'QUIN'",
+           "UPDATE TNM SET DIAS_P = 15 WHERE TIPO_NOM = 'QUIN'",
+           "tavlo: TNM.DIAS_P of TIPO_NOM 'QUIN' is '" + std::string(text) + "', not a number\n" +
+               kStopped});
+    }
+    const std::string hours =
+        QueryText(*engine_, "SELECT HRS_DIA FROM TNM WHERE TIPO_NOM = 'QUIN'");
+    cases.push_back(
+        {"UPDATE TNM SET HRS_DIA = '8 h' WHERE TIPO_NOM = 'QUIN'",
+         "UPDATE TNM SET HRS_DIA = " + hours + " WHERE TIPO_NOM = 'QUIN'",
+         "tavlo: TNM.HRS_DIA of TIPO_NOM 'QUIN' is '8 h', not a number\n" + std::string(kStopped)});
+    const std::string worth = QueryText(*engine_, "SELECT VALOR FROM CPT WHERE CODIGO = 'PRIM'");
+    cases.push_back(
+        {"UPDATE CPT SET VALOR = '1,5' WHERE CODIGO = 'PRIM'",
+         "UPDATE CPT SET VALOR = " + worth + " WHERE CODIGO = 'PRIM'",
+         "tavlo: CPT.VALOR of CODIGO 'PRIM' is '1,5', not a number\n" + std::string(kStopped)});
     // A second employee whose code is the paid one's and a NUL byte.
     std::string columns;
     for (const std::string& c : engine_->Columns("EMP")) {
