@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/tr.h"
+#include "tavlo/records.h"
 
 namespace tavlo::app {
 namespace {
@@ -225,14 +226,40 @@ std::string NothingPrintedNote(const Host& h) {
 }
 
 RunKey NoveltyKey(const Host& h) {
+  // A key text matches with its trailing blanks ignored, as the procedure
+  // compares codes: a novelty loaded from a fixed-width export ('01  ') is
+  // of run '01'. A column holds at most its width, so the texts that differ
+  // from the key's only in trailing blanks are few, and listing them keeps
+  // the key's index of use where rtrim() would read every novelty.
+  const struct {
+    const char* column;
+    std::string_view value;
+  } parts[] = {{"CONCEPTO", h.CPT.CODIGO.View()},
+               {"TIPO_NOM", h.GLO.TIPO_NOM.View()},
+               {"CLASE_NOM", h.GLO.CLASE_NOM.View()},
+               {"ANO", h.GLO.ANO.View()},
+               {"MES", h.GLO.MES.View()},
+               {"PRD", h.GLO.PRD.View()},
+               {"ENVIO", h.GLO.ENVIO.View()}};
   RunKey key;
-  key.where =
-      " WHERE CONCEPTO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
-      " AND PRD = ? AND ENVIO = ?";
-  for (std::string_view v :
-       {h.CPT.CODIGO.View(), h.GLO.TIPO_NOM.View(), h.GLO.CLASE_NOM.View(), h.GLO.ANO.View(),
-        h.GLO.MES.View(), h.GLO.PRD.View(), h.GLO.ENVIO.View()}) {
-    key.params.push_back(Value::TextValue(Trimmed(v)));
+  const TableDesc& nvn = DescOf<NvnRecord>();
+  for (const auto& part : parts) {
+    std::string value = Trimmed(part.value);
+    const FieldDesc* field = FindField(nvn, part.column);
+    const size_t width = field != nullptr ? TextWidth(*field) : 0;
+    key.where += key.where.empty() ? " WHERE " : " AND ";
+    key.where += part.column;
+    if (value.size() >= width) {
+      key.where += " = ?";
+      key.params.push_back(Value::TextValue(value));
+      continue;
+    }
+    key.where += " IN (";
+    for (std::string padded = value; padded.size() <= width; padded += ' ') {
+      key.where += padded.size() == value.size() ? "?" : ", ?";
+      key.params.push_back(Value::TextValue(padded));
+    }
+    key.where += ")";
   }
   return key;
 }
