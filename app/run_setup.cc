@@ -225,12 +225,26 @@ std::string NothingPrintedNote(const Host& h) {
       d.output);
 }
 
+std::string BlankPaddedMatch(std::string_view column, std::string_view value, size_t width,
+                             std::vector<Value>* params) {
+  std::string text = Trimmed(value);
+  std::string condition(column);
+  if (text.size() >= width) {
+    params->push_back(Value::TextValue(text));
+    return condition + " = ?";
+  }
+  condition += " IN (";
+  for (std::string padded = text; padded.size() <= width; padded += ' ') {
+    condition += padded.size() == text.size() ? "?" : ", ?";
+    params->push_back(Value::TextValue(padded));
+  }
+  return condition + ")";
+}
+
 RunKey NoveltyKey(const Host& h) {
   // A key text matches with its trailing blanks ignored, as the procedure
   // compares codes: a novelty loaded from a fixed-width export ('01  ') is
-  // of run '01'. A column holds at most its width, so the texts that differ
-  // from the key's only in trailing blanks are few, and listing them keeps
-  // the key's index of use where rtrim() would read every novelty.
+  // of run '01'.
   const struct {
     const char* column;
     std::string_view value;
@@ -244,22 +258,10 @@ RunKey NoveltyKey(const Host& h) {
   RunKey key;
   const TableDesc& nvn = DescOf<NvnRecord>();
   for (const auto& part : parts) {
-    std::string value = Trimmed(part.value);
     const FieldDesc* field = FindField(nvn, part.column);
-    const size_t width = field != nullptr ? TextWidth(*field) : 0;
     key.where += key.where.empty() ? " WHERE " : " AND ";
-    key.where += part.column;
-    if (value.size() >= width) {
-      key.where += " = ?";
-      key.params.push_back(Value::TextValue(value));
-      continue;
-    }
-    key.where += " IN (";
-    for (std::string padded = value; padded.size() <= width; padded += ' ') {
-      key.where += padded.size() == value.size() ? "?" : ", ?";
-      key.params.push_back(Value::TextValue(padded));
-    }
-    key.where += ")";
+    key.where += BlankPaddedMatch(part.column, part.value, field != nullptr ? TextWidth(*field) : 0,
+                                  &key.params);
   }
   return key;
 }

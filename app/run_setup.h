@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -56,7 +57,16 @@ void SetDevice(const RunOptions& options, bool interactive, std::FILE* in, std::
 // is the print file: "Disco" in a batch run without --print. Empty otherwise.
 std::string NothingPrintedNote(const Host& h);
 
-// The condition and parameters that pick the novelties of this run from NVN.
+// The condition that text column `column`, at most `width` bytes wide, holds
+// `value` with trailing blanks ignored on both sides: "COL = ?", or
+// "COL IN (?, ?, ...)" with the value and each padding of it up to the
+// width, so that an index on the column is still of use. The parameters are
+// appended to *params.
+std::string BlankPaddedMatch(std::string_view column, std::string_view value, size_t width,
+                             std::vector<Value>* params);
+
+// The condition and parameters that pick the novelties of this run from NVN,
+// each key text matched with trailing blanks ignored.
 struct RunKey {
   std::string where;
   std::vector<Value> params;
