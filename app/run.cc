@@ -241,7 +241,7 @@ Status BeginRun(Engine& db, const Host& h) {
   Status st = db.Begin();
   if (!st.ok() || db.Kind() != "postgresql") return st;
   std::string key = "tavlo run";
-  for (const Value& v : NoveltyKey(h).params) key += "\x1f" + v.s;
+  for (const std::string& v : NoveltyKey(h).texts) key += "\x1f" + v;
   st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))", {Value::TextValue(key)},
                nullptr);
   bool traced = false;

@@ -259,6 +259,7 @@ RunKey NoveltyKey(const Host& h) {
   const TableDesc& nvn = DescOf<NvnRecord>();
   for (const auto& part : parts) {
     const FieldDesc* field = FindField(nvn, part.column);
+    key.texts.push_back(Trimmed(part.value));
     key.where += key.where.empty() ? " WHERE " : " AND ";
     key.where += BlankPaddedMatch(part.column, part.value, field != nullptr ? TextWidth(*field) : 0,
                                   &key.params);

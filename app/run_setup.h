@@ -70,6 +70,9 @@ std::string BlankPaddedMatch(std::string_view column, std::string_view value, si
 struct RunKey {
   std::string where;
   std::vector<Value> params;
+  // The key's texts, trailing blanks cut: concept, type, class, year, month,
+  // period, run number.
+  std::vector<std::string> texts;
 };
 RunKey NoveltyKey(const Host& h);
 
