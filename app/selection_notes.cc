@@ -99,7 +99,8 @@ Status EmptySelection(Engine& db, const Selection& s, int64_t padded, std::strin
   int64_t count = 0;
   std::string listed;
   std::vector<Value> p;
-  Status st = CountOf(db, s.Of(false, &p), p, &count);
+  const std::string of_type = s.Of(false, &p);
+  Status st = CountOf(db, of_type, p, &count);
   if (!st.ok()) return st;
   if (count == 0) {
     st = ListCodes(db, "SELECT DISTINCT rtrim(TIPO_NOM) AS T FROM EMP ORDER BY T", {}, &listed,
@@ -107,19 +108,19 @@ Status EmptySelection(Engine& db, const Selection& s, int64_t padded, std::strin
     *note = Format(Tr("no active employee of type %s; EMP holds types %s"), s.type, listed);
     return st;
   }
-  st = CountOf(db, s.Of(true, &p), p, &count);
+  const std::vector<Value> type_params = p;
+  const std::string of_class = s.Of(true, &p);
+  st = CountOf(db, of_class, p, &count);
   if (!st.ok()) return st;
   if (count == 0) {
-    std::string of_type = s.Of(false, &p);
-    st = ListCodes(db, "SELECT DISTINCT rtrim(CLASE_NOM) AS C" + of_type + " ORDER BY C", p,
-                   &listed, &count);
+    st = ListCodes(db, "SELECT DISTINCT rtrim(CLASE_NOM) AS C" + of_type + " ORDER BY C",
+                   type_params, &listed, &count);
     *note = Format(Tr("no active employee of type %s, class %s; EMP holds classes %s for type %s"),
                    s.type, s.klass, listed, s.type);
     return st;
   }
   if (padded > 0) return Status::Ok();
   // The states are quoted: an empty or blank one would not show.
-  std::string of_class = s.Of(true, &p);
   st = ListCodes(db, "SELECT DISTINCT '''' || ESTADO || '''' AS S" + of_class + " ORDER BY S", p,
                  &listed, &count);
   *note = Format(Tr("no active employee of type %s, class %s; EMP holds states %s for type %s, "
