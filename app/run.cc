@@ -218,9 +218,9 @@ Status MayTrace(Engine& db, const Host& h, bool* traced) {
   *traced = false;
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(
-      "SELECT COUNT(*) FROM CVR WHERE CONCEPTO = ? AND ((UPPER(VARIABLE) = 'DEBUG' AND "
-      "TRIM(COALESCE(VALOR, '')) NOT IN ('', '0', 'No')) OR (UPPER(VARIABLE) = 'DEBUGEMP' AND "
-      "TRIM(COALESCE(VALOR, '')) <> ''))",
+      "SELECT COUNT(*) FROM CVR WHERE CONCEPTO = ? AND ((UPPER(rtrim(VARIABLE)) = 'DEBUG' AND "
+      "TRIM(COALESCE(VALOR, '')) NOT IN ('', '0', 'No')) OR (UPPER(rtrim(VARIABLE)) = 'DEBUGEMP' "
+      "AND TRIM(COALESCE(VALOR, '')) <> ''))",
       {Value::TextValue(std::string(TrimRight(h.CPT.CODIGO.View())))}, &rows);
   if (!st.ok()) return st;
   if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
