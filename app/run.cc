@@ -220,9 +220,9 @@ Status MayTrace(Engine& db, const Host& h, bool* traced) {
   *traced = false;
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(
-      "SELECT COUNT(*) FROM CVR WHERE CONCEPTO = ? AND ((UPPER(VARIABLE) = 'DEBUG' AND "
-      "TRIM(COALESCE(VALOR, '')) NOT IN ('', '0', 'No')) OR (UPPER(VARIABLE) = 'DEBUGEMP' AND "
-      "TRIM(COALESCE(VALOR, '')) <> ''))",
+      "SELECT COUNT(*) FROM CVR WHERE CONCEPTO = ? AND ((UPPER(rtrim(VARIABLE)) = 'DEBUG' AND "
+      "TRIM(COALESCE(VALOR, '')) NOT IN ('', '0', 'No')) OR (UPPER(rtrim(VARIABLE)) = 'DEBUGEMP' "
+      "AND TRIM(COALESCE(VALOR, '')) <> ''))",
       {Value::TextValue(std::string(TrimRight(h.CPT.CODIGO.View())))}, &rows);
   if (!st.ok()) return st;
   if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
@@ -243,7 +243,7 @@ Status BeginRun(Engine& db, const Host& h) {
   Status st = db.Begin();
   if (!st.ok() || db.Kind() != "postgresql") return st;
   std::string key = "tavlo run";
-  for (const Value& v : NoveltyKey(h).params) key += "\x1f" + v.s;
+  for (const std::string& v : NoveltyKey(h).texts) key += "\x1f" + v;
   st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))", {Value::TextValue(key)},
                nullptr);
   bool traced = false;
@@ -394,6 +394,10 @@ int RunCommand(const Args& args) {
   std::vector<std::string> unfit;
   if (st = PositionRecords(o, h); !st.ok()) {
     Complain(st.message());
+  } else if (!h.run.fault.empty()) {
+    Complain(h.run.fault);
+    Complain(Tr("the run was stopped; nothing was written"));
+    status = kExitStopped;
   } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {
     Complain(Format(Tr("cannot read CVR: %s"), st.message()));
   } else if (!unfit.empty()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/tr.h"
+#include "tavlo/records.h"
 
 namespace tavlo::app {
 namespace {
@@ -111,6 +112,8 @@ Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& p
 
 Status PositionRecords(const RunOptions& o, Host& h) {
   Engine& db = *h.engine();
+  h.run.fault.clear();
+  h.run.fault_reason.clear();
   Status st = FetchCode(h.cpt, h.CPT.CODIGO, kConcept, o.concept_code, db);
   if (!st.ok()) return st;
   st = FetchCode(h.cpr, h.CPR.CODIGO, kPeriod, o.period, db);
@@ -222,15 +225,44 @@ std::string NothingPrintedNote(const Host& h) {
       d.output);
 }
 
+std::string BlankPaddedMatch(std::string_view column, std::string_view value, size_t width,
+                             std::vector<Value>* params) {
+  std::string text = Trimmed(value);
+  std::string condition(column);
+  if (text.size() >= width) {
+    params->push_back(Value::TextValue(text));
+    return condition + " = ?";
+  }
+  condition += " IN (";
+  for (std::string padded = text; padded.size() <= width; padded += ' ') {
+    condition += padded.size() == text.size() ? "?" : ", ?";
+    params->push_back(Value::TextValue(padded));
+  }
+  return condition + ")";
+}
+
 RunKey NoveltyKey(const Host& h) {
+  // A key text matches with its trailing blanks ignored, as the procedure
+  // compares codes: a novelty loaded from a fixed-width export ('01  ') is
+  // of run '01'.
+  const struct {
+    const char* column;
+    std::string_view value;
+  } parts[] = {{"CONCEPTO", h.CPT.CODIGO.View()},
+               {"TIPO_NOM", h.GLO.TIPO_NOM.View()},
+               {"CLASE_NOM", h.GLO.CLASE_NOM.View()},
+               {"ANO", h.GLO.ANO.View()},
+               {"MES", h.GLO.MES.View()},
+               {"PRD", h.GLO.PRD.View()},
+               {"ENVIO", h.GLO.ENVIO.View()}};
   RunKey key;
-  key.where =
-      " WHERE CONCEPTO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
-      " AND PRD = ? AND ENVIO = ?";
-  for (std::string_view v :
-       {h.CPT.CODIGO.View(), h.GLO.TIPO_NOM.View(), h.GLO.CLASE_NOM.View(), h.GLO.ANO.View(),
-        h.GLO.MES.View(), h.GLO.PRD.View(), h.GLO.ENVIO.View()}) {
-    key.params.push_back(Value::TextValue(Trimmed(v)));
+  const TableDesc& nvn = DescOf<NvnRecord>();
+  for (const auto& part : parts) {
+    const FieldDesc* field = FindField(nvn, part.column);
+    key.texts.push_back(Trimmed(part.value));
+    key.where += key.where.empty() ? " WHERE " : " AND ";
+    key.where += BlankPaddedMatch(part.column, part.value, field != nullptr ? TextWidth(*field) : 0,
+                                  &key.params);
   }
   return key;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -23,7 +24,10 @@ namespace tavlo::app {
 // Positions CPT, CPR and TNM of `h` on the run's concept, period and payroll
 // type (the period's type unless options.type is given). Not found, with
 // "unknown concept X" and the like, when a record is missing; the table's
-// own error, with "cannot read TABLE: ...", when it cannot be read.
+// own error, with "cannot read TABLE: ...", when it cannot be read. A value
+// of these rows that is unfit for its field (a text in a number column) is
+// left noted in h.run.fault, cleared first, for the caller to refuse the run:
+// the procedure starts with a clean note and does not read them again.
 Status PositionRecords(const RunOptions& options, Host& h);
 
 // The codes of the first column of the rows of `sql` (with `params` bound),
@@ -53,10 +57,22 @@ void SetDevice(const RunOptions& options, bool interactive, std::FILE* in, std::
 // is the print file: "Disco" in a batch run without --print. Empty otherwise.
 std::string NothingPrintedNote(const Host& h);
 
-// The condition and parameters that pick the novelties of this run from NVN.
+// The condition that text column `column`, at most `width` bytes wide, holds
+// `value` with trailing blanks ignored on both sides: "COL = ?", or
+// "COL IN (?, ?, ...)" with the value and each padding of it up to the
+// width, so that an index on the column is still of use. The parameters are
+// appended to *params.
+std::string BlankPaddedMatch(std::string_view column, std::string_view value, size_t width,
+                             std::vector<Value>* params);
+
+// The condition and parameters that pick the novelties of this run from NVN,
+// each key text matched with trailing blanks ignored.
 struct RunKey {
   std::string where;
   std::vector<Value> params;
+  // The key's texts, trailing blanks cut: concept, type, class, year, month,
+  // period, run number.
+  std::vector<std::string> texts;
 };
 RunKey NoveltyKey(const Host& h);
 

@@ -9,6 +9,10 @@
 //   (ESTADO) is empty, not one blank (active): E001, E002, E003
 //
 // The selection itself stays the procedure's: the notes only explain it.
+// They take a payroll type or class that differs from the run's in trailing
+// blanks alone for the run's, as the procedure compares codes, and name the
+// active employees that the employee statement, comparing exactly, passed
+// over for those blanks.
 //
 // Thread safety: reads the calling thread's Host and the given engine.
 // Failure contract: SelectionNotes() returns the engine's error when EMP
@@ -31,7 +35,8 @@ namespace tavlo::app {
 // device dialog (it selected nobody on purpose). A run that wrote a novelty
 // (GLO.NUMERO above 0: the command's host makes one run) selected somebody
 // whom the exclusion code let through, so only the blank states are read
-// back; EMP is counted only after a run that wrote none.
+// back, with the codes that end in blanks; EMP is counted only after a run
+// that wrote none.
 Status SelectionNotes(Engine& db, const Host& h, std::vector<std::string>* notes);
 
 // Writes the notes on standard error, each as a complaint of the command.

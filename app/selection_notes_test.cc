@@ -95,6 +95,40 @@ TEST_F(SelectionNotesTest, ARunThatWroteANoveltyIsNotedForItsBlankStatesAlone) {
   EXPECT_EQ(Notes("SEMA", "01", "", 1), List{});
 }
 
+// An employee whose payroll type or class differs from the run's in
+// trailing blanks alone is of that type and class for every note: it is
+// named as passed over for its blanks, and EMP is not said to lack the class.
+TEST_F(SelectionNotesTest, CodesThatEndInBlanksAreOfTheRunsTypeAndClass) {
+  using List = std::vector<std::string>;
+  testing::Exec(
+      *db_,
+      "INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO) VALUES"
+      " ('E7', 'QUIN', '03  ', ' '), ('E8', 'QUIN', '03 ', ' '),"
+      " ('E9', 'QUIN', '01 ', ' '), ('E10', 'MENS', '04 ', 'R'), ('E11', 'SEM ', '01', ' ')");
+  auto padded = [](int count, const std::string& klass, const std::string& listed,
+                   const std::string& type = "QUIN") {
+    return std::to_string(count) + (count == 1 ? " employee" : " employees") + " of type " + type +
+           ", class " + klass + (count == 1 ? " was" : " were") +
+           " passed over: " + (count == 1 ? "its" : "their") +
+           " payroll type (TIPO_NOM) or class (CLASE_NOM) has trailing blanks, and the run "
+           "selects employees by the exact code: " +
+           listed;
+  };
+  EXPECT_EQ(Notes("QUIN", "03"), List{padded(2, "03", "E7, E8")});
+  EXPECT_EQ(Notes("QUIN", "01"), (List{padded(1, "01", "E9"), kPassedOverE3}));
+  EXPECT_EQ(Notes("QUIN", "01", "", 1), (List{padded(1, "01", "E9"), kPassedOverE3}));
+  EXPECT_EQ(Notes("SEM", "01"), List{padded(1, "01", "E11", "SEM")});
+  // A class held only with blanks, by employees who are not active: the
+  // states are what nobody met.
+  EXPECT_EQ(Notes("MENS", "04"),
+            List{"no active employee of type MENS, class 04; EMP holds states 'R' for type MENS, "
+                 "class 04"});
+  // What EMP holds is listed with the blanks cut, each code once.
+  EXPECT_EQ(Notes("QUIN", "09"),
+            List{"no active employee of type QUIN, class 09; EMP holds classes 01, 02, 03 for "
+                 "type QUIN"});
+}
+
 // The employees passed over for their state are all counted, the first ten
 // named; a state of two blanks is named as such.
 TEST_F(SelectionNotesTest, PassedOverEmployeesAreCountedAndTheFirstTenNamed) {

@@ -76,8 +76,12 @@ TEST_F(ParametersTest, LoadsGroupingsNumbersAndDates) {
   EXPECT_EQ(f_->trace, 0);
 }
 
+// Any whole number other than 0 turns the trace on, one that a byte cannot
+// hold as well.
 TEST_F(ParametersTest, TraceSwitchIsANumber) {
-  const std::pair<const char*, Byte> cases[] = {{"No", 0}, {"", 0}, {"0", 0}, {"1", 1}, {"2", 1}};
+  const std::pair<const char*, Byte> cases[] = {{"No", 0}, {"", 0},       {"0", 0},   {"0.9", 0},
+                                                {"1", 1},  {"2", 1},      {"256", 1}, {"65536", 1},
+                                                {"-1", 1}, {" 256.5 ", 1}};
   for (auto [value, on] : cases) {
     SCOPED_TRACE(value);
     Var("DEBUG", value);

@@ -212,6 +212,8 @@ TEST_P(RunFlagsTest, TheTraceOptionsTraceAsCvrWouldWithoutChangingIt) {
     std::string cvr;
   } cases[] = {
       {{"--trace"}, "UPDATE CVR SET VALOR = '1' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'"},
+      // Any number other than 0 is on, one that a byte cannot hold too.
+      {{"--trace"}, "UPDATE CVR SET VALOR = '256' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'"},
       {{"--trace-employee", employee},
        "INSERT INTO CVR VALUES ('PRIM', 'DebugEmp', '', '" + employee + "')"},
   };

@@ -75,6 +75,28 @@ TEST_P(RunTest, ARecordedRunIsRefusedUnlessReplaced) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE ENVIO = '2'"), n);
 }
 
+// A run's novelties loaded from a fixed-width export carry trailing blanks in
+// their key texts: they are still that run's, for the guard and for
+// --replace alike, which leaves none of them behind.
+TEST_P(RunTest, ARecordedRunIsFoundWhateverTrailingBlanksItsKeyHolds) {
+  ASSERT_EQ(Run().exit_code, 0);
+  std::string n = Count("SELECT COUNT(*) FROM NVN");
+  Change("UPDATE NVN SET CLASE_NOM = CLASE_NOM || '  ', PRD = PRD || ' ', ENVIO = ENVIO || ' '");
+  std::vector<std::string> before = Dump(db_);
+
+  CommandResult again = Run();
+  EXPECT_EQ(again.exit_code, 3);
+  EXPECT_EQ(again.err, "tavlo: the run is recorded already: " + n +
+                           " novelties in NVN; use --replace to replace them\n");
+  EXPECT_EQ(Dump(db_), before);
+
+  CommandResult replaced = Run({"--replace"});
+  EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out.rfind("replaced " + n + " earlier novelties\n", 0), 0u) << replaced.out;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), n);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE CLASE_NOM = '01' AND ENVIO = '1'"), n);
+}
+
 TEST_P(RunTest, NoEmployeesShowsOnlyTheMessageAndWritesNothing) {
   Change("DELETE FROM EMP");
   std::vector<std::string> before = Dump(db_);

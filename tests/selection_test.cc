@@ -107,5 +107,30 @@ TEST_P(SelectionTest, EmployeesWithAnEmptyStateAreNamedAndStillPassedOver) {
   EXPECT_EQ(Novelties(), novelties);
 }
 
+// Employees whose class holds trailing blanks (an export of fixed width)
+// are passed over, as the employee statement compares codes exactly: they
+// are named, and the class is not said to be missing from EMP.
+TEST_P(SelectionTest, EmployeesWhoseClassEndsInBlanksAreNamedAndStillPassedOver) {
+  const std::string of_mens_02 = " WHERE TIPO_NOM = 'MENS' AND CLASE_NOM = '02'";
+  std::vector<std::string> padded;
+  if (std::unique_ptr<Engine> e = db_.Open()) {
+    padded = QueryRows(*e, "SELECT EMPLEADO FROM EMP" + of_mens_02 + " ORDER BY EMPLEADO");
+  }
+  ASSERT_GE(padded.size(), 2u);
+  std::string listed;
+  for (const std::string& code : padded) listed += (listed.empty() ? "" : ", ") + code;
+  Change("UPDATE EMP SET CLASE_NOM = '02  '" + of_mens_02);
+  std::vector<std::string> before = Dump(db_);
+  CommandResult r = Run("02", {"--type", "MENS"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "tavlo: " + std::to_string(padded.size()) +
+                       " employees of type MENS, class 02 were passed over: their payroll type "
+                       "(TIPO_NOM) or class (CLASE_NOM) has trailing blanks, and the run selects "
+                       "employees by the exact code: " +
+                       listed + "\n");
+  EXPECT_NE(r.out.find("novelties written: 0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Dump(db_), before);
+}
+
 }  // namespace
 }  // namespace tavlo::testing

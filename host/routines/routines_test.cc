@@ -30,7 +30,8 @@ class RoutinesTest : public ::testing::Test {
                   "INSERT INTO CVR VALUES ('PRIM', 'Dias_Sem', '', '180'),"
                   " ('PRIM', 'Dias_Sem', 'E1', '360'), ('PRIM', 'F_IniSem', '', '2024-01-01'),"
                   " ('PRIM', 'Tipo_Sal', 'E1', 'PR'), ('PRIM', 'Nota', '', '2024-02-30'),"
-                  " ('OTRO', 'Dias_Sem', '', '999');"
+                  " ('OTRO', 'Dias_Sem', '', '999'), ('PRIM', 'F_FinalSem  ', '', '2024-06-30'),"
+                  " ('PRIM', 'Dias_Pag', 'E2  ', '12');"
                   "INSERT INTO FAC VALUES ('F1', 1.5), ('F0', 0);"
                   "INSERT INTO HSL VALUES ('E1', '2024-01-01', 1000), ('E1', '2024-06-30', 2000),"
                   " ('E1', '2024-07-01', 3000), ('E2', '2024-07-01', 5);");
@@ -72,6 +73,11 @@ std::vector<VariableCase> VariableCases() {
       {"E1", "Tipo_Sal", "PRIM", "PR"},
       {"E1", "Dias_Sem", "OTRO", "999"},
       {"E1", "Dias_Sem", "NONE", ""},
+      // Trailing blanks of a variable's name and of an employee's code in
+      // CVR do not count.
+      {"", "F_FinalSem", "PRIM", std::to_string(DayNumber(2024, 6, 30))},
+      {"E2", "dias_pag", "PRIM", "12"},
+      {"E1", "Dias_Pag", "PRIM", ""},
   };
 }
 

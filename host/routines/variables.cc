@@ -47,7 +47,9 @@ void O_CARGARCVR(std::string_view what) {
   if (!s.ok()) return;
   TextKeyMap<size_t> index;  // the upper-case variable name: its index in `variables`
   while (rows->Next()) {
-    auto [at, added] = index.try_emplace(AsciiUpper(rows->TextView(0)), cache.variables.size());
+    // Found as VARCPTGEN is asked: in any case, trailing blanks ignored.
+    auto [at, added] =
+        index.try_emplace(AsciiUpper(TrimRight(rows->TextView(0))), cache.variables.size());
     if (added) cache.variables.emplace_back();
     const size_t variable = at->second;
     std::string employee(TrimRight(rows->TextView(1)));
@@ -118,8 +120,8 @@ std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string
 
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(
-      "SELECT EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ? AND UPPER(VARIABLE) = ? AND "
-      "(EMPLEADO = '' OR EMPLEADO = ?)",
+      "SELECT EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ? AND UPPER(rtrim(VARIABLE)) = ? AND "
+      "(rtrim(EMPLEADO) = '' OR rtrim(EMPLEADO) = ?)",
       {Value::TextValue(std::string(code)), Value::TextValue(std::string(upper)),
        Value::TextValue(std::string(employee))},
       &rows);

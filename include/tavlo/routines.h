@@ -3,7 +3,9 @@
 //
 //   VARCPTGEN   a concept variable: the current employee's own value over the
 //               general one; a date 'YYYY-MM-DD' comes back as its day number
-//               in decimal; no row gives the empty text.
+//               in decimal; no row gives the empty text. The variable's name
+//               is matched in any case, and trailing blanks of it and of the
+//               employee code do not count.
 //   O_SALPRO    the pay (kind 0) or hours (kind 1) recorded for an employee in
 //               the concepts of a grouping, from `start` to `end` inclusive.
 //   O_FACTOR    the employee factor of a code; 1.0 for a blank or unknown code.
