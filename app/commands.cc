@@ -42,6 +42,16 @@ const std::vector<Command>& Commands() {
           "--trace-employee, or of one traced through the concept variables DEBUG and DebugEmp. "
           "With --employee only the lines of that employee's trace."),
        TraceOptionHelp, TraceCommand},
+      {"explain", "", N_("show how the run computes one employee's bonus, and why"),
+       N_("Computes the run of concept CPT for period CPR and class CLASS as a dry run (rolled "
+          "back: nothing is recorded, no file written, nothing printed) and shows, for the "
+          "employee EMPLEADO, what the run computed and why: who the employee is; the bonus "
+          "period, its days on the 360-day calendar, the earlier spells, the minimum and the "
+          "absences; the salary base, fixed or averaged, with every pay row summed; and the "
+          "value with its formula and the novelty the run writes, or the reason there is "
+          "none. Dates and amounts are in the form of the messages' language. A run recorded "
+          "already is explained as it would be computed again."),
+       ExplainOptionHelp, ExplainCommand},
       {"help", "[COMMAND]", N_("show the usage, or the options of one command"),
        N_("Shows the usage of every command, or, given a COMMAND, what it does and every option "
           "it takes with its meaning and default."),

@@ -34,6 +34,7 @@ int RunCommand(const Args& args);
 int ImportCommand(const Args& args);
 int ExportCommand(const Args& args);
 int TraceCommand(const Args& args);
+int ExplainCommand(const Args& args);
 int HelpCommand(const Args& args);
 
 struct Command {

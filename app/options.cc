@@ -424,6 +424,44 @@ std::vector<Option> TraceTable(TraceOptions* out) {
   };
 }
 
+// The run's key as `run` takes it, then the employees and --json.
+std::vector<Option> ExplainTable(ExplainOptions* out) {
+  bool print_given = false;
+  std::vector<Option> run = RunTable(&out->run, &print_given);
+  std::vector<Option> options;
+  for (Option& o : run) {
+    for (const char* name : {"--db", "--concept", "--period", "--class", "--type"}) {
+      if (o.help.name != name) continue;
+      options.push_back(std::move(o));
+      break;
+    }
+  }
+  const size_t employee_width = decltype(EmpRecord::EMPLEADO)::kSize - 1;
+  options.push_back(Valued(
+      "--employee", "EMPLEADO",
+      Format(Tr("The employee to explain, a code of EMP (%s), matched as DebugEmp is: in any "
+                "letter case; given again, each employee in turn."),
+             AtMostBytes(employee_width)),
+      "",
+      [=](const std::string& v) -> Status {
+        if (TrimRight(v).empty()) return Bad(Tr("--employee must not be empty"));
+        if (v.size() > employee_width) {
+          return Bad(Format(Tr("--employee must be %s"), AtMostBytes(employee_width)));
+        }
+        for (const std::string& e : out->employees) {
+          if (AsciiUpper(TrimRight(e)) == AsciiUpper(TrimRight(v))) return Status::Ok();
+        }
+        out->employees.push_back(v);
+        return Status::Ok();
+      },
+      /*required=*/true));
+  options.push_back(Flag("--json",
+                         Tr("Print each explanation as one JSON object on a line of standard "
+                            "output, with the same figures, every amount in full."),
+                         Tr("the explanation's text"), SetTrue(&out->json)));
+  return options;
+}
+
 }  // namespace
 
 std::vector<OptionHelp> InitOptionHelp() {
@@ -459,6 +497,16 @@ Status ParseRun(const std::vector<std::string>& args, RunOptions* out) {
 Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out) {
   *out = TraceOptions();
   return Walk("trace", args, TraceTable(out));
+}
+
+std::vector<OptionHelp> ExplainOptionHelp() {
+  ExplainOptions unused;
+  return HelpOf(ExplainTable(&unused));
+}
+
+Status ParseExplain(const std::vector<std::string>& args, ExplainOptions* out) {
+  *out = ExplainOptions();
+  return Walk("explain", args, ExplainTable(out));
 }
 
 }  // namespace tavlo::app

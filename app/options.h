@@ -49,6 +49,14 @@ struct TraceOptions {
   std::string employee;  // empty: every line
 };
 
+// `tavlo explain`: the run's key as `run` takes it (in `run`) and the
+// employees to explain.
+struct ExplainOptions {
+  RunOptions run;
+  std::vector<std::string> employees;  // in the order given, each once
+  bool json = false;
+};
+
 // What the help says of one option.
 struct OptionHelp {
   std::string name;      // "--period"
@@ -62,6 +70,7 @@ struct OptionHelp {
 std::vector<OptionHelp> InitOptionHelp();
 std::vector<OptionHelp> RunOptionHelp();
 std::vector<OptionHelp> TraceOptionHelp();
+std::vector<OptionHelp> ExplainOptionHelp();
 
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;
@@ -69,6 +78,7 @@ inline constexpr int64_t kMaxDemoEmployees = 1000000;
 Status ParseInit(const std::vector<std::string>& args, InitOptions* out);
 Status ParseRun(const std::vector<std::string>& args, RunOptions* out);
 Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out);
+Status ParseExplain(const std::vector<std::string>& args, ExplainOptions* out);
 
 // The canonical spelling of a destination given in any letter case, or the
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.

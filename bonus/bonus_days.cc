@@ -37,7 +37,12 @@ DaysOutcome ComputeBonusDays(Frame& f) {
   w.FACT = O_FACTOR(e.FACTOR.View());
   f.RPT.REL_SND.Set("RS:" + std::string(e.REL_SINDICAL.View()));
   f.RPT.CDG_CCO.Set("CC:" + std::string(e.CCOSTO.View()));
-  if (Excluded(h)) return DaysOutcome::kNoBonus;
+  ExplainedEmployee* x = Explained(h);
+  if (x != nullptr) x->factor = w.FACT;
+  if (Excluded(h)) {
+    if (x != nullptr) x->outcome = ExplainedOutcome::kExcluded;
+    return DaysOutcome::kNoBonus;
+  }
   FetchContractType(h);
   t.DIAS_PAG = VariableLong(f, "Dias_Pag");
   t.DIAS_MINIMOS = VariableLong(f, "Dias_Minimos");
@@ -60,6 +65,21 @@ DaysOutcome ComputeBonusDays(Frame& f) {
   w.W_AUS_P = 0;
   w.DIAS_PRIMA = BonusDays(w.F_INI, w.F_FIN);
   TraceDays(f);
+  if (x != nullptr) {
+    x->contract_name = std::string(h.CTB.NOMBRE.Trimmed());
+    x->fixed_contract = h.CTB.FIJO.Trimmed() == "S";
+    x->semester_start = t.F_INISEM;
+    x->semester_end = t.F_FINALSEM;
+    x->from = WholeDay(w.F_INI);
+    x->to = WholeDay(w.F_FIN);
+    x->from_hire = t.F_INISEM < seniority;
+    x->days = w.DIAS_PRIMA;
+    x->days_with_spells = w.DIAS_PRIMA;
+    x->minimum = t.DIAS_MINIMOS;
+    x->salary_type = std::string(t.TIPO_SAL.Trimmed());
+    x->days_reached = true;
+    x->minimum_applies = !x->fixed_contract;
+  }
   if (h.CTB.FIJO.Trimmed() == "S") return DaysOutcome::kEnough;
   TraceDays(f);
   if (w.DIAS_PRIMA > t.DIAS_MINIMOS) {
@@ -69,7 +89,11 @@ DaysOutcome ComputeBonusDays(Frame& f) {
   }
   Trace(f, "EMP:REL_SINDICAL ", e.REL_SINDICAL.Trimmed());
   std::string_view relation = e.REL_SINDICAL.Trimmed();
-  if (relation != "4" && relation != "1") return DaysOutcome::kNoBonus;
+  if (relation != "4" && relation != "1") {
+    if (x != nullptr) x->outcome = ExplainedOutcome::kShort;
+    return DaysOutcome::kNoBonus;
+  }
+  if (x != nullptr) x->spells_walked = true;
 
   w.DIAS_T_T = 0;
   w.WFCHLIM = t.F_INISEM;
@@ -83,10 +107,18 @@ DaysOutcome DaysWithPriorSpells(Frame& f) {
   const Tbc& t = f.TBC;
   Trace(f, "SinPrm# ", w.SINPRM, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS, " Dias_Prima$ ",
         w.DIAS_PRIMA, " dias_T_T$ ", w.DIAS_T_T);
-  if (w.SINPRM != 0) return DaysOutcome::kNoBonus;
+  ExplainedEmployee* x = Explained(f.h);
+  if (x != nullptr) x->spell_days = w.DIAS_T_T;
+  if (w.SINPRM != 0) {
+    if (x != nullptr) x->outcome = ExplainedOutcome::kSpellBonusPaid;
+    return DaysOutcome::kNoBonus;
+  }
   w.DIAS_PRIMA = w.DIAS_PRIMA + w.DIAS_T_T;
   Trace(f, " Nuevos Dias_Prima$ ", w.DIAS_PRIMA, " TBC:DIAS_MINIMOS ", t.DIAS_MINIMOS);
-  return w.DIAS_PRIMA > t.DIAS_MINIMOS ? DaysOutcome::kEnough : DaysOutcome::kNoBonus;
+  if (x != nullptr) x->days_with_spells = w.DIAS_PRIMA;
+  if (w.DIAS_PRIMA > t.DIAS_MINIMOS) return DaysOutcome::kEnough;
+  if (x != nullptr) x->outcome = ExplainedOutcome::kShortWithSpells;
+  return DaysOutcome::kNoBonus;
 }
 
 }  // namespace tavlo

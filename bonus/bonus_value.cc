@@ -43,6 +43,17 @@ bool ComputeBonusValue(Frame& f) {
   r.VLR_LEG.Set(FormatNumber("n11", g.W_VLR_LIQ));
   f.TO_PRIM = f.TO_PRIM + g.W_VLR_LIQ;
   w.HORAS_NOV = w.DIAS_PORC * hours_per_day;
+  if (ExplainedEmployee* x = Explained(f.h)) {
+    x->value_reached = true;
+    x->absence_hours = w.W_AUS_P;
+    x->absence_days = w.WDIAAUS;
+    x->days_paid = w.DIAS_PORC;
+    x->bonus_days = t.DIAS_PAG;
+    x->semester_days = t.DIAS_SEM;
+    x->daily_base = w.SAL_PRO_LIQ;
+    x->value = g.W_VLR_LIQ;
+    x->novelty_hours = w.HORAS_NOV;
+  }
   Trace(f, "RPT:Prm_Sem ", r.PRM_SEM, "RPT:Dia_Prm ", r.DIA_PRM, "RPT:Dia_Aus ", r.DIA_AUS,
         "RPT:Vlr_Leg ", r.VLR_LEG, "To_Prim$ ", f.TO_PRIM, "NVN:Horas ", w.HORAS_NOV,
         " GLO:w_vlr_liq ", g.W_VLR_LIQ);

@@ -47,9 +47,36 @@ void ApplyTraceFilter(Frame& f) {
   f.trace = UpperTrimmed(f.h.EMP.EMPLEADO.View()) == UpperTrimmed(f.TBC.DEBUGEMP.View()) ? 1 : 0;
 }
 
+// Takes the employee into the explanation, when it is one explained, with
+// who it is.
+void BeginExplained(Frame& f) {
+  Host& h = f.h;
+  if (h.explanation == nullptr) return;
+  const EmpRecord& e = h.EMP;
+  h.explanation->Begin(e.EMPLEADO.View());
+  ExplainedEmployee* x = Explained(h);
+  if (x == nullptr) return;
+  x->name = std::string(e.APELLIDO.Trimmed()) + " " + std::string(e.NOMBRE.Trimmed());
+  x->hired = DayNumberOf(e.F_ANTIGUEDAD);
+  x->contract = std::string(e.TP_CONTR.Trimmed());
+  x->union_relation = std::string(e.REL_SINDICAL.Trimmed());
+  x->type = std::string(e.TIPO_NOM.Trimmed());
+  x->payroll_class = std::string(e.CLASE_NOM.Trimmed());
+  x->cost_centre = std::string(e.CCOSTO.Trimmed());
+  x->last_change = DayNumberOf(e.F_ULT_SALAR);
+  x->days_per_period = h.TNM.DIAS_P;
+  x->hours_per_day = h.TNM.HRS_DIA;
+}
+
+void NoteOutcome(Frame& f, ExplainedOutcome outcome) {
+  if (ExplainedEmployee* x = Explained(f.h)) x->outcome = outcome;
+}
+
 bool Skipped(Frame& f) {
   f.TBC.NPAG.Set(VariableText(f, "NPag", "No"));
-  return f.TBC.NPAG.View() == "S";
+  if (f.TBC.NPAG.View() != "S") return false;
+  NoteOutcome(f, ExplainedOutcome::kSkipped);
+  return true;
 }
 
 void ShowEmployee(Frame& f) {
@@ -105,6 +132,7 @@ bool TakeCurrentSalary(Frame& f) {
   Real daily = t.DIAS_P != 0 ? salary / t.DIAS_P : 0;
   f.RPT.SLR_DIA.Set(ShownNumber("n10.2", daily));
   Trace(f, "SALARIO DIA ACTAL ", f.RPT.SLR_DIA);
+  if (ExplainedEmployee* x = Explained(f.h)) x->hourly = g.W_SALH_ACT;
   return true;
 }
 
@@ -119,12 +147,14 @@ void EmployeeLoop(Frame& f) {
   KeptNovelties novelties(f);
   while (h.emp.Next()) {
     ApplyTraceFilter(f);
+    BeginExplained(f);
     if (Skipped(f)) continue;
     UpdateProgress(f);
     ShowEmployee(f);
     FillNameFields(f);
     f.no_base = false;
     if (!TakeCurrentSalary(f)) {
+      NoteOutcome(f, ExplainedOutcome::kNoSalary);
       PrintWithoutSalary(f);
       continue;
     }
@@ -138,9 +168,11 @@ void EmployeeLoop(Frame& f) {
     if (days != DaysOutcome::kEnough) continue;
     ComputeSalaryBase(f);
     if (ComputeBonusValue(f)) {
+      NoteOutcome(f, ExplainedOutcome::kNovelty);
       PrintDetailLine(f);
       WriteNovelty(f);
     } else {
+      NoteOutcome(f, f.no_base ? ExplainedOutcome::kNoBase : ExplainedOutcome::kNotPositive);
       PrintLineWithoutNovelty(f, h.GLO.W_VLR_LIQ);
     }
   }

@@ -61,6 +61,13 @@ void WriteNovelty(Frame& f) {
   h.GLO.HORAS = h.GLO.HORAS + n.HORAS;
   h.run.novelties_value.Add(n.VALOR);
   h.run.novelties_hours.Add(n.HORAS);
+  if (ExplainedEmployee* x = Explained(h)) {
+    x->novelty_written = true;
+    x->novelty_value = n.VALOR;
+    x->novelty_hours = n.HORAS;
+    x->novelty_date = DayNumberOf(n.FECHA);
+    x->novelty_sequence = n.SECUENCIA;
+  }
 }
 
 }  // namespace tavlo

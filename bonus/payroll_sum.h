@@ -12,8 +12,9 @@
 namespace tavlo {
 
 // O_SALPRO for the current employee over `grouping` from `start` to `end`,
-// both cut to whole days; kind 0 pay, 1 hours.
-Real SumOf(Frame& f, const Fixed<4>& grouping, Real start, Real end, Byte kind);
+// both cut to whole days; kind 0 pay, 1 hours. `role` names what the sum is
+// for in an explanation (ExplainedSum::role).
+Real SumOf(Frame& f, const Fixed<4>& grouping, Real start, Real end, Byte kind, const char* role);
 
 }  // namespace tavlo
 

@@ -20,9 +20,14 @@ void LookupPreviousSalary(Frame& f) {
   h.GLO.FILTRADO.Set(sql);
   SendOrStop(h.hsl, h.GLO.FILTRADO.View());
   Long last_change = DayNumberOf(h.EMP.F_ULT_SALAR);
+  ExplainedEmployee* x = Explained(h);
   while (h.hsl.Next()) {
     if (DayNumberOf(h.HSL.F_AUMENTO) >= last_change) break;
     w.SAL_ANT = h.HSL.SALARIO;
+    if (x != nullptr) {
+      x->has_previous = true;
+      x->previous_date = DayNumberOf(h.HSL.F_AUMENTO);
+    }
   }
   Real divisor = h.TNM.DIAS_P * h.TNM.HRS_DIA;
   if (divisor != 0) {
@@ -32,6 +37,10 @@ void LookupPreviousSalary(Frame& f) {
     f.no_base = true;
   }
   Trace(f, "SALARIO DIA ANTERIOR ", h.GLO.W_SALH_ANT);
+  if (x != nullptr) {
+    x->previous = w.SAL_ANT;
+    x->previous_hourly = h.GLO.W_SALH_ANT;
+  }
 }
 
 }  // namespace tavlo

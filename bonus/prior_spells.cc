@@ -70,18 +70,32 @@ void CountSpell(Frame& f, Long retired, Long started, SpellDays& days) {
   w.F_FIN = retired;
   Trace(f, "EMR:f_antiguedad ", started, "wFchLim$ ", w.WFCHLIM);
   if (w.WFCHLIM > started) w.F_CTL = w.WFCHLIM;
-  w.DIAS_T_T = w.DIAS_T_T + days.Add(WholeDay(w.F_CTL), WholeDay(w.F_FIN));
+  Long added = days.Add(WholeDay(w.F_CTL), WholeDay(w.F_FIN));
+  w.DIAS_T_T = w.DIAS_T_T + added;
+  ExplainedEmployee* x = Explained(f.h);
+  if (x != nullptr) {
+    x->spells.push_back(
+        ExplainedSpell{started, retired, WholeDay(w.F_CTL), WholeDay(w.F_FIN), added, 0, 0});
+  }
   Trace(f, "Dias_T_T$ ", w.DIAS_T_T, "F_FIN$ ", TraceDate{w.F_FIN}, "EMR:f_antiguedad ", started,
         "TBC:F_INIACU ", t.F_INIACU);
   if (started < t.F_INIACU) w.F_CTL = t.F_INIACU;
-  w.PRMANT = SumOf(f, t.AGRUP_CPT_AC, w.F_CTL, w.F_FIN, 0);
+  if (x != nullptr) x->spells.back().sums_from = WholeDay(w.F_CTL);
+  w.PRMANT = SumOf(f, t.AGRUP_CPT_AC, w.F_CTL, w.F_FIN, 0, "spell_bonus");
   Trace(f, "PrmAnt$ ", w.PRMANT);
+  if (x != nullptr) x->spells.back().bonus_paid = w.PRMANT;
   if (w.PRMANT > 0) w.SINPRM = 1;
   w.W_VLR = 0;
   w.W_HRS = 0;
-  w.W_VLR = SumOf(f, t.AGRUP_CPT_BA, w.F_CTL, w.F_FIN, 0);
-  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_CTL, w.F_FIN, 1);
-  w.W_AUS_P = SumOf(f, t.AGRUP_CPT_AU, w.F_CTL, w.F_FIN, 1);
+  w.W_VLR = SumOf(f, t.AGRUP_CPT_BA, w.F_CTL, w.F_FIN, 0, "spell_pay");
+  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_CTL, w.F_FIN, 1, "spell_hours");
+  // Each spell's absence hours take the place of the spell's before.
+  if (x != nullptr) {
+    for (ExplainedSum& s : x->sums) {
+      if (s.role == "spell_absence") s.counted = false;
+    }
+  }
+  w.W_AUS_P = SumOf(f, t.AGRUP_CPT_AU, w.F_CTL, w.F_FIN, 1, "spell_absence");
   w.W_VLR_P = w.W_VLR_P + w.W_VLR;
   w.W_HRS_P = w.W_HRS_P + w.W_HRS;
   Trace(f, "W_VLR$ ", w.W_VLR, "W_HRS$ ", w.W_HRS, " W_VLR$ ", w.W_VLR, " W_HRS$ ", w.W_HRS,

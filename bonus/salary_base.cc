@@ -32,18 +32,23 @@ void Accumulate(Frame& f, Long seniority) {
     w.F_INI = seniority;
     Trace(f, "NUEVA FECHA INICIAL POR ANTIGUEDAD ", TraceDate{w.F_INI});
   }
+  if (ExplainedEmployee* x = Explained(f.h)) {
+    x->window_from = WholeDay(w.F_INI);
+    x->window_to = WholeDay(w.F_FIN);
+    x->window_from_hire = t.F_INIACU < seniority;
+  }
   w.W_VLR = 0;
   w.W_HRS = 0;
-  w.W_VLR = SumOf(f, t.AGRUP_CPT_BA, w.F_INI, w.F_FIN, 0);
+  w.W_VLR = SumOf(f, t.AGRUP_CPT_BA, w.F_INI, w.F_FIN, 0, "pay");
   TraceSum(f, "BASE EN VALOR ", w.W_VLR, " TBC:Agrup_Cpt_BA ", t.AGRUP_CPT_BA);
-  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_INI, w.F_FIN, 1);
+  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_INI, w.F_FIN, 1, "hours");
   TraceSum(f, "BASE EN HORAS ", w.W_HRS, " TBC:Agrup_Cpt_BH ", t.AGRUP_CPT_BH);
   w.PRIM = w.W_VLR;
   w.W_VLR_P = w.W_VLR_P + w.W_VLR;
   w.W_HRS_P = w.W_HRS_P + w.W_HRS;
   w.W_HRS = 0;
   w.W_VLR = 0;
-  w.W_HRS = SumOf(f, t.AGRUP_CPT_AU, w.F_INI, w.F_FIN, 1);
+  w.W_HRS = SumOf(f, t.AGRUP_CPT_AU, w.F_INI, w.F_FIN, 1, "absence");
   w.W_AUS_P = w.W_AUS_P + w.W_HRS;
   Trace(f, "AUSENCIA EN HORAS ", w.W_HRS, " TBC:Agrup_Cpt_AU ", t.AGRUP_CPT_AU, " EMP:EMPLEADO ",
         f.h.EMP.EMPLEADO, " F_INI$ ", TraceDate{w.F_INI}, " F_FIN$ ", TraceDate{w.F_FIN},
@@ -64,15 +69,26 @@ void Project(Frame& f, Long seniority) {
   Trace(f, "Dias_Pro$ ", w.DIAS_PRO, " F_FIN$ ", TraceDate{w.F_FIN}, " F_INI$ ", TraceDate{w.F_INI},
         " TBC:PrdPry ", t.PRDPRY, " TNM:DIAS_P ", tnm.DIAS_P);
   if (w.F_INI < seniority) w.F_INI = seniority;
-  w.W_VLR = SumOf(f, t.AGRUP_CPT_PR, w.F_INI, w.F_FIN, 0);
+  ExplainedEmployee* x = Explained(f.h);
+  if (x != nullptr) {
+    x->projected = true;
+    x->projection_days = w.DIAS_PRO;
+    x->projection_from = t.F_INICIALPR;
+    x->projection_to = t.F_FINALPR;
+    x->sample_from = WholeDay(w.F_INI);
+    x->sample_to = WholeDay(w.F_FIN);
+    x->sample_periods = t.PRDPRY;
+  }
+  w.W_VLR = SumOf(f, t.AGRUP_CPT_PR, w.F_INI, w.F_FIN, 0, "sample_pay");
   TraceSum(f, " VALOR PROYECTAR ", w.W_VLR, " TBC:Agrup_Cpt_PR ", t.AGRUP_CPT_PR);
-  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_INI, w.F_FIN, 1);
+  w.W_HRS = SumOf(f, t.AGRUP_CPT_BH, w.F_INI, w.F_FIN, 1, "sample_hours");
   TraceSum(f, " HORAS PROYECTAR ", w.W_HRS, " TBC:Agrup_Cpt_BH ", t.AGRUP_CPT_BH);
   if (w.W_HRS > 0) {
     w.W_VLR = w.W_VLR / w.W_HRS * tnm.HRS_DIA * w.DIAS_PRO;
     Trace(f, " VALOR  ", w.W_VLR, " w_Hrs$ ", w.W_HRS, " TNM:Hrs_Dia ", tnm.HRS_DIA, " Dias_Pro$ ",
           w.DIAS_PRO);
   }
+  if (x != nullptr) x->projected_pay = w.W_VLR;
 }
 
 // No pay in the accumulation range: the current hourly salary over the bonus
@@ -89,11 +105,22 @@ void FallBack(Frame& f) {
   w.W_HRS = w.DIAS_PRIMA;
   Trace(f, " W_VLR$ ", w.W_VLR, " GLO:W_SALH_ACT ", g.W_SALH_ACT, " DIAS_PRIMA$ ", w.DIAS_PRIMA,
         " W_HRS$ ", w.W_HRS, " DIAS_CMB$ ", w.DIAS_CMB, " TBC:Dias_Cambio ", t.DIAS_CAMBIO);
+  ExplainedEmployee* x = Explained(f.h);
+  if (x != nullptr) {
+    x->fallback = true;
+    x->change_days = w.DIAS_CMB;
+    x->change_limit = t.DIAS_CAMBIO;
+  }
   if (t.DIAS_CAMBIO > w.DIAS_CMB) {
     w.W_VLR = (w.DIAS_PRIMA - w.DIAS_CMB) * g.W_SALH_ANT;
     w.W_VLR = g.W_SALH_ACT * w.DIAS_CMB + w.W_VLR;
     Trace(f, "W_VLR$ ", w.W_VLR, " GLO:W_SALH_ANT ", g.W_SALH_ANT, " DIAS_PRIMA$ ", w.DIAS_PRIMA,
           " GLO:W_SALH_ACT ", g.W_SALH_ACT, " DIAS_CMB$ ", w.DIAS_CMB);
+    if (x != nullptr) x->blended = true;
+  }
+  if (x != nullptr) {
+    x->fallback_pay = w.W_VLR;
+    x->fallback_hours = w.W_HRS;
   }
 }
 
@@ -106,11 +133,15 @@ void ComputeSalaryBase(Frame& f) {
   const Glo& g = f.h.GLO;
   Trace(f, "TBC:TIPO_SAL ", t.TIPO_SAL, " GLO:W_SALH_ACT ", g.W_SALH_ACT, " TNM:HRS_DIA ",
         tnm.HRS_DIA);
+  ExplainedEmployee* x = Explained(f.h);
+  if (x != nullptr) x->base_reached = true;
   if (t.TIPO_SAL.Trimmed() != "P") {
     w.SAL_PRO_LIQ = g.W_SALH_ACT * tnm.HRS_DIA;
     f.RPT.H_SEM.Clear();
+    if (x != nullptr) x->daily_base = w.SAL_PRO_LIQ;
     return;
   }
+  if (x != nullptr) x->average = true;
   Long seniority = DayNumberOf(f.h.EMP.F_ANTIGUEDAD);
   Accumulate(f, seniority);
   if (t.F_INICIALPR < t.F_FINALPR) Project(f, seniority);
@@ -118,6 +149,11 @@ void ComputeSalaryBase(Frame& f) {
   w.W_HRS = w.DIAS_PRO * tnm.HRS_DIA * w.FACT + w.W_HRS_P;
   f.RPT.H_SEM.Set(ShownNumber("n8.2", w.W_HRS));
   Trace(f, "PRIM$ ", w.PRIM);
+  if (x != nullptr) {
+    x->total_pay = w.W_VLR;
+    x->total_hours = w.W_HRS;
+    x->accumulated_pay = w.PRIM;
+  }
   if (w.PRIM <= 0) FallBack(f);
   if (w.W_HRS != 0) {
     w.W_VLR = w.W_VLR / w.W_HRS;
@@ -126,6 +162,10 @@ void ComputeSalaryBase(Frame& f) {
     f.no_base = true;
   }
   w.SAL_PRO_LIQ = w.W_VLR * tnm.HRS_DIA;
+  if (x != nullptr) {
+    x->hourly_base = w.W_VLR;
+    x->daily_base = w.SAL_PRO_LIQ;
+  }
   Trace(f, "w_vlr$ ", w.W_VLR, " W_HRS$ ", w.W_HRS, " sal_pro_LIQ$ ", w.SAL_PRO_LIQ,
         " TNM:HRS_DIA ", tnm.HRS_DIA);
 }

@@ -63,6 +63,9 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
         "--trace-employee EMPLEADO",
         "--help"}},
       {"trace", {"--db DB", "--employee EMPLEADO", "--help"}},
+      {"explain",
+       {"--db DB", "--concept CPT", "--period CPR", "--class CLASS", "--type TNM",
+        "--employee EMPLEADO", "--json", "--help"}},
       {"help", {"--help"}},
   };
   for (const Case& c : cases) {
@@ -132,7 +135,7 @@ TEST(ManualPageTest, EveryOptionAndSection) {
   std::string page = ReadFile(std::string(TAVLO_BUILD_DIR) + "/tavlo.1");
   ASSERT_NE(page, "");
   EXPECT_EQ(page.rfind(std::string(".TH TAVLO 1 \"\" \"tavlo ") + TAVLO_VERSION, 0), 0u);
-  for (const char* command : {"init", "run", "help"}) {
+  for (const char* command : {"init", "run", "explain", "help"}) {
     EXPECT_NE(page.find(std::string(".SS tavlo ") + command + "\n"), std::string::npos);
     for (const std::string& line : SplitLines(RunTavlo({"help", command}).out)) {
       if (!line.starts_with("  --")) continue;

@@ -56,9 +56,8 @@ std::string AmountsOf(const Engine& engine, const std::vector<std::string>& code
                     ParameterMarks(codes.size()) + ") AND FECHA IS NOT NULL";
   std::string bound = from > 1 ? IsoDate(from) : std::string();
   if (!bound.empty()) {
-    sql += engine.Kind() == "sqlite"
-               ? " AND (FECHA >= ? OR FECHA NOT GLOB '\?\?\?\?-\?\?-*')"
-               : " AND FECHA >= CAST(? AS DATE)";
+    sql += engine.Kind() == "sqlite" ? " AND (FECHA >= ? OR FECHA NOT GLOB '\?\?\?\?-\?\?-*')"
+                                     : " AND FECHA >= CAST(? AS DATE)";
     params->push_back(Value::TextValue(bound));
   }
   return sql + " ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
@@ -126,6 +125,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
                     UnfitWords(col == 3 ? unfit_value : unfit_hours);
     }
     for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
+    if (h.explanation != nullptr) into->concepts.resize(into->amounts.size(), concept_code);
   }
   if (!rows->status().ok()) {
     cache.block.clear();
@@ -157,16 +157,32 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee, Long
   return true;
 }
 
+// Notes in `noted` (when not null) the amount just added to its sum.
+void NoteRow(ExplainedSum* noted, std::string_view concept_code, Long day, double value,
+             double hours) {
+  if (noted == nullptr) return;
+  noted->rows.push_back(ExplainedRow{std::string(TrimRight(concept_code)), day, value, hours});
+}
+
 Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int group, Long start,
-               Long end, Byte kind) {
+               Long end, Byte kind, ExplainedSum* noted) {
   if (!HoldEmployee(h, cache, employee, start)) return 0;
   Real sum = 0;
-  for (const GroupedAmount& a : cache.held->amounts) {
+  const std::vector<GroupedAmount>& amounts = cache.held->amounts;
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    const GroupedAmount& a = amounts[i];
     if (a.day < start || a.day > end || a.grouping != group) continue;
     sum += kind == 1 ? a.hours : a.value;
+    if (noted != nullptr) {
+      const std::vector<std::string>& concepts = cache.held->concepts;
+      NoteRow(noted, i < concepts.size() ? concepts[i] : std::string(), a.day, a.value, a.hours);
+    }
   }
   return sum;
 }
+
+Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Long start, Long end,
+                Byte kind, ExplainedSum* noted);
 
 }  // namespace
 
@@ -180,27 +196,45 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
   (void)flag3;
   Host& h = ThisHost();
   std::string group(TrimRight(grouping));
-  if (h.engine() == nullptr || group.empty()) return 0;
   if (start < 1) start = 1;
+  ExplainedSum* noted = nullptr;
+  if (ExplainedEmployee* x = Explained(h)) {
+    x->sums.emplace_back();
+    noted = &x->sums.back();
+    noted->grouping = group;
+    noted->from = start;
+    noted->to = end;
+    noted->kind = kind;
+  }
+  Real sum = SumAmounts(h, employee, group, start, end, kind, noted);
+  if (noted != nullptr) noted->sum = sum;
+  return sum;
+}
+
+namespace {
+
+Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Long start, Long end,
+                Byte kind, ExplainedSum* noted) {
+  if (h.engine() == nullptr || group.empty()) return 0;
   if (end < start) return 0;
   GroupingCache& cache = GroupingCacheOf(h);
   if (cache.attachment == h.attachment()) {
     auto id = cache.grouping_ids.find(group);
     if (id == cache.grouping_ids.end()) return 0;
-    return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind);
+    return CachedSum(h, cache, TrimRight(employee), id->second, start, end, kind, noted);
   }
 
   // Summed here, not by the engine, so that each amount is checked as the
   // cached sums check it.
-  const char* sql = kind == 1
-                        ? "SELECT ACU.HORAS, ACU.CONCEPTO, ACU.FECHA FROM AGR JOIN ACU ON "
-                          "ACU.CONCEPTO = AGR.CONCEPTO "
-                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
-                          "ACU.FECHA <= ?"
-                        : "SELECT ACU.VALOR, ACU.CONCEPTO, ACU.FECHA FROM AGR JOIN ACU ON "
-                          "ACU.CONCEPTO = AGR.CONCEPTO "
-                          "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
-                          "ACU.FECHA <= ?";
+  const char* sql =
+      kind == 1 ? "SELECT ACU.HORAS, ACU.CONCEPTO, ACU.FECHA, ACU.VALOR FROM AGR JOIN ACU ON "
+                  "ACU.CONCEPTO = AGR.CONCEPTO "
+                  "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                  "ACU.FECHA <= ?"
+                : "SELECT ACU.VALOR, ACU.CONCEPTO, ACU.FECHA, ACU.HORAS FROM AGR JOIN ACU ON "
+                  "ACU.CONCEPTO = AGR.CONCEPTO "
+                  "WHERE AGR.AGRUPACION = ? AND ACU.EMPLEADO = ? AND ACU.FECHA >= ? AND "
+                  "ACU.FECHA <= ?";
   std::string code(TrimRight(employee));
   std::unique_ptr<ResultSet> rows;
   Status s = h.engine()->Query(sql,
@@ -220,8 +254,16 @@ Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view
                     QuotedText(ShownCell(*rows, 0, stored), 40) + "'" + UnfitWords(unfit);
     }
     sum += amount;
+    if (noted != nullptr) {
+      double other = 0;
+      RealCell(*rows, 3, rows->StoredKind(3), &other);
+      std::optional<Long> day = ParseIsoDate(rows->TextView(2).substr(0, 10));
+      NoteRow(noted, rows->TextView(1), day.value_or(0), kind == 1 ? other : amount,
+              kind == 1 ? amount : other);
+    }
   }
   return sum;
 }
 
+}  // namespace
 }  // namespace tavlo

@@ -36,6 +36,8 @@ struct GroupedAmount {
 // The amounts of one employee, read with those of a block of employees.
 struct EmployeeAmounts {
   std::vector<GroupedAmount> amounts;
+  // The concept of each amount, kept only while a run is explained.
+  std::vector<std::string> concepts;
   std::string unfit;  // an ACU row's date, value or hours unfit, noted when held
 };
 

@@ -121,6 +121,15 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, cons
   return true;
 }
 
+// Notes the current salary that HSL holds, when the employee is explained.
+void NoteSalary(Host& h) {
+  ExplainedEmployee* x = Explained(h);
+  if (x == nullptr) return;
+  x->has_salary = true;
+  x->salary_date = DayNumberOf(h.HSL.F_AUMENTO);
+  x->salary = h.HSL.SALARIO;
+}
+
 }  // namespace
 
 Byte O_CNSHSL() {
@@ -132,6 +141,7 @@ Byte O_CNSHSL() {
   Status failure;
   switch (SalaryFromHistory(h, employee, end, &failure)) {
     case FromHistory::kFound:
+      NoteSalary(h);
       return 0;
     case FromHistory::kNone:
       return 1;
@@ -154,6 +164,7 @@ Byte O_CNSHSL() {
   if (!salary.found) return 1;
   h.HSL = salary.record;
   if (!salary.unfit.empty() && h.run.fault.empty()) h.run.fault = salary.unfit;
+  NoteSalary(h);
   return 0;
 }
 

@@ -21,6 +21,7 @@
 
 #include "tavlo/engine.h"
 #include "tavlo/exact_sum.h"
+#include "tavlo/explanation.h"
 #include "tavlo/globals.h"
 #include "tavlo/records.h"
 #include "tavlo/table.h"
@@ -178,6 +179,9 @@ struct Host {
   TraceRequest trace;
   PrinterState printer;
   RunState run;
+  // The facts of the employees `tavlo explain` asks for; null (nothing is
+  // noted) in every other run. Not owned.
+  Explanation* explanation = nullptr;
 
  private:
   struct SlotEntry {
@@ -201,6 +205,11 @@ T& Host::Slot() {
 }
 
 Host& ThisHost();
+
+// The facts of the employee the run has in hand, when it is explained.
+inline ExplainedEmployee* Explained(const Host& h) {
+  return h.explanation == nullptr ? nullptr : h.explanation->current;
+}
 
 }  // namespace tavlo
 
