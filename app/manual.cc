@@ -36,7 +36,7 @@ const Entry kEnvironment[] = {
 const Entry kFiles[] = {
     {"BASE.syt",
      "The text file of the destination Archivo: one comma-separated line per "
-     "employee of the report."},
+     "employee of the report; its fields are listed under REPORT."},
     {"BASE001.wmf, BASE002.wmf, ...", "The page images of the destination MetaFile."},
     {"BASE.wsy", "The index of the page images."},
     {"BASE",
@@ -48,11 +48,113 @@ const Entry kFiles[] = {
      "The Spanish messages, relative to the folder of the command."},
 };
 
+// The columns of the printed report, left to right: heading, picture, unit
+// and meaning.
+struct Column {
+  const char* heading;
+  const char* picture;
+  const char* unit;
+  const char* meaning;
+};
+
+const Column kReportColumns[] = {
+    {"Carnet", "s12", "", "The employee's code, EMP.EMPLEADO."},
+    {"Apellidos Nombre", "s30", "", "Surnames and given names, cut to 30 bytes."},
+    {"Fecha Ingreso", "d6.", "date", "The hire (seniority) date, EMP.F_ANTIGUEDAD."},
+    {"Salario Dia", "n10.2", "pesos a day",
+     "The current salary (the HSL row in force on the period's last day) over TNM.DIAS_P: the "
+     "base of the fixed way; on the average way shown only, not used."},
+    {"Dias Prima", "n6", "days",
+     "The days paid: the bonus days of the 360-day calendar from F_IniSem (or the hire date) to "
+     "F_FinalSem, with earlier spells when they count, less Ausencia. A fraction of a day is "
+     "rounded here, not in the value."},
+    {"Ausencia", "n6.2", "days",
+     "The hours of the absence grouping (Agrup_Cpt_AU) from F_IniAcu (or the hire date) to "
+     "F_InicialPr, with those of earlier spells, over TNM.HRS_DIA. Summed on the average way "
+     "only: on the fixed way 0 unless earlier spells counted."},
+    {"Promedio", "n11", "pesos an hour",
+     "Average way: the pay base (Agrup_Cpt_BA summed, the projected pay, the earlier spells' "
+     "pay) over Hr.Sem; on the fallback (no pay summed) the current hourly salary, blended with "
+     "the previous one after a recent change. Fixed way: 0, or the pay summed in earlier "
+     "spells; no rate."},
+    {"Valor Prima", "n11", "pesos",
+     "The bonus: days paid times Dias_Pag times the daily base over Dias_Sem, in whole pesos; "
+     "the novelty (NVN.VALOR) keeps the cents. Zero or negative: no novelty."},
+    {"Sindical", "s5", "", "RS: and the union relation, EMP.REL_SINDICAL."},
+    {"Ccosto", "s9", "",
+     "CC: and the cost centre EMP.CCOSTO cut to 6 bytes (NVN.COD_1 holds it whole)."},
+    {"Observaciones", "s25", "",
+     "Empty; Sin Salario Definido (no salary: no value); Sin Base de Liquidacion (no base: "
+     "value 0); Sin Novedad, alone or after another observation, for a line without a "
+     "novelty."},
+    {"T.C.", "s2", "", "The first two characters of the contract type, EMP.TP_CONTR."},
+    {"Hr.Sem", "n8.2", "hours",
+     "Average way: the hours base, the hours of Agrup_Cpt_BH summed from F_IniAcu (or the hire "
+     "date) to F_InicialPr, plus the projection's days times TNM.HRS_DIA times the employee's "
+     "factor, plus the earlier spells' hours. Blank on the fixed way."},
+};
+
+// The fields of a line of BASE.syt, in order: name, picture, meaning.
+const Entry kTextFields[] = {
+    {"1 employee (text)", "Carnet, the code whole."},
+    {"2 name (text)", "Apellidos Nombre."},
+    {"3 hire date (DD.MM.YYYY)", "Fecha Ingreso."},
+    {"4 daily salary (n015.2)", "Salario Dia, pesos a day."},
+    {"5 days paid (n06)", "Dias Prima."},
+    {"6 absence days (n06.2)", "Ausencia."},
+    {"7 average (n015)", "Promedio, pesos an hour."},
+    {"8 bonus (n-015)", "Valor Prima, whole pesos."},
+    {"9 union relation (text)", "Sindical."},
+    {"10 cost centre (text)", "Ccosto."},
+    {"11 observation (text)", "Observaciones."},
+    {"12 contract type (text)", "T.C., the code whole."},
+    {"13 hours base (n015.2)", "Hr.Sem, 0 on the fixed way."},
+};
+
 std::string Bold(const std::string& s) { return "\\fB" + Roff(s) + "\\fR"; }
 std::string Italic(const std::string& s) { return "\\fI" + Roff(s) + "\\fR"; }
 
 std::string TaggedParagraph(const std::string& tag, const std::string& text) {
   return ".TP\n" + tag + "\n" + Roff(text) + "\n";
+}
+
+std::string ReportSection() {
+  std::string m = ".SH REPORT\n" +
+                  Roff(
+                      "The report \"Liquidacion de Prima de Servicios\" has one line per "
+                      "employee who reaches the bonus value or has no salary, in the order of "
+                      "EMP.APELLIDO. Its heading holds the company, the time of the run "
+                      "(HH.MM.SS), the page, the class and the first two characters of the "
+                      "payroll type (Nómina), the month, year and period of the month "
+                      "(Periodo), the day of the run (Fecha) and the user. Total General adds "
+                      "the Valor Prima of every line as printed. A picture nW.D prints a number "
+                      "right-aligned in W characters with D decimals after a point, no "
+                      "thousands mark, rounded half away from zero (# characters when it does "
+                      "not fit); d6. a date DD.MM.YYYY; sW the first W characters of a text.") +
+                  "\n";
+  for (const Column& c : kReportColumns) {
+    std::string figure = c.picture;
+    if (*c.unit != '\0') figure += std::string(", ") + c.unit;
+    m += TaggedParagraph(Bold(c.heading) + " (" + Roff(figure) + ")", c.meaning);
+  }
+  m += ".PP\n" +
+       Roff(
+           "The daily base of the value: on the fixed way (Tipo_Sal other than P) Salario Dia; "
+           "on the average way (Tipo_Sal P) Promedio, before it is rounded, times TNM.HRS_DIA, "
+           "which the report does not print: Salario Dia is then only the current salary. On "
+           "every way the base is Valor Prima times Dias_Sem over Dias Prima times Dias_Pag, to "
+           "the rounding of the printed figures.") +
+       "\n";
+  m += ".SS BASE.syt\n" +
+       Roff(
+           "One line per line of the report, in its order, without a heading line: the "
+           "columns' values, each followed by a comma, a text in double quotes when it holds "
+           "a comma, a quote or a line break. Numbers are read back from the printed columns "
+           "and written zero-filled with a decimal point (n015.2: 15 characters, 2 decimals, "
+           "a minus first when negative).") +
+       "\n";
+  for (const Entry& e : kTextFields) m += TaggedParagraph(Roff(e.name), e.meaning);
+  return m;
 }
 
 }  // namespace
@@ -99,6 +201,7 @@ std::string ManualPage() {
     m += TaggedParagraph(Bold("--help"), "Show the options of " + std::string(c.name) + ".");
   }
   m += TaggedParagraph(Bold("tavlo --version"), "Print the version, tavlo X.Y.Z.");
+  m += ReportSection();
   m += ".SH EXIT STATUS\n";
   for (const ExitMeaning& e : ExitStatuses()) {
     m += TaggedParagraph(Bold(std::to_string(e.status)), e.meaning);

@@ -50,5 +50,6 @@ mmdebstrap --variant=apt --quiet \
   --customize-hook="chroot \"\$1\" sh -c '$demo'" \
   --customize-hook="chroot \"\$1\" sh /tmp/$(basename "$spanish")" \
   --customize-hook='test -f "$1/usr/share/man/man1/tavlo.1"' \
+  --customize-hook='test -f "$1/usr/share/doc/tavlo/guia.md"' \
   bookworm /dev/null
 echo "package test: the package installs in a fresh Debian 12 root, runs and speaks Spanish"

@@ -95,8 +95,8 @@ TEST_P(ImportTest, TheExampleCompanyGivesTheFiguresOfTheReadme) {
       << run.out;
   // Ana: a full semester on the fixed salary, half a month's salary. Carlos:
   // hired on 1 October, 90 days. Luz: the average of her pay with commissions,
-  // less two days of absence. Paula: 21 days, saved from the minimum by her
-  // fixed-term contract. Jorge is retired.
+  // less two days of absence. Paula: 21 days, paid with no minimum set (and
+  // whatever the minimum, by her fixed-term contract). Jorge is retired.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN WHERE EMPLEADO = 'E04'"), "0");
   std::vector<std::string> rows = [&] {
     std::unique_ptr<Engine> e = db_.Open();

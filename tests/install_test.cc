@@ -1,6 +1,6 @@
 // An install into a scratch prefix: the command, both libraries with their
-// SONAME links, the headers, the pkg-config file, the manual page and the
-// Spanish messages; the installed command runs (and finds its messages) from a
+// SONAME links, the headers, the pkg-config file, the manual page, the
+// user's guide and the Spanish messages; the installed command runs (and finds its messages) from a
 // moved prefix, and the example program builds
 // against the install through pkg-config and gives what `tavlo run` gives.
 #include <gtest/gtest.h>
@@ -52,6 +52,9 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
         "lib/pkgconfig/tavlo.pc", "share/locale/es/LC_MESSAGES/tavlo.mo"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
   }
+  EXPECT_EQ(ReadFile(prefix + "/share/doc/tavlo/guia.md"),
+            ReadFile(TAVLO_SOURCE_DIR "/doc/guia.md"));
+  EXPECT_NE(ReadFile(prefix + "/share/doc/tavlo/guia.md"), "");
 
   const std::string pc = "PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' ";
   EXPECT_EQ(CaptureCommand(pc + "pkg-config --cflags --libs tavlo"),
