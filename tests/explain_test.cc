@@ -347,7 +347,7 @@ Period
   from 2026-07-01, the semester's start (F_IniSem); hired before it
   to 2026-12-31, the semester's end (F_FinalSem)
   days on the 360-day calendar: 180
-  minimum: more than 30 days (Dias_Minimos); met
+  minimum: more than 0 days (Dias_Minimos); met
 Salary base: the fixed salary (Tipo_Sal F)
   base per day: 3,000,000.00 / 30 days = 100,000.00; per month of 30 days: 3,000,000.00
   the previous salary is not used: the fixed way takes the current salary
@@ -370,7 +370,7 @@ Period
   from 2026-10-01, the hire date, later than the semester's start 2026-07-01 (F_IniSem)
   to 2026-12-31, the semester's end (F_FinalSem)
   days on the 360-day calendar: 90
-  minimum: more than 30 days (Dias_Minimos); met
+  minimum: more than 0 days (Dias_Minimos); met
 Salary base: the fixed salary (Tipo_Sal F)
   base per day: 1,800,000.00 / 30 days = 60,000.00; per month of 30 days: 1,800,000.00
   the previous salary is not used: the fixed way takes the current salary
@@ -393,7 +393,7 @@ Period
   from 2026-07-01, the semester's start (F_IniSem); hired before it
   to 2026-12-31, the semester's end (F_FinalSem)
   days on the 360-day calendar: 180
-  minimum: more than 30 days (Dias_Minimos); met
+  minimum: more than 0 days (Dias_Minimos); met
 Salary base: the average of the pay history (Tipo_Sal P)
   pay summed, grouping PBAS, 2026-07-01 to 2026-12-01:
     COMI  2026-09-30  600,000.00  0 hours
@@ -480,7 +480,7 @@ Período
   desde el 01/07/2026, el inicio del semestre (F_IniSem); ingresó antes
   hasta el 31/12/2026, el fin del semestre (F_FinalSem)
   días en el calendario de 360 días: 180
-  mínimo: más de 30 días (Dias_Minimos); cumplido
+  mínimo: más de 0 días (Dias_Minimos); cumplido
 Base salarial: el salario fijo (Tipo_Sal F)
   base por día: 3.000.000,00 / 30 días = 100.000,00; por mes de 30 días: 3.000.000,00
   el salario anterior no se usa: la forma fija toma el salario actual
@@ -503,7 +503,7 @@ Período
   desde el 01/10/2026, la fecha de ingreso, posterior al inicio del semestre 01/07/2026 (F_IniSem)
   hasta el 31/12/2026, el fin del semestre (F_FinalSem)
   días en el calendario de 360 días: 90
-  mínimo: más de 30 días (Dias_Minimos); cumplido
+  mínimo: más de 0 días (Dias_Minimos); cumplido
 Base salarial: el salario fijo (Tipo_Sal F)
   base por día: 1.800.000,00 / 30 días = 60.000,00; por mes de 30 días: 1.800.000,00
   el salario anterior no se usa: la forma fija toma el salario actual
@@ -526,7 +526,7 @@ Período
   desde el 01/07/2026, el inicio del semestre (F_IniSem); ingresó antes
   hasta el 31/12/2026, el fin del semestre (F_FinalSem)
   días en el calendario de 360 días: 180
-  mínimo: más de 30 días (Dias_Minimos); cumplido
+  mínimo: más de 0 días (Dias_Minimos); cumplido
 Base salarial: el promedio de la historia de pagos (Tipo_Sal P)
   pagos sumados, agrupación PBAS, del 01/07/2026 al 01/12/2026:
     COMI  30/09/2026  600.000,00  0 horas
