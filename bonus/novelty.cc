@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/detail_line.h"
 #include "tavlo/calendar.h"
 #include "tavlo/runtime.h"
 
@@ -61,6 +62,7 @@ void WriteNovelty(Frame& f) {
   h.GLO.HORAS = h.GLO.HORAS + n.HORAS;
   h.run.novelties_value.Add(n.VALOR);
   h.run.novelties_hours.Add(n.HORAS);
+  NoteLineNovelty(h);
 }
 
 }  // namespace tavlo

@@ -23,6 +23,7 @@
 #include "tavlo/exact_sum.h"
 #include "tavlo/globals.h"
 #include "tavlo/records.h"
+#include "tavlo/report_lines.h"
 #include "tavlo/table.h"
 
 namespace tavlo {
@@ -112,6 +113,9 @@ struct RunState {
   ExactSum novelties_value;
   ExactSum novelties_hours;
   ExactSum lines_without_novelty_value;
+  // When set, each detail line printed is kept in `lines`, in report order.
+  bool keep_lines = false;
+  std::vector<ReportLine> lines;
 };
 
 struct Host {
