@@ -352,12 +352,18 @@ TEST_P(DemoCsvTest, TheRowsAreTheReportsLinesAndTheNovelties) {
             csv_figures);
 }
 
+TAVLO_ON_EVERY_ENGINE(DemoCsvTest);
+
 // LibreOffice Calc, headless, opens the file as numbers and dates under the
 // locale of its convention: es-CO for the Spanish one, en-US for the other.
-TEST_P(DemoCsvTest, CalcReadsNumbersAndDates) {
+class CalcCsvTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeDemo(db_.db(), 120, 5); }
+  TestDatabase db_{"sqlite"};
+};
+
+TEST_F(CalcCsvTest, CalcReadsNumbersAndDates) {
   if (CaptureCommand("command -v soffice").empty()) GTEST_SKIP() << "no soffice";
-  // What Calc reads does not depend on the engine that made the figures.
-  if (IsPostgres()) GTEST_SKIP() << "the file is the same on every engine";
   struct Case {
     std::vector<std::string> env;
     std::string filter;  // separator, quote, UTF-8, from line 1, no column types, locale
@@ -379,9 +385,9 @@ TEST_P(DemoCsvTest, CalcReadsNumbersAndDates) {
       "    out += [kind + ':' + v] * min(int(c.get(T + 'number-columns-repeated', '1')), 12)\n"
       "  print('|'.join(out[:12]))\n";
   // A surname that reads as a formula stays a text.
-  Change(
-      "UPDATE EMP SET APELLIDO = '=1+2' WHERE EMPLEADO = (SELECT MIN(EMPLEADO) FROM EMP WHERE "
-      "CLASE_NOM = '01' AND ESTADO = ' ')");
+  Exec(*db_.Open(),
+       "UPDATE EMP SET APELLIDO = '=1+2' WHERE EMPLEADO = (SELECT MIN(EMPLEADO) FROM EMP WHERE "
+       "CLASE_NOM = '01' AND ESTADO = ' ')");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     int formulas = 0;
@@ -431,8 +437,6 @@ TEST_P(DemoCsvTest, CalcReadsNumbersAndDates) {
     EXPECT_EQ(formulas, 1);
   }
 }
-
-TAVLO_ON_EVERY_ENGINE(DemoCsvTest);
 
 }  // namespace
 }  // namespace tavlo::testing
