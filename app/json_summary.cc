@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/run_csv.h"
+
 namespace tavlo::app {
 namespace {
 
@@ -151,7 +153,8 @@ std::string JsonSummary(const RunSummary& s) {
          Member("value_without_novelty", Amount(s.value_without_novelty)) + ", " +
          Member("files", Strings(s.files)) + ", " + Member("replaced", Replaced(s)) + ", " +
          Member("warnings", Strings(s.warnings)) + ", " +
-         Member("not_written", Strings(s.not_written)) + "}\n";
+         Member("not_written", Strings(s.not_written)) + ", " +
+         Member("lines", s.lines == nullptr ? "[]" : ReportLinesJson(*s.lines)) + "}\n";
 }
 
 }  // namespace tavlo::app

@@ -6,13 +6,13 @@
 //            "month": "12", "period": "24", "prd": "2", "run_number": "1"},
 //    "dry_run": false, "novelties": 2, "total_value": 2390817.40,
 //    "total_hours": 2872.00, "files": ["prima.syt"], "replaced": null,
-//    "warnings": [], "not_written": []}
+//    "warnings": [], "not_written": [], "lines": [...]}
 //
 // Texts are escaped for JSON (UTF-8 passes as it is, control characters as
 // \u00XX, each byte that is not part of a valid UTF-8 sequence as \ufffd,
 // the replacement character, so that the object is always valid UTF-8);
 // amounts are numbers with two decimals, each total the exact sum of its
-// values rounded once.
+// values rounded once. "lines" holds the report's lines (run_csv.h).
 //
 // Thread safety: pure functions.
 // Failure contract: none; an amount that is not finite is written as null.
@@ -26,6 +26,7 @@
 
 #include "app/replace_report.h"
 #include "tavlo/exact_sum.h"
+#include "tavlo/report_lines.h"
 
 namespace tavlo::app {
 
@@ -52,6 +53,8 @@ struct RunSummary {
   RunNovelties after;                    // with `replacing`: the new ones
   std::vector<std::string> warnings;     // the notes on the selection
   std::vector<std::string> not_written;  // the outputs that failed
+  // The report's lines; null: none.
+  const std::vector<ReportLine>* lines = nullptr;
 };
 
 // `text` as a JSON string, quotes included; valid UTF-8 whatever `text` holds.

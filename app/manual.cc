@@ -41,6 +41,13 @@ const Entry kFiles[] = {
     {"BASE.wsy", "The index of the page images."},
     {"BASE",
      "The PDF that printing writes for the destination Disco (prima.pdf without --output)."},
+    {"FILE of --csv",
+     "The report's lines for a spreadsheet and the electronic payroll: a header row, then one "
+     "row per line with the employee, name, hire date, days paid, hours, exact value, value in "
+     "whole pesos, cost centre (COD_1), observation and the bonus element's days, payment and "
+     "non-salary payment. Commas, decimal points and dates YYYY-MM-DD; under a Spanish locale "
+     "or with --decimal-comma semicolons, decimal commas and dates DD/MM/YYYY. A text that "
+     "starts with =, +, -, @, a tab or a carriage return is written after an apostrophe."},
     {"~/.cups/lpoptions, /etc/cups/lpoptions",
      "The print system's default printer, when no other is named."},
     {"../lib/libtavlo.so.1", "The procedure, relative to the folder of the command."},

@@ -372,6 +372,22 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
       Flag("--json",
            Tr("Print the summary as one JSON object on standard output instead of its lines."),
            Tr("the summary's lines"), SetTrue(&out->json)),
+      Valued("--csv", "FILE",
+             Tr("Also write the report's lines to FILE for a spreadsheet, after the commit like "
+                "the other outputs: one row per line with a header row, with the figures of the "
+                "electronic payroll's bonus element. Under a Spanish locale it is separated by "
+                "semicolons, with decimal commas and dates DD/MM/YYYY."),
+             Tr("no such file"),
+             [=](const std::string& v) -> Status {
+               if (v.empty()) return Bad(Tr("--csv must not be empty"));
+               out->csv = v;
+               return Status::Ok();
+             }),
+      Flag("--decimal-comma",
+           Tr("Write the --csv file with semicolons, decimal commas and dates DD/MM/YYYY "
+              "whatever the locale."),
+           Tr("as the locale: Spanish, else commas, decimal points and dates YYYY-MM-DD"),
+           SetTrue(&out->decimal_comma)),
       Flag("--trace",
            Tr("Trace every employee into RRU, as the concept variable DEBUG set to 1 would, "
               "without changing CVR; earlier trace lines are dropped."),
@@ -491,6 +507,7 @@ Status ParseRun(const std::vector<std::string>& args, RunOptions* out) {
   Status st = Walk("run", args, RunTable(out, &print_given));
   if (!st.ok()) return st;
   if (out->run_number.empty()) return Bad(Tr("--run-number must not be empty"));
+  if (out->decimal_comma && out->csv.empty()) return Bad(Tr("--decimal-comma needs --csv"));
   return Status::Ok();
 }
 

@@ -41,6 +41,10 @@ struct RunOptions {
   bool json = false;     // the summary as one JSON object
   bool dry_run = false;  // compute and report, then roll back; write nothing
   TraceRequest trace;    // given: over CVR's DEBUG and DebugEmp
+  // --csv: the file of the report's lines (empty: none); --decimal-comma:
+  // written in the Spanish convention whatever the locale.
+  std::string csv;
+  bool decimal_comma = false;
   DeviceRequest device;
 };
 

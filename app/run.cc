@@ -12,6 +12,7 @@
 #include "app/library.h"
 #include "app/options.h"
 #include "app/replace_report.h"
+#include "app/run_csv.h"
 #include "app/run_setup.h"
 #include "app/schema_check.h"
 #include "app/selection_notes.h"
@@ -122,6 +123,7 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
   s.value_without_novelty = h.run.lines_without_novelty_value;
   s.files = h.run.outputs;
   s.not_written = h.run.failures;
+  s.lines = &h.run.lines;
   return s;
 }
 
@@ -339,6 +341,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     db.Rollback();
     return Interrupted(PendingInterrupt());
   }
+  if (!o.csv.empty()) StageReportLines(h.run, o.csv, SpanishConvention(o.decimal_comma));
   if (o.dry_run) return FinishDryRun(o, db, h, r);
   // From the commit on, a signal lets the run finish: it is recorded, and
   // its outputs are put in place.
@@ -409,6 +412,8 @@ int RunCommand(const Args& args) {
     h.printer.current = CurrentPrinter();
     SetDevice(o, isatty(0) && isatty(2), stdin, stderr, h);
     h.trace = o.trace;
+    h.run.keep_lines = o.json || !o.csv.empty();
+    h.run.lines.clear();
     status = Execute(o, *db, h, entry);
   }
   h.Attach(nullptr);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/detail_line.h"
 #include "tavlo/calendar.h"
 #include "tavlo/runtime.h"
 
@@ -68,6 +69,7 @@ void WriteNovelty(Frame& f) {
     x->novelty_date = DayNumberOf(n.FECHA);
     x->novelty_sequence = n.SECUENCIA;
   }
+  NoteLineNovelty(h);
 }
 
 }  // namespace tavlo

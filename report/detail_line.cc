@@ -62,7 +62,37 @@ std::string DetailTextLine(const Frame& f) {
   return line;
 }
 
+void KeepReportLine(Frame& f) {
+  Host& h = f.h;
+  const Rpt& r = f.RPT;
+  ReportLine line;
+  line.employee = std::string(h.EMP.EMPLEADO.Trimmed());
+  line.name = std::string(r.NOMBRE.Trimmed());
+  line.hire_date = DeformatDate(r.FCH_ING.View());
+  line.cost_centre = std::string(h.EMP.CCOSTO.Trimmed());
+  line.observation = std::string(r.OBS_ERR.Trimmed());
+  // An employee without salary reaches no value: the line's other fields are
+  // blank, whatever the computation still holds.
+  line.computed = f.work != nullptr && f.work->SIN_SALARIO == 0;
+  if (line.computed) {
+    line.days_paid = f.work->DIAS_PORC;
+    line.value = h.GLO.W_VLR_LIQ;
+    line.shown_value = DeformatNumber(r.VLR_LEG.View());
+  }
+  h.run.lines.push_back(std::move(line));
+}
+
+void NoteLineNovelty(Host& h) {
+  if (!h.run.keep_lines || h.run.lines.empty()) return;
+  ReportLine& line = h.run.lines.back();
+  if (line.employee != h.NVN.EMPLEADO.Trimmed()) return;
+  line.novelty = true;
+  line.novelty_value = h.NVN.VALOR;
+  line.novelty_hours = h.NVN.HORAS;
+}
+
 void PrintDetailLine(Frame& f) {
+  if (f.h.run.keep_lines) KeepReportLine(f);
   if (f.report) f.report->PrintDetail();
   if (!IsFileDestination(f.h) || f.text_file == nullptr) return;
   TextFile& file = *f.text_file;

@@ -26,8 +26,17 @@ std::string TextValue(std::string_view value);
 // The 13 values of the detail line, each followed by a comma.
 std::string DetailTextLine(const Frame& f);
 
-// Prints the detail band and, for "Archivo", writes the text line.
+// Prints the detail band and, for "Archivo", writes the text line. With
+// RunState::keep_lines, first keeps the line's figures (KeepReportLine()).
 void PrintDetailLine(Frame& f);
+
+// Appends the figures of the detail line about to be printed to
+// RunState::lines.
+void KeepReportLine(Frame& f);
+
+// The novelty in the NVN buffer, just written for the line printed last,
+// gives that line its value and hours (with RunState::keep_lines).
+void NoteLineNovelty(Host& h);
 
 // The observation of a line that gets no novelty, from the observation it
 // has: "Sin Novedad" when it has none; else the observation, then "; " and

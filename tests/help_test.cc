@@ -59,6 +59,8 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
         "--replace",
         "--dry-run",
         "--json",
+        "--csv FILE",
+        "--decimal-comma",
         "--trace",
         "--trace-employee EMPLEADO",
         "--help"}},

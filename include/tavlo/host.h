@@ -24,6 +24,7 @@
 #include "tavlo/explanation.h"
 #include "tavlo/globals.h"
 #include "tavlo/records.h"
+#include "tavlo/report_lines.h"
 #include "tavlo/table.h"
 
 namespace tavlo {
@@ -123,6 +124,9 @@ struct RunState {
   ExactSum novelties_value;
   ExactSum novelties_hours;
   ExactSum lines_without_novelty_value;
+  // When set, each detail line printed is kept in `lines`, in report order.
+  bool keep_lines = false;
+  std::vector<ReportLine> lines;
 };
 
 struct Host {
