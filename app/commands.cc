@@ -54,8 +54,9 @@ const std::vector<Command>& Commands() {
           "with --json; --csv also writes the totals per centre for the ledger."),
        TotalsOptionHelp, TotalsCommand},
       {"compare", "", N_("compare the novelties of two recorded runs, employee by employee"),
-       N_("Compares the novelties of two recorded runs: the first named as run takes its key, "
-          "the second the same key with any --with- option in place (this December against last "
+       N_("Compares the novelties of two recorded runs: the first named by its key as run takes "
+          "it, the second by the same key with any --with- option in place (this December against "
+          "last "
           "June, run 2 against run 1). For each employee whose novelty changed it shows the old "
           "and new value and hours, the difference of the value and its percent of the old one; "
           "the employees added and removed; then how many stayed the same and the old and new "

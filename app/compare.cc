@@ -130,18 +130,9 @@ const char* ChangeName(Change c) {
 
 namespace {
 
-const char* ChangeWord(Change c) {
-  switch (c) {
-    case Change::kAdded:
-      return Tr("added");
-    case Change::kRemoved:
-      return Tr("removed");
-    case Change::kChanged:
-      return Tr("changed");
-    case Change::kUnchanged:
-      break;
-  }
-  return Tr("unchanged");
+// The change as the table names it, in the user's language.
+std::string ChangeWord(Change c) {
+  return Headings(N_("added|removed|changed|unchanged"))[static_cast<size_t>(c)];
 }
 
 // The percent as a table shows it, "+12.50%", or "" (no old value).

@@ -481,7 +481,7 @@ std::vector<Option> TotalsTable(TotalsOptions* out) {
         return Status::Ok();
       }));
   table.push_back(Flag("--json", Tr("Print the totals as one JSON object on standard output."),
-                       Tr("a table"), SetTrue(&out->json)));
+                       Tr("a table of the totals"), SetTrue(&out->json)));
   table.push_back(Valued("--csv", "FILE",
                          Tr("Also write the totals per centre into FILE, a CSV file for the "
                             "ledger: a header row, one row per centre, commas and decimal points."),
@@ -522,22 +522,22 @@ std::vector<Option> CompareTable(CompareOptions* out, WithGiven* given) {
   std::vector<Option> table = KeyTable(&out->run);
   table.push_back(Valued("--with-concept", "CPT",
                          Tr("The concept of the run compared with, in place of --concept's."),
-                         Tr("--concept"), code(&w->concept_code, &given->concept_code)));
+                         "--concept", code(&w->concept_code, &given->concept_code)));
   table.push_back(Valued("--with-period", "CPR",
                          Tr("The period of the run compared with, in place of --period's."),
-                         Tr("--period"), code(&w->period, &given->period)));
+                         "--period", code(&w->period, &given->period)));
   table.push_back(Valued("--with-class", "CLASS",
                          Tr("The payroll class of the run compared with, in place of --class's."),
-                         Tr("--class"), [=](const std::string& v) -> Status {
+                         "--class", [=](const std::string& v) -> Status {
                            given->class_nom = true;
                            return StoreText("--with-class", class_width, &w->class_nom)(v);
                          }));
   table.push_back(Valued("--with-type", "TNM",
                          Tr("The payroll type of the run compared with, in place of --type's."),
-                         Tr("--type"), code(&w->type, &given->type)));
+                         "--type", code(&w->type, &given->type)));
   table.push_back(Valued("--with-run-number", "ENVIO",
                          Tr("The run number of the run compared with, in place of --run-number's."),
-                         Tr("--run-number"), [=](const std::string& v) -> Status {
+                         "--run-number", [=](const std::string& v) -> Status {
                            given->run_number = true;
                            return StoreText("--with-run-number", run_width, &w->run_number)(v);
                          }));
@@ -547,7 +547,7 @@ std::vector<Option> CompareTable(CompareOptions* out, WithGiven* given) {
          "PERCENT percent of the old value (an employee added or removed changes by all of it)."),
       Tr("every change"), [=](const std::string& v) { return ParseThreshold(v, &out->over); }));
   table.push_back(Flag("--json", Tr("Print the comparison as one JSON object on standard output."),
-                       Tr("a table"), SetTrue(&out->json)));
+                       Tr("a table of the changes"), SetTrue(&out->json)));
   table.push_back(Valued("--csv", "FILE",
                          Tr("Also write the employees shown into FILE, a CSV file: a header row, "
                             "one row per employee, commas and decimal points."),

@@ -127,7 +127,7 @@ std::string JsonAmount(const ExactSum& v) {
 }
 
 std::string ShownCode(const std::string& code) {
-  return code.empty() ? Tr("(none)") : ShownText(code, kShownWhole);
+  return code.empty() ? Tr("(no code)") : ShownText(code, kShownWhole);
 }
 
 std::string TextTable(const std::vector<std::vector<std::string>>& rows,

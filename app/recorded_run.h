@@ -57,7 +57,7 @@ std::string RunJson(const RecordedRun& r);
 std::string JsonAmount(const ExactSum& v);
 
 // A cell of the table a command prints for the data: control characters
-// escaped, an empty text shown "(none)".
+// escaped, an empty text shown "(no code)".
 std::string ShownCode(const std::string& code);
 
 // `rows` as columns of text, each cell padded to its column's width (UTF-8
