@@ -1,5 +1,6 @@
 #include "app/totals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,23 +36,71 @@ Status ReadCentreTotals(Engine& db, const RunKey& key, const std::string& column
   return rows->status();
 }
 
+std::vector<int64_t> ApportionCents(const std::vector<const ExactSum*>& parts,
+                                    const ExactSum& total) {
+  std::vector<int64_t> cents;
+  std::vector<double> rest;  // what rounding took from each part: above 0 when rounded down
+  int64_t sum = 0;
+  for (const ExactSum* part : parts) {
+    const int64_t c = AmountCents(*part);
+    ExactSum r = *part;
+    r.Add(-static_cast<double>(c) / 100);
+    cents.push_back(c);
+    rest.push_back(r.Value());
+    sum += c;
+  }
+  const int64_t left = AmountCents(total) - sum;
+  const size_t moved = static_cast<size_t>(std::llabs(left));
+  if (left == 0 || moved > parts.size()) return cents;
+  std::vector<size_t> order(parts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // A cent more for those rounded down most, a cent less for those rounded
+  // up most; among equals, the first.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return left > 0 ? rest[a] > rest[b] : rest[a] < rest[b];
+  });
+  for (size_t k = 0; k < moved; ++k) cents[order[k]] += left > 0 ? 1 : -1;
+  return cents;
+}
+
+std::vector<CentreFigures> Figures(const CentreTotals& centres) {
+  std::vector<const ExactSum*> values, hours;
+  ExactSum value_total, hours_total;
+  for (const auto& [centre, t] : centres) {
+    values.push_back(&t.value);
+    hours.push_back(&t.hours);
+    value_total.Add(t.value);
+    hours_total.Add(t.hours);
+  }
+  std::vector<int64_t> v = ApportionCents(values, value_total);
+  std::vector<int64_t> h = ApportionCents(hours, hours_total);
+  std::vector<CentreFigures> out;
+  size_t i = 0;
+  for (const auto& [centre, t] : centres) {
+    out.push_back({centre, t.novelties, v[i], h[i]});
+    ++i;
+  }
+  return out;
+}
+
 std::string CentreLines(const CentreTotals& centres) {
   if (centres.empty()) return "";
   std::string out = Tr("by cost centre (COD_1):\n");
-  for (const auto& [centre, t] : centres) {
-    out += Format(Tr("  centre %s: novelties %s, value %s, hours %s\n"), ShownCode(centre),
-                  std::to_string(t.novelties), AmountText(t.value), AmountText(t.hours));
+  for (const CentreFigures& f : Figures(centres)) {
+    out += Format(Tr("  centre %s: novelties %s, value %s, hours %s\n"), ShownCode(f.centre),
+                  std::to_string(f.novelties), CentsText(f.value_cents), CentsText(f.hours_cents));
   }
   return out;
 }
 
 std::string CentresJson(const CentreTotals& centres) {
   std::string out = "[";
-  for (const auto& [centre, t] : centres) {
+  for (const CentreFigures& f : Figures(centres)) {
     if (out.size() > 1) out += ", ";
-    out += "{\"centre\": " + JsonString(centre) +
-           ", \"novelties\": " + std::to_string(t.novelties) +
-           ", \"value\": " + JsonAmount(t.value) + ", \"hours\": " + JsonAmount(t.hours) + "}";
+    out += "{\"centre\": " + JsonString(f.centre) +
+           ", \"novelties\": " + std::to_string(f.novelties) +
+           ", \"value\": " + CentsText(f.value_cents) + ", \"hours\": " + CentsText(f.hours_cents) +
+           "}";
   }
   return out + "]";
 }
@@ -243,7 +292,7 @@ int64_t Adjustment(const ExactSum& bonus, const ExactSum& provision) {
 struct Totals {
   RecordedRun run;
   std::string by;
-  CentreTotals centres;
+  CentreTotals centres;  // with a provision also the centres of a provision only
   CentreTotal total;
   ProvisionSource provision;
   std::map<std::string, EmployeeProvision> employees;
@@ -253,6 +302,30 @@ struct Totals {
 };
 
 bool HasProvision(const Totals& t) { return !t.provision.grouping.empty(); }
+
+// One centre's line, or the total's, in cents.
+struct Line {
+  std::string centre;
+  int64_t novelties = 0;
+  int64_t value = 0, hours = 0, provision = 0;
+};
+
+// The centres' lines, apportioned to add up to the total line, which is last.
+std::vector<Line> Lines(const Totals& t) {
+  std::vector<Line> lines;
+  for (const CentreFigures& f : Figures(t.centres)) {
+    lines.push_back({f.centre, f.novelties, f.value_cents, f.hours_cents, 0});
+  }
+  if (HasProvision(t)) {
+    std::vector<const ExactSum*> parts;
+    for (const Line& l : lines) parts.push_back(&t.centre_provision.at(l.centre));
+    std::vector<int64_t> cents = ApportionCents(parts, t.total_provision);
+    for (size_t i = 0; i < lines.size(); ++i) lines[i].provision = cents[i];
+  }
+  lines.push_back({"", t.total.novelties, AmountCents(t.total.value), AmountCents(t.total.hours),
+                   AmountCents(t.total_provision)});
+  return lines;
+}
 
 std::string TextTotals(const Totals& t) {
   std::string out = Format(Tr("run: %s\n"), RunLabel(t.run));
@@ -266,22 +339,15 @@ std::string TextTotals(const Totals& t) {
   std::vector<std::vector<std::string>> rows;
   rows.push_back({t.by, h[0], h[1], h[2]});
   if (provision) rows.back().insert(rows.back().end(), {h[3], h[4]});
-  auto add = [&](const std::string& label, const CentreTotal& c, const ExactSum* p) {
-    rows.push_back({label, std::to_string(c.novelties), AmountText(c.value), AmountText(c.hours)});
-    if (p != nullptr) {
-      rows.back().insert(rows.back().end(), {AmountText(*p), CentsText(Adjustment(c.value, *p))});
+  const std::vector<Line> lines = Lines(t);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    rows.push_back({i + 1 == lines.size() ? h[5] : ShownCode(l.centre), std::to_string(l.novelties),
+                    CentsText(l.value), CentsText(l.hours)});
+    if (provision) {
+      rows.back().insert(rows.back().end(),
+                         {CentsText(l.provision), CentsText(l.value - l.provision)});
     }
-  };
-  const ExactSum none;
-  if (provision) {
-    for (const auto& [centre, p] : t.centre_provision) {
-      auto c = t.centres.find(centre);
-      add(ShownCode(centre), c == t.centres.end() ? CentreTotal() : c->second, &p);
-    }
-    add(h[5], t.total, &t.total_provision);
-  } else {
-    for (const auto& [centre, c] : t.centres) add(ShownCode(centre), c, nullptr);
-    add(h[5], t.total, nullptr);
   }
   out += TextTable(rows, {false, true, true, true, true, true});
   if (!provision) return out;
@@ -301,31 +367,25 @@ std::string TextTotals(const Totals& t) {
 
 std::string JsonTotals(const Totals& t) {
   const bool provision = HasProvision(t);
-  auto entry = [&](const std::string* centre, const CentreTotal& c, const ExactSum* p) {
+  auto entry = [&](const Line& l, bool centre) {
     std::string s = "{";
-    if (centre != nullptr) s += "\"centre\": " + JsonString(*centre) + ", ";
-    s += "\"novelties\": " + std::to_string(c.novelties) + ", \"value\": " + JsonAmount(c.value) +
-         ", \"hours\": " + JsonAmount(c.hours);
-    if (p != nullptr) {
-      s += ", \"provision\": " + JsonAmount(*p) +
-           ", \"adjustment\": " + CentsText(Adjustment(c.value, *p));
+    if (centre) s += "\"centre\": " + JsonString(l.centre) + ", ";
+    s += "\"novelties\": " + std::to_string(l.novelties) + ", \"value\": " + CentsText(l.value) +
+         ", \"hours\": " + CentsText(l.hours);
+    if (provision) {
+      s += ", \"provision\": " + CentsText(l.provision) +
+           ", \"adjustment\": " + CentsText(l.value - l.provision);
     }
     return s + "}";
   };
+  const std::vector<Line> lines = Lines(t);
   std::string centres = "[";
-  auto append = [&](const std::string& s) { centres += (centres.size() > 1 ? ", " : "") + s; };
-  if (provision) {
-    for (const auto& [centre, p] : t.centre_provision) {
-      auto c = t.centres.find(centre);
-      append(entry(&centre, c == t.centres.end() ? CentreTotal() : c->second, &p));
-    }
-  } else {
-    for (const auto& [centre, c] : t.centres) append(entry(&centre, c, nullptr));
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    centres += (i > 0 ? ", " : "") + entry(lines[i], true);
   }
   centres += "]";
   std::string out = "{\"run\": " + RunJson(t.run) + ", \"by\": " + JsonString(t.by) +
-                    ", \"centres\": " + centres + ", \"total\": " +
-                    entry(nullptr, t.total, provision ? &t.total_provision : nullptr) +
+                    ", \"centres\": " + centres + ", \"total\": " + entry(lines.back(), false) +
                     ", \"provision\": ";
   if (!provision) return out + "null}\n";
   std::string employees = "[", without = "[";
@@ -348,21 +408,15 @@ std::string CsvTotals(const Totals& t) {
   std::vector<std::string> header = {t.by, "novelties", "value", "hours"};
   if (provision) header.insert(header.end(), {"provision", "adjustment"});
   std::string out = CsvRecord(header);
-  auto add = [&](const std::string& centre, const CentreTotal& c, const ExactSum* p) {
-    std::vector<std::string> fields = {centre, std::to_string(c.novelties), AmountText(c.value),
-                                       AmountText(c.hours)};
-    if (p != nullptr) {
-      fields.insert(fields.end(), {AmountText(*p), CentsText(Adjustment(c.value, *p))});
+  const std::vector<Line> lines = Lines(t);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Line& l = lines[i];
+    std::vector<std::string> fields = {l.centre, std::to_string(l.novelties), CentsText(l.value),
+                                       CentsText(l.hours)};
+    if (provision) {
+      fields.insert(fields.end(), {CentsText(l.provision), CentsText(l.value - l.provision)});
     }
     out += CsvRecord(fields);
-  };
-  if (provision) {
-    for (const auto& [centre, p] : t.centre_provision) {
-      auto c = t.centres.find(centre);
-      add(centre, c == t.centres.end() ? CentreTotal() : c->second, &p);
-    }
-  } else {
-    for (const auto& [centre, c] : t.centres) add(centre, c, nullptr);
   }
   return out;
 }
@@ -394,6 +448,7 @@ int ReadTotals(const TotalsOptions& o, Engine& db, Totals* t) {
   }
   for (const auto& [centre, c] : t->centres) t->centre_provision[centre];
   for (const auto& [code, e] : t->employees) {
+    t->centres[e.centre];  // a centre of a provision and no bonus
     t->centre_provision[e.centre].Add(e.provision);
     t->total_provision.Add(e.provision);
     if (!e.has_bonus) ++t->without_bonus;

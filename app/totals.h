@@ -1,10 +1,9 @@
 // The totals of a recorded run for the accounting entry of the bonus: the
 // count, value and hours of its novelties per cost centre (NVN's COD_1, or
-// COD_2 or COD_3), each the exact sum of its novelties, so that the centres
-// add up to the run's total; and, where the payroll books the bonus month by
-// month as a provision, the provision booked in the semester beside the
-// bonus, per employee and per centre, with the adjustment (the bonus less the
-// provision).
+// COD_2 or COD_3), each the exact sum of its novelties rounded to the cent so
+// that the centres add up to the run's total to the cent; and, where the payroll books the bonus
+// month by month as a provision, the provision booked in the semester beside the bonus, per
+// employee and per centre, with the adjustment (the bonus less the provision).
 //
 // Thread safety: plain functions on the engine given.
 // Failure contract: the readers return the engine's error, or an invalid-use
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/run_setup.h"
 #include "tavlo/engine.h"
@@ -35,6 +35,25 @@ using CentreTotals = std::map<std::string, CentreTotal>;
 // "COD_2" or "COD_3").
 Status ReadCentreTotals(Engine& db, const RunKey& key, const std::string& column,
                         CentreTotals* out);
+
+// A centre's figures in cents: its exact sums rounded to the cent so that the
+// centres add up to the run's total (below).
+struct CentreFigures {
+  std::string centre;
+  int64_t novelties = 0;
+  int64_t value_cents = 0;
+  int64_t hours_cents = 0;
+};
+
+// The cents of each part, each its exact sum rounded once, then moved a cent
+// where the parts would not add up to `total` (their exact sum) rounded once:
+// a cent more for the parts that rounding lowered most, or a cent less for
+// those it raised most. Each part ends less than a cent from its exact sum.
+std::vector<int64_t> ApportionCents(const std::vector<const ExactSum*>& parts,
+                                    const ExactSum& total);
+
+// The figures of every centre, in code order; value and hours apportioned.
+std::vector<CentreFigures> Figures(const CentreTotals& centres);
 
 // The lines of the run's summary, each ending in a newline: a heading, then
 // "  centre ADM: novelties 5, value 1234.00, hours 40.00" per centre. Empty
