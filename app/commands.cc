@@ -52,6 +52,28 @@ const std::vector<Command>& Commands() {
           "none. Dates and amounts are in the form of the messages' language. A run recorded "
           "already is explained as it would be computed again."),
        ExplainOptionHelp, ExplainCommand},
+      {"totals", "", N_("total a recorded run's novelties per cost centre, for the ledger"),
+       N_("Totals the novelties that a recorded run wrote into NVN per cost centre (COD_1, or the "
+          "code --by names): the count, the value and the hours of each centre, each the exact "
+          "sum of its novelties rounded once to the cent, and the grand total, the run's. Where "
+          "the payroll books the bonus month by month as a provision (the concepts of a "
+          "grouping, named by the concept variable Agrup_Cpt_PV or --provision-grouping), it "
+          "shows the provision booked from F_IniSem to F_FinalSem beside the bonus, per employee "
+          "and per centre, and the adjustment (the bonus less the provision), also for the "
+          "employees of the run's type and class with a provision and no bonus. A table, or JSON "
+          "with --json; --csv also writes the totals per centre for the ledger."),
+       TotalsOptionHelp, TotalsCommand},
+      {"compare", "", N_("compare the novelties of two recorded runs, employee by employee"),
+       N_("Compares the novelties of two recorded runs: the first named by its key as run takes "
+          "it, the second by the same key with any --with- option in place (this December against "
+          "last "
+          "June, run 2 against run 1). For each employee whose novelty changed it shows the old "
+          "and new value and hours, the difference of the value and its percent of the old one; "
+          "the employees added and removed; then how many stayed the same and the old and new "
+          "totals, each the exact sum of its novelties rounded once. --over shows only the "
+          "changes larger than an amount or a percent. A table, or JSON with --json; --csv also "
+          "writes the employees shown."),
+       CompareOptionHelp, CompareCommand},
       {"help", "[COMMAND]", N_("show the usage, or the options of one command"),
        N_("Shows the usage of every command, or, given a COMMAND, what it does and every option "
           "it takes with its meaning and default."),
@@ -87,6 +109,9 @@ const std::vector<ExitMeaning>& ExitStatuses() {
           "committed, so the server may have committed it; run the same command again to find "
           "out: it exits 3 (\"the run is recorded already\") when the run was committed, and "
           "otherwise runs it")},
+      {kExitNotRecorded,
+       N_("totals and compare: the run named (or the run compared with) is not recorded: NVN "
+          "holds no novelty of it")},
       {kExitHangUp,
        N_("SIGHUP before the commit: the run was rolled back and no output was written (\"tavlo: "
           "interrupted (SIGHUP); nothing was written\")")},

@@ -22,6 +22,7 @@ enum ExitStatus : int {
   kExitRefused = 3,
   kExitOutputFailed = 4,
   kExitCommitUnknown = 5,
+  kExitNotRecorded = 6,    // totals and compare: NVN holds no novelty of the run
   kExitHangUp = 129,       // SIGHUP
   kExitInterrupted = 130,  // SIGINT
   kExitTerminated = 143,   // SIGTERM
@@ -35,6 +36,8 @@ int ImportCommand(const Args& args);
 int ExportCommand(const Args& args);
 int TraceCommand(const Args& args);
 int ExplainCommand(const Args& args);
+int TotalsCommand(const Args& args);
+int CompareCommand(const Args& args);
 int HelpCommand(const Args& args);
 
 struct Command {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/run_csv.h"
+#include "app/totals.h"
 
 namespace tavlo::app {
 namespace {
@@ -41,10 +42,6 @@ std::string Amount(const ExactSum& v) {
   return v.Fixed(2);
 }
 
-// Two amounts the same to the cent, as the text of the replace report tells
-// them apart.
-bool SameToTheCent(const ExactSum& a, const ExactSum& b) { return Amount(a) == Amount(b); }
-
 std::string Strings(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (size_t i = 0; i < texts.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(texts[i]);
@@ -71,28 +68,29 @@ std::string Totals(const RunNovelties& n) {
 }
 
 // What the run changed against the novelties it replaced, employees in code
-// order: the same cases as the text of ReplaceReport().
+// order: the comparison of the text of ReplaceReport().
 std::string Replaced(const RunSummary& s) {
   if (!s.replacing) return "null";
+  const Comparison c = CompareNovelties(s.before, s.after);
   std::vector<std::string> added, removed, changed;
-  int64_t unchanged = 0;
-  for (const auto& [code, a] : s.after) {
-    auto old = s.before.find(code);
-    if (old == s.before.end()) {
-      added.push_back(Novelty(code, a));
-    } else if (!SameToTheCent(old->second.value, a.value) ||
-               !SameToTheCent(old->second.hours, a.hours)) {
-      changed.push_back("{" + Member("employee", JsonString(code)) + ", " +
-                        Member("old_value", Amount(old->second.value)) + ", " +
-                        Member("new_value", Amount(a.value)) + ", " +
-                        Member("old_hours", Amount(old->second.hours)) + ", " +
-                        Member("new_hours", Amount(a.hours)) + "}");
-    } else {
-      ++unchanged;
+  for (const EmployeeChange& e : c.employees) {
+    switch (e.change) {
+      case Change::kAdded:
+        added.push_back(Novelty(e.employee, e.new_amount));
+        break;
+      case Change::kRemoved:
+        removed.push_back(Novelty(e.employee, e.old_amount));
+        break;
+      case Change::kChanged:
+        changed.push_back("{" + Member("employee", JsonString(e.employee)) + ", " +
+                          Member("old_value", Amount(e.old_amount.value)) + ", " +
+                          Member("new_value", Amount(e.new_amount.value)) + ", " +
+                          Member("old_hours", Amount(e.old_amount.hours)) + ", " +
+                          Member("new_hours", Amount(e.new_amount.hours)) + "}");
+        break;
+      case Change::kUnchanged:
+        break;
     }
-  }
-  for (const auto& [code, a] : s.before) {
-    if (!s.after.contains(code)) removed.push_back(Novelty(code, a));
   }
   auto list = [](const std::vector<std::string>& items) {
     std::string out = "[";
@@ -101,7 +99,7 @@ std::string Replaced(const RunSummary& s) {
   };
   return "{" + Member("deleted", std::to_string(s.replaced)) + ", " + Member("added", list(added)) +
          ", " + Member("removed", list(removed)) + ", " + Member("changed", list(changed)) + ", " +
-         Member("unchanged", std::to_string(unchanged)) + ", " +
+         Member("unchanged", std::to_string(c.unchanged)) + ", " +
          Member("old_total", Totals(s.before)) + ", " + Member("new_total", Totals(s.after)) + "}";
 }
 
@@ -154,6 +152,7 @@ std::string JsonSummary(const RunSummary& s) {
          Member("files", Strings(s.files)) + ", " + Member("replaced", Replaced(s)) + ", " +
          Member("warnings", Strings(s.warnings)) + ", " +
          Member("not_written", Strings(s.not_written)) + ", " +
+         Member("centres", CentresJson(s.centres)) + ", " +
          Member("lines", s.lines == nullptr ? "[]" : ReportLinesJson(*s.lines)) + "}\n";
 }
 

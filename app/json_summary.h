@@ -1,12 +1,14 @@
 // The summary of `tavlo run --json`: one JSON object with the run's key, its
-// novelties and totals, the files written, what a --replace changed and the
-// notes on the employee selection.
+// novelties and totals, the files written, what a --replace changed, the
+// notes on the employee selection and the totals per cost centre.
 //
 //   {"run": {"concept": "PRIM", "type": "QUIN", "class": "01", "year": "2026",
 //            "month": "12", "period": "24", "prd": "2", "run_number": "1"},
 //    "dry_run": false, "novelties": 2, "total_value": 2390817.40,
 //    "total_hours": 2872.00, "files": ["prima.syt"], "replaced": null,
-//    "warnings": [], "not_written": [], "lines": [...]}
+//    "warnings": [], "not_written": [],
+//    "centres": [{"centre": "ADM", "novelties": 2, "value": 2390817.40,
+//                 "hours": 2872.00}], "lines": [...]}
 //
 // Texts are escaped for JSON (UTF-8 passes as it is, control characters as
 // \u00XX, each byte that is not part of a valid UTF-8 sequence as \ufffd,
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/replace_report.h"
+#include "app/totals.h"
 #include "tavlo/exact_sum.h"
 #include "tavlo/report_lines.h"
 
@@ -53,6 +56,7 @@ struct RunSummary {
   RunNovelties after;                    // with `replacing`: the new ones
   std::vector<std::string> warnings;     // the notes on the selection
   std::vector<std::string> not_written;  // the outputs that failed
+  CentreTotals centres;                  // the novelties per cost centre (COD_1)
   // The report's lines; null: none.
   const std::vector<ReportLine>* lines = nullptr;
 };

@@ -220,7 +220,10 @@ std::string ManualPage() {
   m += ".SH EXAMPLES\n.nf\n" +
        Roff(
            "tavlo init --db demo.db --demo 300\n"
-           "tavlo run --db demo.db --concept PRIM --period 24 --class 01 --destination Archivo\n") +
+           "tavlo run --db demo.db --concept PRIM --period 24 --class 01 --destination Archivo\n"
+           "tavlo totals --db demo.db --concept PRIM --period 24 --class 01 --csv centres.csv\n"
+           "tavlo compare --db demo.db --concept PRIM --period 24 --class 01 --with-run-number 2 "
+           "--over 10%\n") +
        ".fi\n";
   m += ".SH SEE ALSO\n" + Bold("lp") + "(1), " + Bold("pkg-config") + "(1)\n";
   return m;

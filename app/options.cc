@@ -478,6 +478,137 @@ std::vector<Option> ExplainTable(ExplainOptions* out) {
   return options;
 }
 
+// The options of `run` that name a run's key (and its database), as `run`
+// takes them: the options of totals and compare that name a recorded run.
+std::vector<Option> KeyTable(RunOptions* out) {
+  bool print_given = false;
+  std::vector<Option> key;
+  for (Option& o : RunTable(out, &print_given)) {
+    for (const char* name :
+         {"--db", "--concept", "--period", "--class", "--type", "--run-number"}) {
+      if (o.help.name == name) key.push_back(std::move(o));
+    }
+  }
+  return key;
+}
+
+// Stores the centre column of --by, in any letter case.
+Status StoreCentre(const std::string& v, std::string* by) {
+  std::string upper;
+  for (char c : v) upper.push_back(AsciiUpper(c));
+  if (upper != "COD_1" && upper != "COD_2" && upper != "COD_3") {
+    return Bad(Format(Tr("--by must be COD_1, COD_2 or COD_3, not %s"), v));
+  }
+  *by = upper;
+  return Status::Ok();
+}
+
+std::function<Status(const std::string&)> StoreCsv(std::string* field) {
+  return [=](const std::string& v) -> Status {
+    if (v.empty()) return Bad(Tr("--csv must not be empty"));
+    *field = v;
+    return Status::Ok();
+  };
+}
+
+std::vector<Option> TotalsTable(TotalsOptions* out) {
+  const size_t grouping_width = ColumnWidth<AgrRecord>("AGRUPACION");
+  std::vector<Option> table = KeyTable(&out->run);
+  table.push_back(Valued(
+      "--by", "COD_1|COD_2|COD_3",
+      Tr("The code the novelties are totalled by: COD_1, the employee's cost centre, or the codes "
+         "COD_2 and COD_3 that the run copies from EMP."),
+      "COD_1", [=](const std::string& v) { return StoreCentre(v, &out->by); }));
+  table.push_back(Valued(
+      "--provision-grouping", "GROUPING",
+      Format(Tr("The grouping of AGR whose concepts hold the monthly provision of the bonus "
+                "(%s); the provision booked from F_IniSem to F_FinalSem is shown beside the "
+                "bonus, with the adjustment."),
+             AtMostBytes(grouping_width)),
+      Tr("the concept variable Agrup_Cpt_PV; none when it is not set"),
+      [=](const std::string& v) -> Status {
+        if (TrimRight(v).empty()) return Bad(Tr("--provision-grouping must not be empty"));
+        if (v.size() > grouping_width) {
+          return Bad(Format(Tr("--provision-grouping must be %s"), AtMostBytes(grouping_width)));
+        }
+        out->provision_grouping = std::string(TrimRight(v));
+        return Status::Ok();
+      }));
+  table.push_back(Flag("--json", Tr("Print the totals as one JSON object on standard output."),
+                       Tr("a table of the totals"), SetTrue(&out->json)));
+  table.push_back(Valued("--csv", "FILE",
+                         Tr("Also write the totals per centre into FILE, a CSV file for the "
+                            "ledger: a header row, one row per centre, commas and decimal points."),
+                         "", StoreCsv(&out->csv)));
+  return table;
+}
+
+// Parses --over: "10%" or an amount "1000"; neither negative.
+Status ParseThreshold(const std::string& v, Threshold* out) {
+  std::string number = v;
+  out->percent = !number.empty() && number.back() == '%';
+  if (out->percent) number.pop_back();
+  const char* end = number.data() + number.size();
+  auto [p, ec] = std::from_chars(number.data(), end, out->amount, std::chars_format::fixed);
+  if (number.empty() || ec != std::errc() || p != end || !(out->amount >= 0)) {
+    return Bad(Format(Tr("--over must be an amount (1000) or a percent (%s), not %s"), "10%", v));
+  }
+  out->given = true;
+  return Status::Ok();
+}
+
+// `given` says which of the second run's key options came.
+struct WithGiven {
+  bool concept_code = false, period = false, class_nom = false, type = false, run_number = false;
+};
+
+std::vector<Option> CompareTable(CompareOptions* out, WithGiven* given) {
+  const size_t class_width = ColumnWidth<NvnRecord>("CLASE_NOM");
+  const size_t run_width = ColumnWidth<NvnRecord>("ENVIO");
+  RunOptions* w = &out->with;
+  auto code = [](std::string* field, bool* was) {
+    return [=](const std::string& v) -> Status {
+      *field = v;
+      *was = true;
+      return Status::Ok();
+    };
+  };
+  std::vector<Option> table = KeyTable(&out->run);
+  table.push_back(Valued("--with-concept", "CPT",
+                         Tr("The concept of the run compared with, in place of --concept's."),
+                         "--concept", code(&w->concept_code, &given->concept_code)));
+  table.push_back(Valued("--with-period", "CPR",
+                         Tr("The period of the run compared with, in place of --period's."),
+                         "--period", code(&w->period, &given->period)));
+  table.push_back(Valued("--with-class", "CLASS",
+                         Tr("The payroll class of the run compared with, in place of --class's."),
+                         "--class", [=](const std::string& v) -> Status {
+                           given->class_nom = true;
+                           return StoreText("--with-class", class_width, &w->class_nom)(v);
+                         }));
+  table.push_back(Valued("--with-type", "TNM",
+                         Tr("The payroll type of the run compared with, in place of --type's."),
+                         "--type", code(&w->type, &given->type)));
+  table.push_back(Valued("--with-run-number", "ENVIO",
+                         Tr("The run number of the run compared with, in place of --run-number's."),
+                         "--run-number", [=](const std::string& v) -> Status {
+                           given->run_number = true;
+                           return StoreText("--with-run-number", run_width, &w->run_number)(v);
+                         }));
+  table.push_back(Valued(
+      "--over", "AMOUNT|PERCENT%",
+      Tr("Show only the employees whose value changed by more than AMOUNT pesos, or by more than "
+         "PERCENT percent of the old value (an employee added or removed changes by all of it)."),
+      Tr("every change"), [=](const std::string& v) { return ParseThreshold(v, &out->over); }));
+  table.push_back(Flag("--json", Tr("Print the comparison as one JSON object on standard output."),
+                       Tr("a table of the changes"), SetTrue(&out->json)));
+  table.push_back(Valued("--csv", "FILE",
+                         Tr("Also write the employees shown into FILE, a CSV file: a header row, "
+                            "one row per employee, commas and decimal points."),
+                         "", StoreCsv(&out->csv)));
+  return table;
+}
+
 }  // namespace
 
 std::vector<OptionHelp> InitOptionHelp() {
@@ -524,6 +655,45 @@ std::vector<OptionHelp> ExplainOptionHelp() {
 Status ParseExplain(const std::vector<std::string>& args, ExplainOptions* out) {
   *out = ExplainOptions();
   return Walk("explain", args, ExplainTable(out));
+}
+
+std::vector<OptionHelp> TotalsOptionHelp() {
+  TotalsOptions unused;
+  return HelpOf(TotalsTable(&unused));
+}
+
+std::vector<OptionHelp> CompareOptionHelp() {
+  CompareOptions unused;
+  WithGiven given;
+  return HelpOf(CompareTable(&unused, &given));
+}
+
+Status ParseTotals(const std::vector<std::string>& args, TotalsOptions* out) {
+  *out = TotalsOptions();
+  Status st = Walk("totals", args, TotalsTable(out));
+  if (st.ok() && out->run.run_number.empty()) return Bad(Tr("--run-number must not be empty"));
+  return st;
+}
+
+Status ParseCompare(const std::vector<std::string>& args, CompareOptions* out) {
+  *out = CompareOptions();
+  WithGiven given;
+  Status st = Walk("compare", args, CompareTable(out, &given));
+  if (!st.ok()) return st;
+  const RunOptions& r = out->run;
+  RunOptions& w = out->with;
+  if (r.run_number.empty()) return Bad(Tr("--run-number must not be empty"));
+  if (given.run_number && w.run_number.empty()) {
+    return Bad(Tr("--with-run-number must not be empty"));
+  }
+  std::string db = r.db;
+  if (!given.concept_code) w.concept_code = r.concept_code;
+  if (!given.period) w.period = r.period;
+  if (!given.class_nom) w.class_nom = r.class_nom;
+  if (!given.type) w.type = r.type;
+  if (!given.run_number) w.run_number = r.run_number;
+  w.db = db;
+  return Status::Ok();
 }
 
 }  // namespace tavlo::app

@@ -1,4 +1,5 @@
-// The command line of `tavlo init`, `tavlo run` and `tavlo trace`: parsed into plain option
+// The command line of `tavlo init`, `tavlo run`, `tavlo trace`, `tavlo totals` and
+// `tavlo compare`: parsed into plain option
 // sets, with every value checked against the field it goes into. Each
 // command's options are one table, from which both the parser and the help
 // (InitOptionHelp(), RunOptionHelp(), TraceOptionHelp()) are made.
@@ -61,6 +62,34 @@ struct ExplainOptions {
   bool json = false;
 };
 
+// `tavlo totals`: the run's key in `run` (its db, concept, period, class,
+// type and run number, as `tavlo run` takes them).
+struct TotalsOptions {
+  RunOptions run;
+  std::string by = "COD_1";        // the NVN column of the centre: COD_1, COD_2 or COD_3
+  std::string provision_grouping;  // empty: the concept variable Agrup_Cpt_PV
+  bool json = false;
+  std::string csv;  // the ledger's file; empty: none
+};
+
+// Which changes `tavlo compare --over` shows: those of the value by more
+// than `amount` (pesos), or by more than `amount` percent of the old value.
+struct Threshold {
+  bool given = false;
+  bool percent = false;
+  double amount = 0;
+};
+
+// `tavlo compare`: the first run's key in `run`, the second's in `with`
+// (the first's with any --with-* in place).
+struct CompareOptions {
+  RunOptions run;
+  RunOptions with;
+  Threshold over;
+  bool json = false;
+  std::string csv;  // empty: none
+};
+
 // What the help says of one option.
 struct OptionHelp {
   std::string name;      // "--period"
@@ -75,6 +104,8 @@ std::vector<OptionHelp> InitOptionHelp();
 std::vector<OptionHelp> RunOptionHelp();
 std::vector<OptionHelp> TraceOptionHelp();
 std::vector<OptionHelp> ExplainOptionHelp();
+std::vector<OptionHelp> TotalsOptionHelp();
+std::vector<OptionHelp> CompareOptionHelp();
 
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;
@@ -83,6 +114,8 @@ Status ParseInit(const std::vector<std::string>& args, InitOptions* out);
 Status ParseRun(const std::vector<std::string>& args, RunOptions* out);
 Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out);
 Status ParseExplain(const std::vector<std::string>& args, ExplainOptions* out);
+Status ParseTotals(const std::vector<std::string>& args, TotalsOptions* out);
+Status ParseCompare(const std::vector<std::string>& args, CompareOptions* out);
 
 // The canonical spelling of a destination given in any letter case, or the
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.

@@ -1,32 +1,18 @@
 // What a rerun with --replace changed against the novelties it replaced: the
 // employees added and removed, those whose value or hours changed (old and
-// new), and the old and new totals.
+// new), and the old and new totals; the comparison of app/compare.h, said in
+// lines.
 //
-// Thread safety: plain functions on the engine given.
-// Failure contract: ReadNovelties() returns the engine's error; nothing
-// throws.
+// Thread safety: pure functions.
+// Failure contract: none.
 #ifndef TAVLO_APP_REPLACE_REPORT_H_
 #define TAVLO_APP_REPLACE_REPORT_H_
 
-#include <map>
 #include <string>
 
-#include "app/run_setup.h"
-#include "tavlo/engine.h"
-#include "tavlo/exact_sum.h"
+#include "app/compare.h"
 
 namespace tavlo::app {
-
-// The value and hours of an employee's novelties, summed exactly.
-struct NoveltyAmount {
-  ExactSum value;
-  ExactSum hours;
-};
-
-// Employee code -> its value and hours in the run.
-using RunNovelties = std::map<std::string, NoveltyAmount>;
-
-Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out);
 
 // The report's lines, each ending in a newline; employees in code order.
 // Every amount, the totals too, is the exact sum of its novelties rounded

@@ -16,6 +16,7 @@
 #include "app/run_setup.h"
 #include "app/schema_check.h"
 #include "app/selection_notes.h"
+#include "app/totals.h"
 #include "app/tr.h"
 #include "app/variables_check.h"
 #include "tavlo/engine.h"
@@ -79,7 +80,7 @@ class DiscardUnpublished {
 
 // The text summary; a dry run lists the files it would have written. Each
 // total is the exact sum of its values rounded once to the cent.
-void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
+void PrintSummary(const Host& h, int64_t replaced, bool dry_run, const CentreTotals& centres) {
   // A dry run says what the run would do: it replaced and wrote nothing.
   if (replaced > 0) {
     const char* line = dry_run ? Tr("would replace %s earlier novelties\n")
@@ -100,6 +101,7 @@ void PrintSummary(const Host& h, int64_t replaced, bool dry_run) {
         Format(line, std::to_string(lines), h.run.lines_without_novelty_value.Fixed(2)).c_str(),
         stdout);
   }
+  std::fputs(CentreLines(centres).c_str(), stdout);
   const char* line = dry_run ? Tr("would be written: %s\n") : Tr("written: %s\n");
   for (const std::string& file : h.run.outputs) std::fputs(Format(line, file).c_str(), stdout);
   std::fflush(stdout);
@@ -127,12 +129,14 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
   return s;
 }
 
-// What a run with --replace deleted and wrote, for its report.
+// What a run with --replace deleted and wrote, for its report, and the
+// totals per cost centre of what it wrote.
 struct Replacement {
   bool replacing = false;
   int64_t deleted = 0;
   RunNovelties before;
   RunNovelties after;
+  CentreTotals centres;
 };
 
 // Reports a run that ended well (committed, or rolled back as a dry run):
@@ -149,9 +153,10 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
     s.before = r.before;
     s.after = r.after;
     s.warnings = notes;
+    s.centres = r.centres;
     std::fputs(JsonSummary(s).c_str(), stdout);
   } else {
-    PrintSummary(h, r.deleted, o.dry_run);
+    PrintSummary(h, r.deleted, o.dry_run, r.centres);
     if (r.replacing) std::fputs(ReplaceReport(r.before, r.after, o.dry_run).c_str(), stdout);
   }
   std::fflush(stdout);
@@ -332,6 +337,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     return kExitStopped;
   }
   if (r.replacing) st = ReadNovelties(db, key, &r.after);
+  if (st.ok()) st = ReadCentreTotals(db, key, "COD_1", &r.centres);
   if (!st.ok()) {
     db.Rollback();
     Complain(Format(Tr("cannot read NVN: %s; nothing was written"), st.message()));

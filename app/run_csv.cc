@@ -69,7 +69,7 @@ std::string Date(Long day, bool spanish) {
 
 // The row's figures, in column order after the texts of the employee: the
 // same texts for the file and (with the decimal point) for JSON.
-struct Figures {
+struct LineFigures {
   std::string hire_date;
   std::string days_paid;
   std::string hours;
@@ -80,8 +80,8 @@ struct Figures {
   std::string element_non_salary;
 };
 
-Figures FiguresOf(const ReportLine& line, bool spanish) {
-  Figures f;
+LineFigures FiguresOf(const ReportLine& line, bool spanish) {
+  LineFigures f;
   f.hire_date = Date(line.hire_date, spanish);
   if (!line.computed) return f;
   f.days_paid = Plain(line.days_paid, spanish);
@@ -134,7 +134,7 @@ std::string ReportLinesHeader(bool spanish) {
 }
 
 std::string ReportLineRow(const ReportLine& line, bool spanish) {
-  const Figures f = FiguresOf(line, spanish);
+  const LineFigures f = FiguresOf(line, spanish);
   const std::string s(1, spanish ? ';' : ',');
   return Quoted(line.employee) + s + Quoted(line.name) + s + f.hire_date + s + f.days_paid + s +
          f.hours + s + f.value + s + f.shown_value + s + Quoted(line.cost_centre) + s +
@@ -145,7 +145,7 @@ std::string ReportLineRow(const ReportLine& line, bool spanish) {
 std::string ReportLinesJson(const std::vector<ReportLine>& lines) {
   std::string out = "[";
   for (const ReportLine& line : lines) {
-    const Figures f = FiguresOf(line, /*spanish=*/false);
+    const LineFigures f = FiguresOf(line, /*spanish=*/false);
     if (out.size() > 1) out += ", ";
     out += "{\"employee\": " + JsonString(line.employee) + ", \"name\": " + JsonString(line.name) +
            ", \"hire_date\": " + (f.hire_date.empty() ? "null" : JsonString(f.hire_date)) +

@@ -68,6 +68,15 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
       {"explain",
        {"--db DB", "--concept CPT", "--period CPR", "--class CLASS", "--type TNM",
         "--employee EMPLEADO", "--json", "--help"}},
+      {"totals",
+       {"--db DB", "--concept CPT", "--period CPR", "--class CLASS", "--type TNM",
+        "--run-number ENVIO", "--by COD_1|COD_2|COD_3", "--provision-grouping GROUPING", "--json",
+        "--csv FILE", "--help"}},
+      {"compare",
+       {"--db DB", "--concept CPT", "--period CPR", "--class CLASS", "--type TNM",
+        "--run-number ENVIO", "--with-concept CPT", "--with-period CPR", "--with-class CLASS",
+        "--with-type TNM", "--with-run-number ENVIO", "--over AMOUNT|PERCENT%", "--json",
+        "--csv FILE", "--help"}},
       {"help", {"--help"}},
   };
   for (const Case& c : cases) {

@@ -142,6 +142,9 @@ std::string InSpanish(const std::string& line) {
        "el total del informe incluye 1 línea sin novedad, que suma $1"},
       {std::regex("the report's total includes (.*) lines without a novelty, totalling (.*)"),
        "el total del informe incluye $1 líneas sin novedad, que suman $2"},
+      {std::regex("by cost centre \\(COD_1\\):"), "por centro de costo (COD_1):"},
+      {std::regex("  centre (.*): novelties (.*), value (.*), hours (.*)"),
+       "  centro $1: novedades $2, valor $3, horas $4"},
       {std::regex("would be written: (.*)"), "escrito: $1"},
   };
   for (const auto& [english, spanish] : kLines) {

@@ -185,7 +185,7 @@ TEST_P(WorkedExampleCsvTest, EnglishAndSpanishFormsWordForWord) {
             "{'employee': 'E07', 'name': 'Zea \"Toño\" Luis; Jr.', 'hire_date': '2026-08-01', "
             "'days_paid': None, 'hours': None, 'value': None, 'report_value': None, "
             "'cost_centre': 'ADM', 'observation': 'Sin Salario Definido', 'bonus_element': None}\n"
-            "['not_written', 'lines']");
+            "['centres', 'lines']");
 }
 
 TEST_P(WorkedExampleCsvTest, NotWrittenWhenTheRunFailsOrIsADryRun) {
