@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
+#include "tavlo/interrupt.h"
 
 namespace tavlo::pg {
 namespace {
@@ -191,19 +194,55 @@ Status Connection::Silent() {
   // it down makes the server see the end and roll its transaction back.
   broken_ = true;
   shutdown(PQsocket(conn_), SHUT_RDWR);
+  if (cancel_sent_) {
+    return Error(Status::Code::kConnectionLost, "the server did not end the statement at " +
+                                                    std::string(SignalName(PendingInterrupt())) +
+                                                    "; the connection is given up");
+  }
   return Error(Status::Code::kConnectionLost,
                "the server did not answer within " + std::to_string(wait_seconds_) +
                    (wait_seconds_ == 1 ? " second" : " seconds") + " (TAVLO_PG_TIMEOUT)");
 }
 
+void Connection::CancelStatement() {
+  cancel_sent_ = true;
+  PGcancel* cancel = PQgetCancel(conn_);
+  if (cancel == nullptr) return;
+  // The request goes on a connection of its own, which may take as long as
+  // the network does: a thread of its own sends it, and the wait below is
+  // bounded whether or not it gets through.
+  try {
+    std::thread([cancel] {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }).detach();
+  } catch (const std::system_error&) {
+    PQfreeCancel(cancel);
+  }
+}
+
 Connection::Wait Connection::Await() {
+  using Clock = std::chrono::steady_clock;
+  // The bound on silence starts again with every byte that comes; once the
+  // statement is cancelled at a signal, its end is waited for a second.
+  Clock::time_point silent_at = Clock::now() + std::chrono::seconds(wait_seconds_);
   while (PQisBusy(conn_) == 1) {
     if (PQstatus(conn_) != CONNECTION_OK || PQsocket(conn_) < 0) return Wait::kBroken;
+    if (!cancel_sent_ && cancellable_ && PendingInterrupt() != 0) {
+      CancelStatement();
+      silent_at = std::min(silent_at, Clock::now() + std::chrono::seconds(1));
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(silent_at - Clock::now());
+    if (left.count() <= 0) return Wait::kSilent;
     pollfd p{PQsocket(conn_), POLLIN, 0};
-    int n = poll(&p, 1, wait_seconds_ * 1000);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return Wait::kSilent;
+    int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), kInterruptSliceMs)));
+    if ((n < 0 && errno == EINTR) || n == 0) continue;
     if (n < 0 || PQconsumeInput(conn_) == 0) return Wait::kBroken;
+    if (!cancel_sent_) silent_at = Clock::now() + std::chrono::seconds(wait_seconds_);
   }
   return Wait::kReady;
 }
