@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include "host/db/sqlite_status.h"
 #include "tavlo/engine.h"
+#include "tavlo/interrupt.h"
 #include "tests/testing/faulty_engine.h"
 #include "tests/testing/testing.h"
 
@@ -191,6 +193,21 @@ TEST_F(SqliteEngineTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   EXPECT_EQ(s.message(), "database is locked");
   // It waited out the timeout; how much longer depends on the machine's load.
   EXPECT_GE(took, std::chrono::milliseconds(90));
+  EXPECT_TRUE(db_->Rollback().ok());
+}
+
+// A wait for another connection's lock looks at the signals as it goes: one
+// noted ends it long before its bound.
+TEST_F(SqliteEngineTest, ASignalEndsTheWaitForALock) {
+  Status st;
+  auto second = OpenSqlite(dir_.File("t.db"), false, &st, /*busy_timeout_ms=*/3'600'000);
+  ASSERT_NE(second, nullptr) << st.message();
+  ASSERT_TRUE(db_->Begin().ok());
+  NoteInterrupt(SIGTERM);
+  Status s = second->Begin();
+  ClearInterrupt();
+  EXPECT_TRUE(s.IsBusy()) << s.message();
+  EXPECT_EQ(s.message(), "database is locked");
   EXPECT_TRUE(db_->Rollback().ok());
 }
 
