@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -531,14 +532,18 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  // The wait for another process's lock: slices of kBusySliceMs up to the
-  // bound, each looking at the signals first, so a signal ends it at once.
+  // The wait for another process's lock, up to the bound from the first
+  // try of each lock (a call with count 0, on the thread that steps), in
+  // slices of kBusySliceMs that look at the signals first, so a signal ends
+  // it at once.
   sqlite3_busy_handler(
       db,
       [](void* bound, int count) -> int {
-        const intptr_t bound_ms = reinterpret_cast<intptr_t>(bound);
-        if (PendingInterrupt() != 0 || static_cast<intptr_t>(count) * kBusySliceMs >= bound_ms)
-          return 0;
+        using Clock = std::chrono::steady_clock;
+        thread_local Clock::time_point first;
+        if (count == 0) first = Clock::now();
+        const auto bound_ms = std::chrono::milliseconds(reinterpret_cast<intptr_t>(bound));
+        if (PendingInterrupt() != 0 || Clock::now() - first >= bound_ms) return 0;
         sqlite3_sleep(kBusySliceMs);
         return 1;
       },

@@ -196,6 +196,24 @@ TEST_F(SqliteEngineTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   EXPECT_TRUE(db_->Rollback().ok());
 }
 
+// Opening a database that another connection holds whole waits for its lock
+// once, the bound, and fails busy; the settings made at the opening wait for
+// nothing more.
+TEST_F(SqliteEngineTest, OpeningAHeldDatabaseWaitsForItsLockOnce) {
+  ASSERT_TRUE(db_->Exec("BEGIN EXCLUSIVE", {}, nullptr).ok());
+  constexpr int kBoundMs = 2000;
+  Status st;
+  auto start = std::chrono::steady_clock::now();
+  auto second = OpenSqlite(dir_.File("t.db"), false, &st, kBoundMs);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(st.IsBusy()) << st.message();
+  EXPECT_GE(took, std::chrono::milliseconds(kBoundMs));
+  // Twice the bound would be a second wait.
+  EXPECT_LT(took, std::chrono::milliseconds(2 * kBoundMs));
+  EXPECT_TRUE(db_->Exec("ROLLBACK", {}, nullptr).ok());
+}
+
 // A wait for another connection's lock looks at the signals as it goes: one
 // noted ends it long before its bound.
 TEST_F(SqliteEngineTest, ASignalEndsTheWaitForALock) {
