@@ -532,6 +532,14 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
+  // A run reads each employee's history once, so a larger cache would only
+  // grow with the payroll: 8 MiB holds the indexes' upper levels and the small
+  // tables. The file is not mapped either: a mapping's pages count in the
+  // process's memory, and the reads it saves are a small part of a run. Set
+  // before the wait for locks is: it reads the schema, and on a database
+  // that another process holds would wait a second time.
+  constexpr char kCacheSize[] = "PRAGMA cache_size = -8192";
+  const bool cache_set = sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr) == SQLITE_OK;
   // The wait for another process's lock, up to the bound from the first
   // try of each lock (a call with count 0, on the thread that steps), in
   // slices of kBusySliceMs that look at the signals first, so a signal ends
@@ -560,14 +568,9 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
         Status::Error(s.code(), "cannot open database " + file + ": " + s.message(), s.number());
     return nullptr;
   }
+  // Set again once the schema is read: a held database refused it above.
   rows.reset();
-  // A run reads each employee's history once, so a larger cache would only
-  // grow with the payroll: 8 MiB holds the indexes' upper levels and the small
-  // tables. The file is not mapped either: a mapping's pages count in the
-  // process's memory, and the reads it saves are a small part of a run. Set
-  // once the schema is read above: it needs it, and so would wait for a lock
-  // a second time.
-  sqlite3_exec(db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+  if (!cache_set) sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
   return engine;
 }
 
