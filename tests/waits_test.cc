@@ -9,10 +9,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +68,12 @@ class Started {
 
   pid_t pid() const { return pid_; }
 
+  // Whether it has not ended yet.
+  bool Running() {
+    if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+  }
+
   // At a terminal: reads what it shows until `want` has come.
   bool Shows(const std::string& want) {
     const auto deadline = Clock::now() + kGiveUp;
@@ -78,8 +87,8 @@ class Started {
   // did not exit by itself.
   int End() {
     const auto deadline = Clock::now() + kGiveUp;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
+    int& status = status_;
+    while (!ended_ && waitpid(pid_, &status, WNOHANG) == 0) {
       if (Clock::now() > deadline) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
@@ -117,6 +126,7 @@ class Started {
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;
+  int status_ = 0;
   std::string seen_;
 };
 
@@ -184,6 +194,36 @@ TEST_P(WaitsTest, ASignalEndsTheWaitForALockOnTheServer) {
   }
   ASSERT_TRUE(holder->Rollback().ok());
   EXPECT_EQ(QueryText(*watcher, "SELECT COUNT(*) FROM NVN"), "0");
+}
+
+// A server that takes the connection and never answers: a signal ends the
+// wait for it rather than the connection's own bound.
+TEST(ServerWaitTest, ASignalEndsTheWaitForTheServerToAnswer) {
+  TempDir dir;
+  const std::string path = dir.File(".s.PGSQL.5432");
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  Started run({"run", "--db", "postgresql:///nomina?host=" + dir.path(), "--concept", "PRIM",
+               "--period", "24", "--class", "01", "--destination", "Archivo"},
+              {}, /*terminal=*/false);
+  // The run is waiting once its connection is taken.
+  int taken = -1;
+  while (taken < 0 && run.Running()) {
+    pollfd p = {listener, POLLIN, 0};
+    if (poll(&p, 1, 100) == 1) taken = accept(listener, nullptr, nullptr);
+  }
+  ASSERT_GE(taken, 0) << run.err();
+  kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.End(), 130) << run.err();
+  EXPECT_EQ(run.err(), "tavlo: interrupted (SIGINT); nothing was written\n");
+  close(taken);
+  close(listener);
 }
 
 // A print command that never ends: the run, committed already, ends it at a

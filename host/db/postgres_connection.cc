@@ -80,6 +80,62 @@ std::string ServerName(PGconn* conn, std::string_view url) {
   return out;
 }
 
+// PQconnectdbParams() on a thread of its own, so that a signal ends the wait
+// for it (the connection goes when it is made); *interrupted says so, and
+// null is returned. Without a thread, it is called here.
+PGconn* ConnectUnlessInterrupted(const char* const* keys, const char* const* values,
+                                 bool* interrupted) {
+  *interrupted = false;
+  struct Attempt {
+    std::vector<std::string> keys, values;
+    std::mutex mu;
+    std::condition_variable done_cv;
+    bool done = false;
+    bool abandoned = false;
+    PGconn* conn = nullptr;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  for (size_t i = 0; keys[i] != nullptr; ++i) {
+    attempt->keys.emplace_back(keys[i]);
+    attempt->values.emplace_back(values[i]);
+  }
+  try {
+    std::thread([attempt] {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      std::vector<const char*> k, v;
+      for (size_t i = 0; i < attempt->keys.size(); ++i) {
+        k.push_back(attempt->keys[i].c_str());
+        v.push_back(attempt->values[i].c_str());
+      }
+      k.push_back(nullptr);
+      v.push_back(nullptr);
+      PGconn* conn = PQconnectdbParams(k.data(), v.data(), 1);
+      std::lock_guard<std::mutex> hold(attempt->mu);
+      if (attempt->abandoned) {
+        PQfinish(conn);
+        return;
+      }
+      attempt->conn = conn;
+      attempt->done = true;
+      attempt->done_cv.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return PQconnectdbParams(keys, values, 1);
+  }
+  std::unique_lock<std::mutex> hold(attempt->mu);
+  while (!attempt->done) {
+    if (PendingInterrupt() != 0) {
+      attempt->abandoned = true;
+      *interrupted = true;
+      return nullptr;
+    }
+    attempt->done_cv.wait_for(hold, std::chrono::milliseconds(kInterruptSliceMs));
+  }
+  return attempt->conn;
+}
+
 }  // namespace
 
 bool ReadsOnly(std::string_view sql) {
@@ -158,7 +214,13 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
                           "tavlo",
                           dbname.c_str(),
                           nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  bool interrupted = false;
+  PGconn* conn = ConnectUnlessInterrupted(keys, values, &interrupted);
+  if (interrupted) {
+    *status = Error(Status::Code::kCannotOpen, "the connection to PostgreSQL was given up at " +
+                                                   std::string(SignalName(PendingInterrupt())));
+    return nullptr;
+  }
   if (conn == nullptr) {
     *status = Error(Status::Code::kCannotOpen, "cannot connect to PostgreSQL: out of memory");
     return nullptr;

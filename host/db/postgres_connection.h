@@ -42,7 +42,8 @@
 // on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
 // another session holds before the statement fails busy.
 //
-// Signals: a wait for the server looks at the signal noted (interrupt.h)
+// Signals: the connection is made on a thread of its own, given up at a
+// signal; a wait for the server looks at the signal noted (interrupt.h)
 // every kInterruptSliceMs; at one it asks the server to cancel the statement
 // (once a connection) and waits a second more for its end, which comes as
 // the statement's failure; a server that does not end it is given up as
