@@ -26,6 +26,9 @@ const Entry kEnvironment[] = {
     {"USER", "The user the run is recorded for when the login name cannot be found."},
     {"PATH", "Where lp (printing) and the clipboard tools wl-copy, xclip and xsel are found."},
     {"WAYLAND_DISPLAY, DISPLAY", "Which clipboard tool is used, if any."},
+    {"TAVLO_COMMAND_TIMEOUT",
+     "The seconds the command waits for a program it runs (lp, xdg-open), a whole number from "
+     "1 to 86400, 60 by default; past it the program is ended and named in the message."},
     {"PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE, PGCONNECT_TIMEOUT",
      "Read by the PostgreSQL client library for what a postgresql:// URL leaves out. A "
      "connection waits 10 seconds at most unless PGCONNECT_TIMEOUT says otherwise. Passwords "

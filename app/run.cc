@@ -189,6 +189,20 @@ int FinishDryRun(const RunOptions& o, Engine& db, Host& h, const Replacement& r)
   return ReportRun(o, db, h, r);
 }
 
+// Another session changed, and committed, rows that the run deletes after
+// the run's snapshot was taken (PostgreSQL's serialization failure, which
+// the engine numbers as SQLite its snapshot conflict): nothing was written,
+// and the same command run again reads the new state. Says so when `st` is
+// one.
+bool ComplainConflict(const Status& st) {
+  constexpr int kSnapshotConflict = 517;
+  if (!st.IsBusy() || st.number() != kSnapshotConflict) return false;
+  Complain(Format(Tr("another session changed the rows this run replaces while it ran (%s); "
+                     "nothing was written, run the command again"),
+                  st.message()));
+  return true;
+}
+
 // A busy database: another process held its lock longer than the engine waits.
 void ComplainHeld(const Status& st) {
   Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
@@ -237,29 +251,56 @@ Status MayTrace(Engine& db, const Host& h, bool* traced) {
   return Status::Ok();
 }
 
-// Begins the run's transaction and takes the run's lock. On SQLite the write
-// lock is taken at the begin. On PostgreSQL the run locks its own key
-// (concept, type, class, year, month, period, run number) with a
-// transaction-level advisory lock, so runs of other keys go at once while a
-// second run of the same key waits for the first to end; its count of
-// recorded novelties then sees what the first committed. A traced run also
-// takes the trace lock: RRU lines carry no run key, so traced runs follow one
-// another and the lines of each stay together in RRU. Either wait is bounded
-// by the session's lock timeout and fails busy.
-Status BeginRun(Engine& db, const Host& h) {
-  Status st = db.Begin();
-  if (!st.ok() || db.Kind() != "postgresql") return st;
-  std::string key = "tavlo run";
-  for (const std::string& v : NoveltyKey(h).texts) key += "\x1f" + v;
-  st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))", {Value::TextValue(key)},
-               nullptr);
-  bool traced = false;
-  if (st.ok()) st = MayTrace(db, h, &traced);
-  if (st.ok() && traced) {
-    st = db.Exec("SELECT pg_advisory_xact_lock(hashtextextended('tavlo trace', 0))", {}, nullptr);
+// The run's locks on PostgreSQL, taken before its transaction begins: the
+// run locks its own key (concept, type, class, year, month, period, run
+// number), so runs of other keys go at once while a second run of the same
+// key waits for the first to end. A traced run (--trace, --trace-employee, or
+// a concept that may trace) also takes the trace lock: RRU lines carry no run
+// key, so traced runs follow one another and the lines of each stay together
+// in RRU. Both are session-level advisory locks, held until the run's
+// transaction has ended: the run reads one snapshot, taken at its first
+// statement, so a lock taken inside it would come after the snapshot and the
+// second run would not see what the first committed. Either wait is bounded
+// by the session's lock timeout and fails busy; the locks go with the
+// connection however the command ends.
+class RunLocks {
+ public:
+  explicit RunLocks(Engine& db) : db_(db) {}
+  ~RunLocks() { Release(); }
+  RunLocks(const RunLocks&) = delete;
+  RunLocks& operator=(const RunLocks&) = delete;
+
+  Status Take(const Host& h) {
+    std::string key = "tavlo run";
+    for (const std::string& v : NoveltyKey(h).texts) key += "\x1f" + v;
+    held_ = true;
+    Status st = db_.Exec("SELECT pg_advisory_lock(hashtextextended(?, 0))", {Value::TextValue(key)},
+                         nullptr);
+    bool traced = h.trace.given;
+    if (st.ok() && !traced) st = MayTrace(db_, h, &traced);
+    if (st.ok() && traced) {
+      st = db_.Exec("SELECT pg_advisory_lock(hashtextextended('tavlo trace', 0))", {}, nullptr);
+    }
+    return st;
   }
-  if (!st.ok()) db.Rollback();
-  return st;
+  // Once the run's transaction has ended.
+  void Release() {
+    if (held_) db_.Exec("SELECT pg_advisory_unlock_all()", {}, nullptr);
+    held_ = false;
+  }
+
+ private:
+  Engine& db_;
+  bool held_ = false;
+};
+
+// Begins the run's transaction, after its locks on PostgreSQL (RunLocks). On
+// SQLite the write lock is taken at the begin.
+Status BeginRun(Engine& db, const Host& h, RunLocks& locks) {
+  if (db.Kind() == "postgresql") {
+    if (Status st = locks.Take(h); !st.ok()) return st;
+  }
+  return db.Begin();
 }
 
 // Runs the procedure in one transaction on the attached engine; after the
@@ -269,8 +310,11 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   DiscardUnpublished discard(h.run);
   h.run.defer_outputs = true;
   if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
-  Status st = BeginRun(db, h);
+  RunLocks locks(db);
+  Status st = BeginRun(db, h, locks);
   if (!st.ok()) {
+    // A wait that a signal ended fails; the signal is the run's end.
+    if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
     if (st.IsBusy()) {
       ComplainHeld(st);
     } else {
@@ -283,6 +327,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   st = CountNovelties(db, key, &existing);
   if (!st.ok()) {
     db.Rollback();
+    if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
     Complain(Format(Tr("cannot read NVN: %s"), st.message()));
     return kExitUsage;
   }
@@ -300,12 +345,15 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     st = ReadNovelties(db, key, &r.before);
     if (!st.ok()) {
       db.Rollback();
+      if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
       Complain(Format(Tr("cannot read NVN: %s"), st.message()));
       return kExitUsage;
     }
     st = db.Exec("DELETE FROM NVN" + key.where, key.params, &r.deleted);
     if (!st.ok()) {
       db.Rollback();
+      if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
+      if (ComplainConflict(st)) return kExitStopped;
       Complain(Format(Tr("cannot delete the earlier novelties: %s"), st.message()));
       return kExitStopped;
     }
@@ -313,6 +361,8 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
 
   if (st = DropEarlierTrace(o, db); !st.ok()) {
     db.Rollback();
+    if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
+    if (ComplainConflict(st)) return kExitStopped;
     Complain(Format(Tr("cannot clear the earlier trace lines of RRU: %s"), st.message()));
     return kExitStopped;
   }
@@ -340,6 +390,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   if (st.ok()) st = ReadCentreTotals(db, key, "COD_1", &r.centres);
   if (!st.ok()) {
     db.Rollback();
+    if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
     Complain(Format(Tr("cannot read NVN: %s; nothing was written"), st.message()));
     return kExitStopped;
   }
@@ -365,6 +416,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     }
     return kExitStopped;
   }
+  locks.Release();
   PublishOutputs(h.run);
   return ReportRun(o, db, h, r);
 }
@@ -384,6 +436,7 @@ int RunCommand(const Args& args) {
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
   if (db == nullptr) {
+    if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
     if (st.IsBusy()) {
       ComplainHeld(st);
       return kExitStopped;
@@ -392,6 +445,7 @@ int RunCommand(const Args& args) {
     return kExitUsage;
   }
   std::vector<std::string> missing = MissingSchema(*db);
+  if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
   for (const std::string& m : missing) Complain(Format(Tr("the database has %s"), m));
   if (!missing.empty()) return kExitUsage;
 
@@ -401,16 +455,23 @@ int RunCommand(const Args& args) {
   int status = kExitUsage;
   ProcedureEntry entry = nullptr;
   std::vector<std::string> unfit;
+  // A read that a signal ended fails: the signal is the command's end.
+  auto interrupted = [&status] {
+    if (PendingInterrupt() != 0) status = Interrupted(PendingInterrupt());
+    return PendingInterrupt() != 0;
+  };
   if (st = PositionRecords(o, h); !st.ok()) {
-    Complain(st.message());
+    if (!interrupted()) Complain(st.message());
   } else if (!h.run.fault.empty()) {
     Complain(h.run.fault);
     Complain(Tr("the run was stopped; nothing was written"));
     status = kExitStopped;
   } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {
-    Complain(Format(Tr("cannot read CVR: %s"), st.message()));
+    if (!interrupted()) Complain(Format(Tr("cannot read CVR: %s"), st.message()));
   } else if (!unfit.empty()) {
-    for (const std::string& line : unfit) Complain(line);
+    if (!interrupted()) {
+      for (const std::string& line : unfit) Complain(line);
+    }
   } else if (st = LoadProcedure(&entry); !st.ok()) {
     Complain(st.message());
   } else {

@@ -1,11 +1,14 @@
 #include "app/run_setup.h"
 
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "app/tr.h"
+#include "tavlo/interrupt.h"
 #include "tavlo/records.h"
 
 namespace tavlo::app {
@@ -176,14 +179,39 @@ std::string CurrentPrinter() {
 
 namespace {
 
+// One line typed at `in` (without its end), false at the end of input or at
+// a signal. A stream on a file descriptor is read from the descriptor itself,
+// so that the wait for the person ends at a signal (interrupt.h); the
+// question is its first reader.
+bool ReadAnswer(std::FILE* in, std::string* line) {
+  line->clear();
+  const int fd = fileno(in);
+  if (fd < 0) {
+    char buf[256];
+    if (std::fgets(buf, sizeof buf, in) == nullptr) return false;
+    *line = buf;
+    return true;
+  }
+  for (;;) {
+    if (PollUnlessInterrupted(fd, POLLIN, -1) != 1) return false;
+    char c;
+    ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !line->empty();
+    if (c == '\n') return true;
+    if (line->size() < 4096) line->push_back(c);
+  }
+}
+
 // The destination asked at a terminal; cancels the device dialog on an empty
-// answer or the end of input.
+// answer, the end of input or a signal (which then ends the run).
 void AskDestination(std::FILE* in, std::FILE* out, DeviceRequest& device) {
   while (true) {
     std::fputs(Tr("Destination (Pantalla, Disco, Archivo, MetaFile; empty to cancel): "), out);
     std::fflush(out);
-    char line[256];
-    if (std::fgets(line, sizeof line, in) == nullptr) {
+    std::string line;
+    if (!ReadAnswer(in, &line)) {
+      if (PendingInterrupt() != 0) std::fputs("\n", out);
       device.cancelled = true;
       return;
     }

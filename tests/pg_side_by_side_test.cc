@@ -30,10 +30,32 @@ class PgSideBySideTest : public ProxiedPgTest {
  protected:
   void SetUp() override { SetUpDemo(300, 4); }
 
-  CommandResult Run(const std::string& db, const RunOf& run) {
-    return RunTavlo({"run", "--db", db, "--concept", "PRIM", "--period", run.period, "--class",
-                     run.clase, "--destination", "Archivo", "--output",
-                     db_->File("prima-" + std::string(run.period) + "-" + run.clase)});
+  CommandResult Run(const std::string& db, const RunOf& run,
+                    const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {
+        "run",
+        "--db",
+        db,
+        "--concept",
+        "PRIM",
+        "--period",
+        run.period,
+        "--class",
+        run.clase,
+        "--destination",
+        "Archivo",
+        "--output",
+        db_->File("prima-" + std::string(run.period) + "-" + run.clase)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTavlo(args);
+  }
+
+  // Sessions of the test database that wait for a lock.
+  int Waiting() {
+    return std::stoi(QueryText(
+        *admin_,
+        "SELECT COUNT(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+        " WHERE NOT l.granted AND a.datname = current_database()"));
   }
 
   std::vector<std::string> Novelties(const RunOf& run) {
@@ -149,6 +171,98 @@ TEST_F(PgSideBySideTest, TracedRunsFollowOneAnother) {
   std::vector<std::string> both = lines[0];
   both.insert(both.end(), lines[1].begin(), lines[1].end());
   EXPECT_EQ(Trace(), both);
+}
+
+}  // namespace
+}  // namespace tavlo::testing
+
+namespace tavlo::testing {
+namespace {
+
+// --trace and --trace-employee make a run traced whatever CVR says: such a
+// run of another key waits for the traced run in flight, then clears its
+// lines as it clears any earlier trace, so RRU holds the later run's lines
+// alone, never the two mixed.
+TEST_F(PgSideBySideTest, RunsTracedByTheirOptionsFollowOneAnother) {
+  SetTrace(false);
+  auto active = [&](const char* clase) {
+    return QueryRows(*admin_, std::string("SELECT EMPLEADO FROM EMP WHERE CLASE_NOM = '") + clase +
+                                  "' AND TIPO_NOM = 'QUIN' AND ESTADO = ' ' ORDER BY EMPLEADO")[0];
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, later;  // the options of each run
+  } cases[] = {
+      {"--trace", {"--trace"}, {"--trace"}},
+      {"--trace-employee", {"--trace-employee", active("01")}, {"--trace-employee", active("02")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(*admin_, "DELETE FROM NVN; DELETE FROM RRU;");
+    ASSERT_EQ(Run(db_->db(), kRuns[1], c.later).exit_code, 0);
+    const std::vector<std::string> alone = Trace();
+    ASSERT_FALSE(alone.empty());
+    Exec(*admin_, "DELETE FROM NVN; DELETE FROM RRU;");
+
+    PgProxy proxy(socket_, port_, PgProxy::Fault::kHoldCommit);
+    auto held =
+        std::async(std::launch::async, [&] { return Run(Through(proxy), kRuns[0], c.first); });
+    proxy.AwaitHeld();
+    auto later = std::async(std::launch::async, [&] { return Run(db_->db(), kRuns[1], c.later); });
+    // It waits for the trace lock; a run that took none ends meanwhile.
+    while (later.wait_for(std::chrono::seconds(0)) != std::future_status::ready && Waiting() != 1) {
+      usleep(10000);
+    }
+    proxy.Release();
+    EXPECT_EQ(held.get().exit_code, 0);
+    EXPECT_EQ(later.get().exit_code, 0);
+    EXPECT_EQ(Trace(), alone);
+  }
+}
+
+// A run reads the payroll as it stood when its transaction began: a salary
+// committed by another session while the run waits for a row of NVN (held
+// by that session) does not reach its novelties. A row of NVN that the
+// other session changed meanwhile stops the run, which names the conflict
+// and writes nothing; the same command run again replaces the run.
+TEST_F(PgSideBySideTest, ARunReadsOneStateOfThePayroll) {
+  const RunOf& run = kRuns[0];
+  ASSERT_EQ(Run(db_->db(), run).exit_code, 0);
+  const std::vector<std::string> recorded = Novelties(run);
+  const std::string key =
+      " FROM NVN WHERE CONCEPTO = 'PRIM' AND TIPO_NOM = 'QUIN' AND CLASE_NOM = '01'";
+  struct Case {
+    const char* name;
+    std::string hold;  // the other session's hold on the run's novelties
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {"rows locked", "SELECT SECUENCIA" + key + " FOR UPDATE", 0, ""},
+      {"rows changed", "UPDATE NVN SET HORAS = HORAS" + key.substr(key.find(" WHERE")), 1,
+       "tavlo: another session changed the rows this run replaces while it ran (could not "
+       "serialize access due to concurrent update); nothing was written, run the command "
+       "again\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Engine> other = db_->Open();
+    ASSERT_TRUE(other->Begin().ok());
+    ASSERT_TRUE(other->Exec(c.hold).ok());
+    auto replacing =
+        std::async(std::launch::async, [&] { return Run(db_->db(), run, {"--replace"}); });
+    AwaitWaiting(1);  // its DELETE waits for the rows
+    Exec(*admin_, "UPDATE HSL SET SALARIO = SALARIO * 2");
+    ASSERT_TRUE(other->Commit().ok());
+    CommandResult r = replacing.get();
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(Novelties(run), recorded);
+    Exec(*admin_, "UPDATE HSL SET SALARIO = SALARIO / 2");
+  }
+  ASSERT_EQ(Run(db_->db(), run, {"--replace"}).exit_code, 0);
+  EXPECT_EQ(Novelties(run), recorded);
 }
 
 }  // namespace

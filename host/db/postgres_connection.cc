@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "tavlo/ascii.h"
+#include "tavlo/interrupt.h"
 
 namespace tavlo::pg {
 namespace {
@@ -75,6 +78,62 @@ std::string ServerName(PGconn* conn, std::string_view url) {
   if (port != nullptr && *port != '\0') out += " (port " + std::string(port) + ")";
   if (user != nullptr && *user != '\0') out += ", user \"" + std::string(user) + "\"";
   return out;
+}
+
+// PQconnectdbParams() on a thread of its own, so that a signal ends the wait
+// for it (the connection goes when it is made); *interrupted says so, and
+// null is returned. Without a thread, it is called here.
+PGconn* ConnectUnlessInterrupted(const char* const* keys, const char* const* values,
+                                 bool* interrupted) {
+  *interrupted = false;
+  struct Attempt {
+    std::vector<std::string> keys, values;
+    std::mutex mu;
+    std::condition_variable done_cv;
+    bool done = false;
+    bool abandoned = false;
+    PGconn* conn = nullptr;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  for (size_t i = 0; keys[i] != nullptr; ++i) {
+    attempt->keys.emplace_back(keys[i]);
+    attempt->values.emplace_back(values[i]);
+  }
+  try {
+    std::thread([attempt] {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      std::vector<const char*> k, v;
+      for (size_t i = 0; i < attempt->keys.size(); ++i) {
+        k.push_back(attempt->keys[i].c_str());
+        v.push_back(attempt->values[i].c_str());
+      }
+      k.push_back(nullptr);
+      v.push_back(nullptr);
+      PGconn* conn = PQconnectdbParams(k.data(), v.data(), 1);
+      std::lock_guard<std::mutex> hold(attempt->mu);
+      if (attempt->abandoned) {
+        PQfinish(conn);
+        return;
+      }
+      attempt->conn = conn;
+      attempt->done = true;
+      attempt->done_cv.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return PQconnectdbParams(keys, values, 1);
+  }
+  std::unique_lock<std::mutex> hold(attempt->mu);
+  while (!attempt->done) {
+    if (PendingInterrupt() != 0) {
+      attempt->abandoned = true;
+      *interrupted = true;
+      return nullptr;
+    }
+    attempt->done_cv.wait_for(hold, std::chrono::milliseconds(kInterruptSliceMs));
+  }
+  return attempt->conn;
 }
 
 }  // namespace
@@ -153,7 +212,13 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
                           "tavlo",
                           dbname.c_str(),
                           nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  bool interrupted = false;
+  PGconn* conn = ConnectUnlessInterrupted(keys, values, &interrupted);
+  if (interrupted) {
+    *status = Error(Status::Code::kCannotOpen, "the connection to PostgreSQL was given up at " +
+                                                   std::string(SignalName(PendingInterrupt())));
+    return nullptr;
+  }
   if (conn == nullptr) {
     *status = Error(Status::Code::kCannotOpen, "cannot connect to PostgreSQL: out of memory");
     return nullptr;
@@ -189,19 +254,55 @@ Status Connection::Silent() {
   // it down makes the server see the end and roll its transaction back.
   broken_ = true;
   shutdown(PQsocket(conn_), SHUT_RDWR);
+  if (cancel_sent_) {
+    return Error(Status::Code::kConnectionLost, "the server did not end the statement at " +
+                                                    std::string(SignalName(PendingInterrupt())) +
+                                                    "; the connection is given up");
+  }
   return Error(Status::Code::kConnectionLost,
                "the server did not answer within " + std::to_string(wait_seconds_) +
                    (wait_seconds_ == 1 ? " second" : " seconds") + " (TAVLO_PG_TIMEOUT)");
 }
 
+void Connection::CancelStatement() {
+  cancel_sent_ = true;
+  PGcancel* cancel = PQgetCancel(conn_);
+  if (cancel == nullptr) return;
+  // The request goes on a connection of its own, which may take as long as
+  // the network does: a thread of its own sends it, and the wait below is
+  // bounded whether or not it gets through.
+  try {
+    std::thread([cancel] {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }).detach();
+  } catch (const std::system_error&) {
+    PQfreeCancel(cancel);
+  }
+}
+
 Connection::Wait Connection::Await() {
+  using Clock = std::chrono::steady_clock;
+  // The bound on silence starts again with every byte that comes; once the
+  // statement is cancelled at a signal, its end is waited for a second.
+  Clock::time_point silent_at = Clock::now() + std::chrono::seconds(wait_seconds_);
   while (PQisBusy(conn_) == 1) {
     if (PQstatus(conn_) != CONNECTION_OK || PQsocket(conn_) < 0) return Wait::kBroken;
+    if (!cancel_sent_ && cancellable_ && PendingInterrupt() != 0) {
+      CancelStatement();
+      silent_at = std::min(silent_at, Clock::now() + std::chrono::seconds(1));
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(silent_at - Clock::now());
+    if (left.count() <= 0) return Wait::kSilent;
     pollfd p{PQsocket(conn_), POLLIN, 0};
-    int n = poll(&p, 1, wait_seconds_ * 1000);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return Wait::kSilent;
+    int n = poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), kInterruptSliceMs)));
+    if ((n < 0 && errno == EINTR) || n == 0) continue;
     if (n < 0 || PQconsumeInput(conn_) == 0) return Wait::kBroken;
+    if (!cancel_sent_) silent_at = Clock::now() + std::chrono::seconds(wait_seconds_);
   }
   return Wait::kReady;
 }

@@ -42,6 +42,14 @@
 // on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
 // another session holds before the statement fails busy.
 //
+// Signals: the connection is made on a thread of its own, given up at a
+// signal; a wait for the server looks at the signal noted (interrupt.h)
+// every kInterruptSliceMs; at one it asks the server to cancel the statement
+// (once a connection) and waits a second more for its end, which comes as
+// the statement's failure; a server that does not end it is given up as
+// after a silence. A wait while cancelling is off (the commit, which a signal
+// lets finish) goes on.
+//
 // Bounds: TCP keepalives (unless the URL sets its own) find a server that is
 // gone from the network, and no wait for the server lasts longer than
 // TAVLO_PG_TIMEOUT seconds without a byte from it (300 by default). A silent
@@ -176,6 +184,12 @@ class Connection {
   // pipeline; the first failure wins.
   Status Script(std::string_view sql);
 
+  // Whether a signal cancels the statement waited for (on by default).
+  void set_cancellable(bool on) {
+    Hold hold(mu_);
+    cancellable_ = on;
+  }
+
   // Notes that something outside Run may have changed the data.
   void Changed() {
     Hold hold(mu_);
@@ -257,6 +271,8 @@ class Connection {
   // stays silent past the bound, or the connection breaks.
   enum class Wait { kReady, kSilent, kBroken };
   Wait Await();
+  // Asks the server, on a connection of its own, to cancel what it runs.
+  void CancelStatement();
   // `first` when it is an error, else the broken connection's own.
   Status Broken(const Status& first);
   // Gives the connection up after a silence; returns its error.
@@ -289,6 +305,8 @@ class Connection {
   PGconn* conn_;
   int wait_seconds_ = 300;
   bool broken_ = false;  // given up on after a silence
+  bool cancellable_ = true;
+  bool cancel_sent_ = false;  // a signal cancelled a statement
   bool in_transaction_ = false;
   bool savepoint_ = false;        // tavlo_statement is set in the open transaction
   bool savepoint_dirty_ = false;  // and something since may have changed the data

@@ -8,6 +8,11 @@
 // syntax, type or data error), the statement runs again as written and
 // reports its own outcome.
 //
+// Transactions: Begin() opens one in REPEATABLE READ, so that what it reads
+// is one state of the database, the snapshot of its first statement; a row
+// it changes that another transaction changed and committed since fails as a
+// serialization failure (postgres_status.h).
+//
 // Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction; the
 // Query() of the same text and parameters takes its whole answer (no cursor),
 // which holds one block of rows. A cursor sends the FETCH of its next batch
@@ -250,7 +255,7 @@ class PgEngine : public Engine {
   Status Begin() override {
     if (c_->in_transaction())
       return pg::Error(Status::Code::kInvalidUse, "a transaction is already open");
-    return Exec("BEGIN", {}, nullptr);
+    return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ", {}, nullptr);
   }
 
   // A commit that fails with a lost connection may have been carried out:
@@ -260,7 +265,10 @@ class PgEngine : public Engine {
       return pg::Error(Status::Code::kInvalidUse, "no transaction is open");
     c_->DropPending();
     PGresult* r = nullptr;
+    // A signal lets the commit finish: the caller decides once it is known.
+    c_->set_cancellable(false);
     Status s = c_->Statement("COMMIT", {}, false, "COMMIT", &r);
+    c_->set_cancellable(true);
     if (s.ok() && std::string_view(PQcmdStatus(r)) == "ROLLBACK") {
       s = pg::Error(Status::Code::kOther, "the transaction was rolled back by the server");
     }

@@ -2,17 +2,20 @@
 // TAVLO_PG_URL (scripts/pg_server.sh starts one). Each test works in a schema
 // of its own, dropped at the end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "host/db/postgres_connection.h"
 #include "host/db/postgres_status.h"
 #include "host/db/postgres_text.h"
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
+#include "tavlo/interrupt.h"
 #include "tavlo/schema.h"
 #include "tavlo/table.h"
 #include "tests/testing/forwarding_engine.h"
@@ -239,6 +242,45 @@ TEST_F(PgTest, AConnectionTheServerEndedIsLost) {
   EXPECT_EQ(s.number(), 10);
   EXPECT_FALSE(ctb_.Fetch());
   EXPECT_TRUE(ctb_.status().IsConnectionLost()) << ctb_.status().message();
+}
+
+// A wait for a lock another session holds ends at a signal: the statement
+// is cancelled on the server (not ended by the lock timeout) and the
+// connection goes on.
+TEST_F(PgTest, ASignalCancelsTheStatementItWaitsFor) {
+  ASSERT_TRUE(admin_->Exec("SELECT pg_advisory_lock(4242)", {}, nullptr).ok());
+  Status waited;
+  std::thread waiter([&] { waited = db_->Exec("SELECT pg_advisory_lock(4242)", {}, nullptr); });
+  while (Rows(*admin_,
+              "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") != "1") {
+    usleep(10000);
+  }
+  NoteInterrupt(SIGINT);
+  waiter.join();
+  ClearInterrupt();
+  EXPECT_TRUE(waited.IsBusy()) << waited.message();
+  EXPECT_EQ(waited.message(), "canceling statement due to user request");
+  EXPECT_EQ(Rows(*db_, "SELECT 1"), "1");
+  ASSERT_TRUE(admin_->Exec("SELECT pg_advisory_unlock(4242)", {}, nullptr).ok());
+}
+
+// REPEATABLE READ: a transaction reads the state of its first statement,
+// whatever another session commits meanwhile; a row that it deletes after
+// another session changed it fails as a snapshot conflict.
+TEST_F(PgTest, ATransactionReadsOneState) {
+  Exec("INSERT INTO CTB VALUES ('A', 'first', '')");
+  ASSERT_TRUE(db_->Begin().ok());
+  EXPECT_EQ(Rows(*db_, "SELECT COUNT(*) FROM CTB"), "1");
+  std::unique_ptr<Engine> other = Open();
+  ASSERT_TRUE(other->Exec("INSERT INTO CTB VALUES ('B', 'later', '')", {}, nullptr).ok());
+  ASSERT_TRUE(
+      other->Exec("UPDATE CTB SET NOMBRE = 'changed' WHERE CTBLLAVE = 'A'", {}, nullptr).ok());
+  EXPECT_EQ(Rows(*db_, "SELECT CTBLLAVE, NOMBRE FROM CTB ORDER BY CTBLLAVE"), "A|first");
+  Status s = db_->Exec("DELETE FROM CTB WHERE CTBLLAVE = 'A'", {}, nullptr);
+  EXPECT_TRUE(s.IsBusy()) << s.message();
+  EXPECT_EQ(s.number(), pg::kSnapshotConflict);
+  EXPECT_EQ(s.message(), "could not serialize access due to concurrent update");
+  EXPECT_TRUE(db_->Rollback().ok());
 }
 
 TEST_F(PgTest, SchemaAndSession) {

@@ -61,6 +61,11 @@ Status ErrorOf(const PGresult* r, PGconn* conn) {
     text += " (" + std::string(detail) + ")";
   }
   const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  // A serialization failure: another transaction changed what this one's
+  // snapshot read, the conflict SQLite numbers SQLITE_BUSY_SNAPSHOT.
+  if (state != nullptr && std::string_view(state) == "40001") {
+    return Status::Error(Status::Code::kBusy, CleanMessage(text), kSnapshotConflict);
+  }
   return Error(CodeOfSqlState(state ? state : ""), CleanMessage(text));
 }
 

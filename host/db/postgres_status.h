@@ -5,7 +5,9 @@
 // the number the SQLite engine gives the same fault, so that a message that
 // prints the number reads alike on both: 19 constraint, 5 lock or timeout,
 // 13 out of resources, 20 bad value, 23 not allowed, 10 connection lost,
-// 14 cannot connect, 1 any other.
+// 14 cannot connect, 1 any other; a serialization failure (another
+// transaction changed what a snapshot read) is a busy kind numbered 517, as
+// SQLite's snapshot conflict.
 //
 // Thread safety: pure functions; ErrorOf() reads a connection of the calling
 // thread.
@@ -21,6 +23,8 @@
 #include "tavlo/status.h"
 
 namespace tavlo::pg {
+
+inline constexpr int kSnapshotConflict = 517;
 
 // The kind of a five-character SQLSTATE; kOther for anything else.
 Status::Code CodeOfSqlState(std::string_view sqlstate);

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "host/db/sqlite_status.h"
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
+#include "tavlo/interrupt.h"
 
 // Each use of the connection runs under its mutex (sqlite_connection.h); the
 // statements Prefetch() sends ahead are stepped, and the rows
@@ -22,6 +25,9 @@
 
 namespace tavlo {
 namespace {
+
+// The step of the wait for another process's lock.
+constexpr int kBusySliceMs = 10;
 
 using sqlite::Ahead;
 using sqlite::Bind;
@@ -526,12 +532,30 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, busy_timeout_ms);
   // A run reads each employee's history once, so a larger cache would only
   // grow with the payroll: 8 MiB holds the indexes' upper levels and the small
   // tables. The file is not mapped either: a mapping's pages count in the
-  // process's memory, and the reads it saves are a small part of a run.
-  sqlite3_exec(db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+  // process's memory, and the reads it saves are a small part of a run. Set
+  // before the wait for locks is: it reads the schema, and on a database
+  // that another process holds would wait a second time.
+  constexpr char kCacheSize[] = "PRAGMA cache_size = -8192";
+  const bool cache_set = sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr) == SQLITE_OK;
+  // The wait for another process's lock, up to the bound from the first
+  // try of each lock (a call with count 0, on the thread that steps), in
+  // slices of kBusySliceMs that look at the signals first, so a signal ends
+  // it at once.
+  sqlite3_busy_handler(
+      db,
+      [](void* bound, int count) -> int {
+        using Clock = std::chrono::steady_clock;
+        thread_local Clock::time_point first;
+        if (count == 0) first = Clock::now();
+        const auto bound_ms = std::chrono::milliseconds(reinterpret_cast<intptr_t>(bound));
+        if (PendingInterrupt() != 0 || Clock::now() - first >= bound_ms) return 0;
+        sqlite3_sleep(kBusySliceMs);
+        return 1;
+      },
+      reinterpret_cast<void*>(static_cast<intptr_t>(busy_timeout_ms)));
   auto connection = std::make_shared<Connection>(db);
   if (const char* count = std::getenv("TAVLO_STATEMENT_COUNT"); count != nullptr && *count != 0) {
     connection->CountStatements(count);
@@ -544,6 +568,9 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
         Status::Error(s.code(), "cannot open database " + file + ": " + s.message(), s.number());
     return nullptr;
   }
+  // Set again once the schema is read: a held database refused it above.
+  rows.reset();
+  if (!cache_set) sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
   return engine;
 }
 

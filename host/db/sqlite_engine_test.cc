@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include "host/db/sqlite_status.h"
 #include "tavlo/engine.h"
+#include "tavlo/interrupt.h"
 #include "tests/testing/faulty_engine.h"
 #include "tests/testing/testing.h"
 
@@ -191,6 +193,39 @@ TEST_F(SqliteEngineTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   EXPECT_EQ(s.message(), "database is locked");
   // It waited out the timeout; how much longer depends on the machine's load.
   EXPECT_GE(took, std::chrono::milliseconds(90));
+  EXPECT_TRUE(db_->Rollback().ok());
+}
+
+// Opening a database that another connection holds whole waits for its lock
+// once, the bound, and fails busy; the settings made at the opening wait for
+// nothing more.
+TEST_F(SqliteEngineTest, OpeningAHeldDatabaseWaitsForItsLockOnce) {
+  ASSERT_TRUE(db_->Exec("BEGIN EXCLUSIVE", {}, nullptr).ok());
+  constexpr int kBoundMs = 2000;
+  Status st;
+  auto start = std::chrono::steady_clock::now();
+  auto second = OpenSqlite(dir_.File("t.db"), false, &st, kBoundMs);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(st.IsBusy()) << st.message();
+  EXPECT_GE(took, std::chrono::milliseconds(kBoundMs));
+  // Twice the bound would be a second wait.
+  EXPECT_LT(took, std::chrono::milliseconds(2 * kBoundMs));
+  EXPECT_TRUE(db_->Exec("ROLLBACK", {}, nullptr).ok());
+}
+
+// A wait for another connection's lock looks at the signals as it goes: one
+// noted ends it long before its bound.
+TEST_F(SqliteEngineTest, ASignalEndsTheWaitForALock) {
+  Status st;
+  auto second = OpenSqlite(dir_.File("t.db"), false, &st, /*busy_timeout_ms=*/3'600'000);
+  ASSERT_NE(second, nullptr) << st.message();
+  ASSERT_TRUE(db_->Begin().ok());
+  NoteInterrupt(SIGTERM);
+  Status s = second->Begin();
+  ClearInterrupt();
+  EXPECT_TRUE(s.IsBusy()) << s.message();
+  EXPECT_EQ(s.message(), "database is locked");
   EXPECT_TRUE(db_->Rollback().ok());
 }
 

@@ -238,10 +238,14 @@ class PrintPreview::Pager {
         pending_.erase(0, used);
         return k;
       }
+      // The wait for a key looks at the signals between short slices, so a
+      // signal that comes just before it still ends it.
+      if (PendingInterrupt() != 0) return std::nullopt;
       pollfd fds[2] = {{p_.in_, POLLIN, 0}, {screen_.redraw_fd(), POLLIN, 0}};
-      int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pending_.empty() ? -1 : kSequenceMs);
-      if (n < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
+      int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pending_.empty() ? kInterruptSliceMs : kSequenceMs);
+      if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::nullopt;
+      if (n == 0 && pending_.empty()) continue;
       if (n == 0) {  // a lone Escape
         pending_.erase(0, 1);
         return KeyPress{Key::kEscape, 0};
@@ -425,10 +429,8 @@ bool PrintPreview::AskToPrint() const {
     Write("Imprimir? (s/n) ");
     std::string answer;
     for (;;) {
-      // poll() returns at a signal even where read() would go on waiting, so
-      // a signal that ends the run also ends the question (answered no).
-      pollfd fd = {in_, POLLIN, 0};
-      int ready = PendingInterrupt() != 0 ? -1 : poll(&fd, 1, -1);
+      // A signal that ends the run also ends the question (answered no).
+      int ready = PollUnlessInterrupted(in_, POLLIN, -1);
       if (ready < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
       char c;
       ssize_t n = ready < 0 ? -1 : read(in_, &c, 1);
@@ -476,9 +478,15 @@ bool PrintPreview::ShowOnDesktop() {
   int spawned = posix_spawnp(&pid, "xdg-open", &io, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&io);
   int status = 0;
-  if (spawned == 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  // xdg-open hands the file to the desktop's viewer and ends; one that does
+  // not end within the bound, or at a signal, is ended.
+  const int bound = CommandTimeoutSeconds();
+  ChildEnd end = spawned == 0 ? WaitForChild(pid, bound, &status) : ChildEnd::kExited;
+  if (end == ChildEnd::kInterrupted) return false;
+  if (end == ChildEnd::kTimedOut) {
+    Write("xdg-open no termino en " + std::to_string(bound) +
+          (bound == 1 ? " segundo" : " segundos") + " (TAVLO_COMMAND_TIMEOUT)" + here);
+    return false;
   }
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     Write("xdg-open no pudo abrir " + ShownText(pdf, kShownWhole) + here);

@@ -2,16 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "host/print/pdf_writer.h"
+#include "tavlo/interrupt.h"
 #include "tavlo/staging.h"
 
 namespace tavlo {
@@ -24,6 +27,12 @@ constexpr int kNotStarted = 127;
 
 Status SendToPrinter(const std::string& file, const std::string& printer, int copies) {
   if (printer.empty()) return Status::Error("no printer to print to: no current printer is set");
+  // A signal came once the run was committed: the command ends without
+  // starting another program.
+  if (int sig = PendingInterrupt(); sig != 0) {
+    return Status::Error("printing to " + printer + " failed: the print command lp was not run, " +
+                         "the command was ended by " + SignalName(sig));
+  }
   std::string n = std::to_string(copies < 1 ? 1 : copies);
   const char* argv[] = {"lp", "-d", printer.c_str(), "-n", n.c_str(), file.c_str(), nullptr};
   int err_pipe[2];
@@ -45,15 +54,37 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
     _exit(kNotStarted);
   }
   close(err_pipe[1]);
+  // What the print command says, read until it closes its standard error or
+  // the wait for it ends; then it is waited for what is left of the bound.
+  const int bound = CommandTimeoutSeconds();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
+  auto left_ms = [&deadline] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+  };
   std::string said;
   char buf[512];
-  ssize_t got;
-  while ((got = read(err_pipe[0], buf, sizeof(buf))) > 0 && said.size() < 2000) {
-    said.append(buf, static_cast<size_t>(got));
+  while (PollUnlessInterrupted(err_pipe[0], POLLIN, left_ms()) == 1) {
+    ssize_t got = read(err_pipe[0], buf, sizeof(buf));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (said.size() < 2000) said.append(buf, static_cast<size_t>(got));
   }
   close(err_pipe[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const int left = (left_ms() + 999) / 1000;
+  switch (WaitForChild(pid, left, &status)) {
+    case ChildEnd::kExited:
+      break;
+    case ChildEnd::kTimedOut:
+      return Status::Error("printing to " + printer + " failed: the print command lp did not " +
+                           "finish within " + std::to_string(bound) +
+                           (bound == 1 ? " second" : " seconds") + " (TAVLO_COMMAND_TIMEOUT)");
+    case ChildEnd::kInterrupted:
+      return Status::Error("printing to " + printer +
+                           " failed: the print command lp was ended at " +
+                           SignalName(PendingInterrupt()));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Status::Ok();
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNotStarted && said.empty()) {

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "tavlo/host.h"
+#include "tavlo/interrupt.h"
 #include "tavlo/shown_text.h"
 
 namespace tavlo {
@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kBarCells = 30;
 constexpr long long kUserLineNs = 50'000'000;  // a new employee line alone: 20 a second
-constexpr auto kToolWait = std::chrono::seconds(2);
+constexpr int kToolSeconds = 2;
 
 // The progress window drawn on the host's terminal now, which other text
 // must start below. Kept in the Host: one per thread, like the Host.
@@ -102,18 +102,11 @@ std::vector<std::string> ClipboardCommand() {
   return {};
 }
 
+// The clipboard tool takes the text and ends; one that does not within the
+// bound, or at a signal, is ended.
 void WaitOrKill(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + kToolWait;
-  int status;
-  while (true) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return;
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  int status = 0;
+  WaitForChild(pid, kToolSeconds, &status);
 }
 
 // Writes `text` into the tool's standard input; the tool runs without a shell
