@@ -29,6 +29,8 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
   std::string n = std::to_string(copies < 1 ? 1 : copies);
   std::string paper = "media=" + media;
   std::vector<const char*> argv = {"lp", "-d", printer.c_str(), "-n", n.c_str()};
+  // The pages are landscape already: the print system turns them onto the
+  // sheet as it is fed.
   if (!media.empty()) argv.insert(argv.end(), {"-o", paper.c_str()});
   argv.insert(argv.end(), {file.c_str(), nullptr});
   int err_pipe[2];
