@@ -9,6 +9,7 @@
 #include "tavlo/ascii.h"
 #include "tavlo/engine.h"
 #include "tavlo/records.h"
+#include "tavlo/report_engine.h"
 
 namespace tavlo::app {
 namespace {
@@ -348,8 +349,27 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
                        "weight as whole numbers."),
                     AtMostBytes(kFace)),
              Tr("the report's own font"), [=](const std::string& v) { return ParseFont(v, d); }),
-      Flag("--landscape", Tr("Print the report across the page."), Tr("upright"),
-           SetTrue(&d->landscape)),
+      Flag("--landscape",
+           Tr("Print the report with the longer side of the page across. The report is laid "
+              "out so already (14 by 11 inches, and --paper turns its sheet the same way): the "
+              "option changes none of its outputs."),
+           Tr("the report's own layout"), SetTrue(&d->landscape)),
+      Valued("--paper", "letter|legal|oficio|a4",
+             Tr("The paper the report is printed on, in any letter case: letter (8.5 by 11 "
+                "inches), legal (8.5 by 14), oficio (8.5 by 13) or a4 (210 by 297 millimetres), "
+                "turned with its longer side across. Each page is scaled alike both ways to fit "
+                "the sheet, centred: the print file, the PDF of the desktop's viewer and the "
+                "print are of that size, and lp is asked for that paper (-o media=). The page "
+                "images keep the report's page."),
+             Tr("the report's page, 14 by 11 inches"),
+             [=](const std::string& v) -> Status {
+               const Paper* paper = FindPaper(v);
+               if (paper == nullptr) {
+                 return Bad(Format(Tr("unknown paper %s: use letter, legal, oficio or a4"), v));
+               }
+               d->paper = paper->name;
+               return Status::Ok();
+             }),
       Valued("--viewer", "terminal|desktop",
              Tr("Where Pantalla shows the pages: at the terminal, or as one PDF in the desktop's "
                 "viewer (through xdg-open, where $DISPLAY or $WAYLAND_DISPLAY is set)."),

@@ -189,13 +189,14 @@ TEST(OptionHelpTest, TheHelpIsTheParsersTable) {
   }
   std::vector<std::string> run_names;
   for (const OptionHelp& o : RunOptionHelp()) run_names.push_back(o.name);
-  EXPECT_EQ(run_names,
-            (std::vector<std::string>{
-                "--db",         "--concept",       "--period",  "--class",         "--type",
-                "--run-number", "--user",          "--company", "--destination",   "--output",
-                "--print",      "--no-print",      "--printer", "--copies",        "--font",
-                "--landscape",  "--viewer",        "--replace", "--dry-run",       "--json",
-                "--csv",        "--decimal-comma", "--trace",   "--trace-employee"}));
+  EXPECT_EQ(
+      run_names,
+      (std::vector<std::string>{
+          "--db",         "--concept",  "--period",        "--class",       "--type",
+          "--run-number", "--user",     "--company",       "--destination", "--output",
+          "--print",      "--no-print", "--printer",       "--copies",      "--font",
+          "--landscape",  "--paper",    "--viewer",        "--replace",     "--dry-run",
+          "--json",       "--csv",      "--decimal-comma", "--trace",       "--trace-employee"}));
 }
 
 TEST(ParseTraceTest, TheTraceOptionsOfRunAndTrace) {

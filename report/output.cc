@@ -101,6 +101,7 @@ void ShowReport(Frame& f) {
     for (int i = 0; i < report.ControlCount(); ++i) report.SetControlFont(i, font);
   }
   if (s.LANDSCAPE != 0) report.SetLandscape(true);
+  report.SetPaper(FindPaper(f.h.device.paper));
   report.SetPreview(f.pages.get());
   // The page images are read by the "MetaFile" copies and by the preview at a
   // terminal; the pages themselves only when they may be printed. A batch run

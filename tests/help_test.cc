@@ -55,6 +55,7 @@ TEST(HelpTest, EveryOptionOfACommandWithItsMeaningAndDefault) {
         "--copies N",
         "--font FACE,SIZE[,COLOR[,STYLE]]",
         "--landscape",
+        "--paper letter|legal|oficio|a4",
         "--viewer terminal|desktop",
         "--replace",
         "--dry-run",

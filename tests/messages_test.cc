@@ -92,9 +92,13 @@ TEST(MessagesTest, RunHelpOpensInBothLanguages) {
                           "máximo 4 bytes). Obligatoria.\n"),
               std::string::npos)
         << es.out;
-    EXPECT_NE(es.out.find("\n  --landscape\n      Imprimir el informe a lo ancho de la página. Por "
-                          "defecto: vertical.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        es.out.find("\n  --landscape\n      Imprimir el informe con el lado largo de la página a "
+                    "lo ancho. El informe\n      ya está diseñado así (14 por 11 pulgadas, y "
+                    "--paper gira su hoja de la\n      misma forma): la opción no cambia "
+                    "ninguna de sus salidas. Por defecto: el\n      diseño propio del "
+                    "informe.\n"),
+        std::string::npos)
         << es.out;
   }
 }

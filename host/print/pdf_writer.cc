@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <strings.h>
 
+#include <algorithm>
+
 namespace tavlo {
 namespace {
 
@@ -55,22 +57,44 @@ void DrawText(cairo_t* cr, const PageText& t) {
 
 }  // namespace
 
+PageFit FitOnPaper(int width, int height, const Paper* paper) {
+  PageFit fit;
+  fit.sheet_width = width * kPointsPerUnit;
+  fit.sheet_height = height * kPointsPerUnit;
+  fit.scale = kPointsPerUnit;
+  if (paper == nullptr) return fit;
+  double longer = std::max(paper->width, paper->height);
+  double shorter = std::min(paper->width, paper->height);
+  bool across = width > height;
+  fit.sheet_width = across ? longer : shorter;
+  fit.sheet_height = across ? shorter : longer;
+  fit.scale = std::min(fit.sheet_width / width, fit.sheet_height / height);
+  fit.x = (fit.sheet_width - width * fit.scale) / 2;
+  fit.y = (fit.sheet_height - height * fit.scale) / 2;
+  return fit;
+}
+
 Status WritePdf(const std::string& path, const std::vector<PageImage>& pages, int width, int height,
-                int copies) {
+                int copies, const Paper* paper) {
   return WritePdf(
       path,
       [&pages](const PageVisitor& visit) {
         for (const PageImage& page : pages) visit(page);
         return true;
       },
-      width, height, copies);
+      width, height, copies, paper);
 }
 
-Status WritePdf(const std::string& path, const PageWalk& pages, int width, int height, int copies) {
+Status WritePdf(const std::string& path, const PageWalk& pages, int width, int height, int copies,
+                const Paper* paper) {
+  const PageFit fit = FitOnPaper(width, height, paper);
   cairo_surface_t* surface =
-      cairo_pdf_surface_create(path.c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
+      cairo_pdf_surface_create(path.c_str(), fit.sheet_width, fit.sheet_height);
   cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+  // The texts stand where the page puts them, in its units; the sheet moves
+  // and shrinks them together.
+  cairo_translate(cr, fit.x, fit.y);
+  cairo_scale(cr, fit.scale, fit.scale);
   bool read = true;
   for (int copy = 0; copy < copies && read; ++copy) {
     read = pages([cr](const PageImage& page) {

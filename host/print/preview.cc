@@ -461,7 +461,8 @@ bool PrintPreview::ShowOnDesktop() {
   }
   // Beside the page images: the report's folder stays until the answer.
   std::string pdf = report_->folder() + "/paginas.pdf";
-  Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight(), 1);
+  Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight(), 1,
+                         report_->paper());
   if (!made.ok()) {
     Write("El PDF de las paginas no se pudo hacer (" + ShownText(made.message(), kShownWhole) +
           ")" + here);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "host/print/pdf_writer.h"
 #include "tavlo/interrupt.h"
@@ -25,7 +26,8 @@ constexpr int kNotStarted = 127;
 
 }  // namespace
 
-Status SendToPrinter(const std::string& file, const std::string& printer, int copies) {
+Status SendToPrinter(const std::string& file, const std::string& printer, int copies,
+                     const std::string& media) {
   if (printer.empty()) return Status::Error("no printer to print to: no current printer is set");
   // A signal came once the run was committed: the command ends without
   // starting another program.
@@ -34,7 +36,12 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
                          "the command was ended by " + SignalName(sig));
   }
   std::string n = std::to_string(copies < 1 ? 1 : copies);
-  const char* argv[] = {"lp", "-d", printer.c_str(), "-n", n.c_str(), file.c_str(), nullptr};
+  std::string paper = "media=" + media;
+  std::vector<const char*> argv = {"lp", "-d", printer.c_str(), "-n", n.c_str()};
+  // The pages are landscape already: the print system turns them onto the
+  // sheet as it is fed.
+  if (!media.empty()) argv.insert(argv.end(), {"-o", paper.c_str()});
+  argv.insert(argv.end(), {file.c_str(), nullptr});
   int err_pipe[2];
   if (pipe(err_pipe) != 0) {
     return Status::Error("printing to " + printer + ": " + std::strerror(errno));
@@ -50,7 +57,7 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
     dup2(err_pipe[1], STDERR_FILENO);
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-    execvp("lp", const_cast<char* const*>(argv));
+    execvp("lp", const_cast<char* const*>(argv.data()));
     _exit(kNotStarted);
   }
   close(err_pipe[1]);
@@ -94,13 +101,13 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
   return Status::Error("printing to " + printer + " failed" + (said.empty() ? "" : ": " + said));
 }
 
-Status PrintPages(const PageWalk& pages, int width, int height, const PrinterState& printer,
-                  RunState& run) {
+Status PrintPages(const PageWalk& pages, int width, int height, const Paper* paper,
+                  const PrinterState& printer, RunState& run) {
   if (printer.to_file) {
     if (printer.file.empty()) return Status::Error("print file: no file name is set");
     std::string temp;
     Status pdf = StageOutput(run, printer.file, &temp);
-    if (pdf.ok()) pdf = WritePdf(temp, pages, width, height, std::max(printer.copies, 1));
+    if (pdf.ok()) pdf = WritePdf(temp, pages, width, height, std::max(printer.copies, 1), paper);
     if (!pdf.ok()) {
       SpoilOutput(run, printer.file);
       return Status::Error(pdf.code(), WithFinalNames(run, pdf.message()), pdf.number());
@@ -117,13 +124,13 @@ Status PrintPages(const PageWalk& pages, int width, int height, const PrinterSta
   int fd = mkstemp(path.data());
   if (fd < 0) return Status::Error("printing: cannot make a temporary file in " + dir);
   close(fd);
-  Status printed = WritePdf(path, pages, width, height, 1);
+  Status printed = WritePdf(path, pages, width, height, 1, paper);
   if (!printed.ok()) {
     std::filesystem::remove(path, ec);
     return printed;
   }
   // Handed to the print command only once the run is committed.
-  StagePrint(run, path, printer.current, printer.copies);
+  StagePrint(run, path, printer.current, printer.copies, paper == nullptr ? "" : paper->media);
   return printed;
 }
 

@@ -1,7 +1,8 @@
 // Printing: the rendered pages of a report as one PDF, into the print file
 // when printing to a file is on (the copies collated in that one file),
 // otherwise handed to the system print command (`lp -d PRINTER -n COPIES
-// FILE`, run without a shell) for the current printer. Both wait for the
+// FILE`, run without a shell, with `-o media=MEDIA` before FILE when the pages
+// are fitted on a paper) for the current printer. Both wait for the
 // run's commit: the print file is staged as an output of the run, the PDF for
 // the printer as a print job (staging.h).
 //
@@ -22,13 +23,16 @@
 
 namespace tavlo {
 
-// Writes the pages and stages them in `run`: the print file as an output, or
-// the PDF as a print job for the current printer.
-Status PrintPages(const PageWalk& pages, int width, int height, const PrinterState& printer,
-                  RunState& run);
+// Writes the pages, fitted on `paper` when one is given (pdf_writer.h), and
+// stages them in `run`: the print file as an output, or the PDF as a print
+// job for the current printer on that paper.
+Status PrintPages(const PageWalk& pages, int width, int height, const Paper* paper,
+                  const PrinterState& printer, RunState& run);
 
-// Runs `lp` on `file`; the print command is looked up on PATH.
-Status SendToPrinter(const std::string& file, const std::string& printer, int copies);
+// Runs `lp` on `file`, asking for the paper `media` unless it is empty; the
+// print command is looked up on PATH.
+Status SendToPrinter(const std::string& file, const std::string& printer, int copies,
+                     const std::string& media = "");
 
 }  // namespace tavlo
 

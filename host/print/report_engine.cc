@@ -13,6 +13,7 @@
 #include "host/print/page_spill.h"
 #include "host/print/printer.h"
 #include "host/print/wmf_writer.h"
+#include "tavlo/ascii.h"
 #include "tavlo/pictures.h"
 #include "tavlo/staging.h"
 
@@ -62,6 +63,24 @@ std::string FormatValue(std::string_view picture, const ReportValue& value) {
   if (IsBlank(text)) return std::string();
   if (picture[0] == 'd' || picture[0] == 'D') return FormatNumber(picture, DeformatDate(text));
   return FormatNumber(picture, DeformatNumber(text));
+}
+
+const std::vector<Paper>& Papers() {
+  static const std::vector<Paper> papers = {
+      {"letter", 612, 792, "Letter"},
+      {"legal", 612, 1008, "Legal"},
+      {"oficio", 612, 936, "na_foolscap_8.5x13in"},
+      // 210 by 297 millimetres.
+      {"a4", 210 * 72 / 25.4, 297 * 72 / 25.4, "A4"},
+  };
+  return papers;
+}
+
+const Paper* FindPaper(std::string_view name) {
+  for (const Paper& paper : Papers()) {
+    if (AsciiUpper(paper.name) == AsciiUpper(name)) return &paper;
+  }
+  return nullptr;
 }
 
 ReportControl TextControl(int x, int y, int w, int h, std::string text, ControlAlign align) {
@@ -331,7 +350,7 @@ void Report::Close(const PrinterState& printer, RunState& run) {
   open_ = false;
   if (!print_on_close_) return;
   PageWalk pages = [this](const PageVisitor& visit) { return EachPage(visit); };
-  Status printed = PrintPages(pages, PageWidth(), PageHeight(), printer, run);
+  Status printed = PrintPages(pages, PageWidth(), PageHeight(), paper_, printer, run);
   if (!printed.ok()) run.failures.push_back(printed.message());
 }
 

@@ -263,8 +263,9 @@ void StagePageSet(RunState& run, const std::string& base, int pages) {
   run.page_sets.push_back(StagedPageSet{base, pages});
 }
 
-void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies) {
-  run.prints.push_back(StagedPrint{file, printer, copies});
+void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies,
+                const std::string& media) {
+  run.prints.push_back(StagedPrint{file, printer, copies, media});
 }
 
 void PublishOutputs(RunState& run) {
@@ -335,7 +336,7 @@ void PublishOutputs(RunState& run) {
   run.page_sets.clear();
   RemoveFolders(run);
   for (const StagedPrint& p : run.prints) {
-    Status printed = SendToPrinter(p.file, p.printer, p.copies);
+    Status printed = SendToPrinter(p.file, p.printer, p.copies, p.media);
     if (!printed.ok()) fail(printed.message());
     unlink(p.file.c_str());
   }

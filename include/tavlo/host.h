@@ -41,6 +41,7 @@ struct DeviceRequest {
   int font_color = 0;
   int font_style = 0;
   bool landscape = false;
+  std::string paper;            // --paper: a name of Papers(); empty: the report's page
   bool cancelled = false;       // the device dialog gave no destination
   bool print = false;           // the preview's answer in a batch run
   bool interactive = false;     // a person at a terminal answers the preview
@@ -86,6 +87,7 @@ struct StagedPrint {
   std::string file;
   std::string printer;
   int copies = 1;
+  std::string media;  // the paper, as `lp -o media=` takes it; empty: not asked
 };
 
 // What became of the run, for the command.

@@ -118,6 +118,21 @@ using PageWalk = std::function<bool(const PageVisitor&)>;
 // shows blank).
 std::string FormatValue(std::string_view picture, const ReportValue& value);
 
+// A sheet that an office prints on, named as --paper takes it. Its size is in
+// points (1/72 inch), the shorter side first; printed, it is turned the way
+// the report's page is (landscape for a page wider than high).
+struct Paper {
+  const char* name;
+  double width, height;
+  const char* media;  // what the print command's media option calls it
+};
+
+// letter (8.5 by 11 inches), legal (8.5 by 14), oficio (8.5 by 13) and a4, in
+// that order.
+const std::vector<Paper>& Papers();
+// The paper called `name`, in any letter case; null when none is.
+const Paper* FindPaper(std::string_view name);
+
 // The page list: the paths of the rendered page images, in page order.
 struct PageEntry {
   Fixed<256> FILENAME;
@@ -153,6 +168,11 @@ class Report {
   // control's own.
   void SetControlFont(int i, const ReportFont& font);
   void SetLandscape(bool on) { landscape_ = on; }
+  // The paper the pages are printed on, the page scaled to fit it (not owned;
+  // one of Papers()); null, the default, prints them at the page's own size.
+  // The page images keep the page's size.
+  void SetPaper(const Paper* paper) { paper_ = paper; }
+  const Paper* paper() const { return paper_; }
   // Finished pages go to `pages` (not owned; it must outlive the printing).
   void SetPreview(PageList* pages) { list_ = pages; }
   // Sends the rendered pages to the printer when the report is closed.
@@ -214,6 +234,7 @@ class Report {
   ReportLayout layout_;
   PageList* list_ = nullptr;
   bool landscape_ = false;
+  const Paper* paper_ = nullptr;
   bool print_on_close_ = false;
   bool open_ = false;
   bool page_open_ = false;

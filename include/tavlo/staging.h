@@ -88,8 +88,10 @@ std::string WithFinalNames(const RunState& run, std::string text);
 void StagePageSet(RunState& run, const std::string& base, int pages);
 
 // Keeps `file` (a temporary file of the caller's, removed with the job) to be
-// printed with `lp` on `printer` once the run is committed.
-void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies);
+// printed with `lp` on `printer` once the run is committed, on the paper
+// `media` (the print command's name for it) unless it is empty.
+void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies,
+                const std::string& media = "");
 
 // Publishes every output staged, in the order staged, under a lock on each
 // of their folders: each file is flushed to disk, renamed onto its final
