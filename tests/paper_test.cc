@@ -37,9 +37,13 @@ std::string PageSize(const std::string& pdf) {
   return info.substr(at, info.find('\n', at) - at);
 }
 
-// The text of every page in the order it was drawn, as pdftotext -raw reads it.
+// The text of every page in the order it was drawn, as pdftotext -raw reads
+// it, the time of day in the page's heading (HH.MM.SS) masked: two runs a
+// second apart print the same report.
 std::string RawText(const std::string& pdf) {
-  return Shell("pdftotext -raw " + Quote(pdf) + " - 2>&1").out;
+  return Shell("pdftotext -raw " + Quote(pdf) +
+               " - 2>&1 | sed -E 's/ [0-9]{2}\\.[0-9]{2}\\.[0-9]{2} Pagina/ HH.MM.SS Pagina/'")
+      .out;
 }
 
 class PaperTest : public DemoRun {

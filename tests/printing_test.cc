@@ -74,6 +74,26 @@ TEST_P(PrintingTest, ThePrintGoesToTheRequestedPrinter) {
   }
 }
 
+// The PDF a print sends has no name in TMPDIR while the print command reads
+// it: a run killed at any moment leaves no print file behind.
+TEST_P(PrintingTest, ThePrintFileHasNoNameInTheTemporaryFolder) {
+  std::string tmp = db_.File("tmp");
+  std::filesystem::create_directory(tmp);
+  std::ofstream(bin_ + "/lp") << "#!/bin/sh\nls -A " << Quote(tmp) << " > "
+                              << Quote(db_.File("tmp.list"))
+                              << "\nfor f; do last=$f; done\ncp \"$last\" "
+                              << Quote(db_.File("got.pdf")) << "\n";
+  std::string command = "cd " + Quote(db_.File("")) + " && TMPDIR=" + Quote(tmp) +
+                        " PRINTER=hall PATH=" + Quote(bin_) + ":\"$PATH\" " + Quote(TAVLO_BINARY) +
+                        " run --db " + Quote(db_.db()) +
+                        " --concept PRIM --period 24 --class 01 --replace --print </dev/null";
+  ShellResult shell = Shell(command + " 2>&1");
+  ASSERT_EQ(shell.exit_code, 0) << shell.out;
+  EXPECT_EQ(ReadFile(db_.File("tmp.list")), "") << "what TMPDIR held while lp read the print";
+  EXPECT_GE(PdfPages(db_.File("got.pdf")), 2) << "the print command got the whole PDF";
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
 // N copies in the print file are N times the pages, collated: the pages of
 // one copy, then the same pages again.
 TEST_P(PrintingTest, DiscoWritesEveryCopyIntoThePrintFile) {

@@ -26,8 +26,7 @@ constexpr int kNotStarted = 127;
 
 }  // namespace
 
-Status SendToPrinter(const std::string& file, const std::string& printer, int copies,
-                     const std::string& media) {
+Status SendToPrinter(int fd, const std::string& printer, int copies, const std::string& media) {
   if (printer.empty()) return Status::Error("no printer to print to: no current printer is set");
   // A signal came once the run was committed: the command ends without
   // starting another program.
@@ -41,7 +40,10 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
   // The pages are landscape already: the print system turns them onto the
   // sheet as it is fed.
   if (!media.empty()) argv.insert(argv.end(), {"-o", paper.c_str()});
-  argv.insert(argv.end(), {file.c_str(), nullptr});
+  argv.insert(argv.end(), {"/dev/stdin", nullptr});
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    return Status::Error("printing to " + printer + ": " + std::strerror(errno));
+  }
   int err_pipe[2];
   if (pipe(err_pipe) != 0) {
     return Status::Error("printing to " + printer + ": " + std::strerror(errno));
@@ -54,6 +56,7 @@ Status SendToPrinter(const std::string& file, const std::string& printer, int co
   }
   if (pid == 0) {
     close(err_pipe[0]);
+    dup2(fd, STDIN_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
@@ -120,17 +123,24 @@ Status PrintPages(const PageWalk& pages, int width, int height, const Paper* pap
   std::error_code ec;
   std::string dir = std::filesystem::temp_directory_path(ec).string();
   if (dir.empty()) dir = "/tmp";
-  std::string path = dir + "/tavlo-print-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return Status::Error("printing: cannot make a temporary file in " + dir);
-  close(fd);
-  Status printed = WritePdf(path, pages, width, height, 1, paper);
+  // The PDF is a file without a name: a run that is killed leaves nothing.
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string path = dir + "/tavlo-print-XXXXXX";
+    fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(path.c_str());
+  }
+  if (fd < 0) {
+    return Status::Error("printing: cannot make a temporary file in " + dir + ": " +
+                         std::strerror(errno));
+  }
+  Status printed = WritePdf("/proc/self/fd/" + std::to_string(fd), pages, width, height, 1, paper);
   if (!printed.ok()) {
-    std::filesystem::remove(path, ec);
+    close(fd);
     return printed;
   }
   // Handed to the print command only once the run is committed.
-  StagePrint(run, path, printer.current, printer.copies, paper == nullptr ? "" : paper->media);
+  StagePrint(run, fd, printer.current, printer.copies, paper == nullptr ? "" : paper->media);
   return printed;
 }
 

@@ -29,10 +29,10 @@ namespace tavlo {
 Status PrintPages(const PageWalk& pages, int width, int height, const Paper* paper,
                   const PrinterState& printer, RunState& run);
 
-// Runs `lp` on `file`, asking for the paper `media` unless it is empty; the
-// print command is looked up on PATH.
-Status SendToPrinter(const std::string& file, const std::string& printer, int copies,
-                     const std::string& media = "");
+// Runs `lp` on the file open as `fd`, given to it as its standard input and
+// named /dev/stdin, asking for the paper `media` unless it is empty; the
+// print command is looked up on PATH. `fd` stays open.
+Status SendToPrinter(int fd, const std::string& printer, int copies, const std::string& media = "");
 
 }  // namespace tavlo
 

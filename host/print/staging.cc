@@ -263,9 +263,9 @@ void StagePageSet(RunState& run, const std::string& base, int pages) {
   run.page_sets.push_back(StagedPageSet{base, pages});
 }
 
-void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies,
+void StagePrint(RunState& run, int fd, const std::string& printer, int copies,
                 const std::string& media) {
-  run.prints.push_back(StagedPrint{file, printer, copies, media});
+  run.prints.push_back(StagedPrint{fd, printer, copies, media});
 }
 
 void PublishOutputs(RunState& run) {
@@ -336,9 +336,9 @@ void PublishOutputs(RunState& run) {
   run.page_sets.clear();
   RemoveFolders(run);
   for (const StagedPrint& p : run.prints) {
-    Status printed = SendToPrinter(p.file, p.printer, p.copies, p.media);
+    Status printed = SendToPrinter(p.fd, p.printer, p.copies, p.media);
     if (!printed.ok()) fail(printed.message());
-    unlink(p.file.c_str());
+    close(p.fd);
   }
   run.prints.clear();
 }
@@ -348,7 +348,7 @@ void DiscardOutputs(RunState& run) {
   run.staged.clear();
   run.page_sets.clear();
   RemoveFolders(run);
-  for (const StagedPrint& p : run.prints) unlink(p.file.c_str());
+  for (const StagedPrint& p : run.prints) close(p.fd);
   run.prints.clear();
 }
 

@@ -82,9 +82,10 @@ struct StagedPageSet {
 
 class PrivateFolder;
 
-// A print held back until the commit: `file` goes to `lp` on `printer`.
+// A print held back until the commit: the file without a name open as `fd`
+// goes to `lp` on `printer`.
 struct StagedPrint {
-  std::string file;
+  int fd = -1;
   std::string printer;
   int copies = 1;
   std::string media;  // the paper, as `lp -o media=` takes it; empty: not asked

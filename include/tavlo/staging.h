@@ -87,10 +87,11 @@ std::string WithFinalNames(const RunState& run, std::string text);
 // that an earlier run left are removed.
 void StagePageSet(RunState& run, const std::string& base, int pages);
 
-// Keeps `file` (a temporary file of the caller's, removed with the job) to be
+// Keeps the file open as `fd` (a file without a name, which goes with the
+// process however it ends; the job owns the descriptor and closes it) to be
 // printed with `lp` on `printer` once the run is committed, on the paper
 // `media` (the print command's name for it) unless it is empty.
-void StagePrint(RunState& run, const std::string& file, const std::string& printer, int copies,
+void StagePrint(RunState& run, int fd, const std::string& printer, int copies,
                 const std::string& media = "");
 
 // Publishes every output staged, in the order staged, under a lock on each
