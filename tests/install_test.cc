@@ -1,10 +1,10 @@
 // An install into a scratch prefix: the command, both libraries with their
-// SONAME links, the headers, the pkg-config file, the user's guide and the
-// Spanish messages; the installed command runs (and finds its messages) from a
-// moved prefix, and the example program builds
-// against the install through pkg-config and gives what `tavlo run` gives.
-// The manual page in English and in Spanish, compressed, the Spanish one made
-// from the same tables under the Spanish catalogue, and shown by `man`.
+// SONAME links, the headers, the pkg-config file, the user's guide, the
+// copyright and changelog, and the Spanish messages; the installed command runs (and finds its
+// messages) from a moved prefix, and the example program builds against the install through
+// pkg-config and gives what `tavlo run` gives. The manual page in English and in Spanish,
+// compressed, the Spanish one made from the same tables under the Spanish catalogue, and shown by
+// `man`.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +57,17 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
   EXPECT_EQ(ReadFile(prefix + "/share/doc/tavlo/guia.md"),
             ReadFile(TAVLO_SOURCE_DIR "/doc/guia.md"));
   EXPECT_NE(ReadFile(prefix + "/share/doc/tavlo/guia.md"), "");
+  // What a Debian package's documents need: the copyright in the
+  // machine-readable format and the changelog, compressed, of this version.
+  const std::string copyright = ReadFile(prefix + "/share/doc/tavlo/copyright");
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+      << copyright;
+  EXPECT_NE(copyright.find("\nFiles: *\nCopyright: "), std::string::npos) << copyright;
+  const std::string changelog =
+      CaptureCommand("gzip -dc '" + prefix + "/share/doc/tavlo/changelog.gz'");
+  EXPECT_EQ(changelog, ReadFile(TAVLO_SOURCE_DIR "/doc/debian/changelog"));
+  EXPECT_TRUE(changelog.starts_with("tavlo (" TAVLO_VERSION ") ")) << changelog;
 
   const std::string pc = "PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' ";
   EXPECT_EQ(CaptureCommand(pc + "pkg-config --cflags --libs tavlo"),
