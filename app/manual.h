@@ -1,6 +1,8 @@
 // The manual page tavlo(1), in roff, made from the table of commands, each
 // command's table of options and the table of exit statuses, with the
-// environment and the files the command reads and writes.
+// environment and the files the command reads and writes, in the language of
+// the messages (Tr()): the option tables give their meanings in it, and the
+// page's own texts are in the same catalogue.
 //
 // Thread safety: pure function.
 // Failure contract: none.
