@@ -15,7 +15,6 @@
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 #include "tavlo/table.h"
-#include "tests/testing/forwarding_engine.h"
 
 namespace tavlo {
 namespace {
@@ -662,7 +661,17 @@ TEST_F(PgTest, RowsSentAheadReportTheirOwnOutcomeLater) {
 // The kept rows of a table go ahead on PostgreSQL; a refused batch is sent
 // again one row at a time at the table's next send, so that the rows written,
 // the row put back and its error are those of a batch waited for (an engine
-// that forwards the calls waits for each).
+// that appends at once).
+class AppendsAtOnce : public EngineWrapper {
+ public:
+  using EngineWrapper::EngineWrapper;
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
+    *ticket = 0;
+    return AppendRows(table, columns, values, rows);
+  }
+};
+
 TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
   Exec(
       "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
@@ -694,7 +703,7 @@ TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
     rru_.Attach(db_.get());
     return out;
   };
-  testing::ForwardingEngine waiting(db_.get());
+  AppendsAtOnce waiting(db_.get());
   const Outcome waited = run(&waiting);
   const Outcome ahead = run(db_.get());
   EXPECT_EQ(waited.rows, "1;2;3;4;7;8;9;10");
