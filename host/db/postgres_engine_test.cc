@@ -15,6 +15,7 @@
 #include "tavlo/engine.h"
 #include "tavlo/schema.h"
 #include "tavlo/table.h"
+#include "tests/testing/record_tables.h"
 
 namespace tavlo {
 namespace {
@@ -39,7 +40,7 @@ std::string WithParam(std::string url, const std::string& param) {
   return url + (url.find('?') == std::string::npos ? "?" : "&") + param;
 }
 
-class PgTest : public ::testing::Test {
+class PgTest : public ::testing::Test, public testing::RecordTables {
  protected:
   void SetUp() override {
     const char* url = std::getenv("TAVLO_PG_URL");
@@ -59,11 +60,11 @@ class PgTest : public ::testing::Test {
     ASSERT_NE(db_, nullptr);
     s = db_->ExecScript(SchemaScript("postgresql"));
     ASSERT_TRUE(s.ok()) << s.message();
-    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
+    AttachTables(db_.get());
   }
 
   void TearDown() override {
-    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(nullptr);
+    AttachTables(nullptr);
     db_.reset();
     if (admin_ != nullptr) admin_->ExecScript("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
@@ -83,16 +84,6 @@ class PgTest : public ::testing::Test {
 
   std::string url_, schema_;
   std::unique_ptr<Engine> admin_, db_;
-  EmpRecord EMP;
-  HslRecord HSL;
-  CtbRecord CTB;
-  NvnRecord NVN;
-  RruRecord RRU;
-  Table emp_{DescOf<EmpRecord>(), &EMP};
-  Table hsl_{DescOf<HslRecord>(), &HSL};
-  Table ctb_{DescOf<CtbRecord>(), &CTB};
-  Table nvn_{DescOf<NvnRecord>(), &NVN};
-  Table rru_{DescOf<RruRecord>(), &RRU};
 };
 
 TEST(PgTextTest, ParameterMarksAreRenumberedOutsideQuotesAndComments) {
