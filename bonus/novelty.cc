@@ -19,7 +19,7 @@ namespace {
 
 KeptNovelties::KeptNovelties(Frame& f) : h_(f.h) {
   f.SEC_NOV = 1;
-  h_.nvn.KeepAppends(kNoveltiesPerInsert);
+  h_.nvn.KeepAppends(h_.run.rows_per_append != 0 ? h_.run.rows_per_append : kNoveltiesPerInsert);
 }
 
 KeptNovelties::~KeptNovelties() {

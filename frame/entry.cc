@@ -113,7 +113,7 @@ bool RunSteps(Frame& f) {
   ShowReport(f);
   f.TO_PRIM = 0.0;
   LoadParameters(f);
-  h.rru.KeepAppends(kTraceLinesPerInsert);
+  h.rru.KeepAppends(h.run.rows_per_append != 0 ? h.run.rows_per_append : kTraceLinesPerInsert);
   h.ctb.CacheFetches(true);
   h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);

@@ -6,6 +6,7 @@
 #ifndef TAVLO_FRAME_RUN_TESTING_H_
 #define TAVLO_FRAME_RUN_TESTING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -112,11 +113,13 @@ inline void PositionForRun(Host& h, const std::string& output) {
 
 // One run on `db` in one transaction: begin, run, then commit and put the
 // outputs in place, or roll back and drop them when the run was stopped or
-// the commit failed.
-inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output) {
+// the commit failed. `rows_per_append` as RunState's, 0 for the run's own.
+inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output,
+                                   size_t rows_per_append = 0) {
   Host& h = ThisHost();
   PositionForRun(h, output);
   h.run.defer_outputs = true;
+  h.run.rows_per_append = rows_per_append;
   Outcome out;
   Status st = db.Begin();
   if (!st.ok()) {

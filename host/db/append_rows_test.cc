@@ -9,9 +9,9 @@
 
 #include "host/db/watched_engine.h"
 #include "tavlo/engine.h"
-#include "tavlo/records.h"
 #include "tavlo/table.h"
 #include "tests/testing/pg_proxy.h"
+#include "tests/testing/record_tables.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -224,14 +224,14 @@ TEST_P(AppendRowsTest, KeptRowsRefusedOnTheirNthRowGoInUpToIt) {
   std::string fault, reason;
   WatchedEngine watched(&fault, &reason);
   watched.Watch(db_.get());
-  NvnRecord NVN;
-  Table nvn(DescOf<NvnRecord>(), &NVN);
+  testing::RecordTables t;
+  Table& nvn = t.nvn_;
   nvn.Attach(&watched);
   auto novelty = [&](const char* employee, Long sequence) {
     nvn.Clear();
-    NVN.CONCEPTO.Set("PRIM");
-    NVN.SECUENCIA = sequence;
-    NVN.EMPLEADO.Set(employee);
+    t.NVN.CONCEPTO.Set("PRIM");
+    t.NVN.SECUENCIA = sequence;
+    t.NVN.EMPLEADO.Set(employee);
   };
   novelty("OLD", 3);
   ASSERT_TRUE(nvn.Append());
@@ -243,7 +243,7 @@ TEST_P(AppendRowsTest, KeptRowsRefusedOnTheirNthRowGoInUpToIt) {
   }
   novelty("mine", 9);
   EXPECT_FALSE(nvn.SendKept());
-  EXPECT_EQ(NVN.EMPLEADO.View(), "C");
+  EXPECT_EQ(t.NVN.EMPLEADO.View(), "C");
   EXPECT_TRUE(nvn.status().IsConstraint()) << nvn.status().message();
   EXPECT_EQ(fault, InsertOneRow("NVN", db_->Columns("NVN")) + " " + reason);
   novelty("E", 5);

@@ -18,7 +18,7 @@
 #include "tavlo/interrupt.h"
 #include "tavlo/schema.h"
 #include "tavlo/table.h"
-#include "tests/testing/forwarding_engine.h"
+#include "tests/testing/record_tables.h"
 
 namespace tavlo {
 namespace {
@@ -43,7 +43,7 @@ std::string WithParam(std::string url, const std::string& param) {
   return url + (url.find('?') == std::string::npos ? "?" : "&") + param;
 }
 
-class PgTest : public ::testing::Test {
+class PgTest : public ::testing::Test, public testing::RecordTables {
  protected:
   void SetUp() override {
     const char* url = std::getenv("TAVLO_PG_URL");
@@ -63,11 +63,11 @@ class PgTest : public ::testing::Test {
     ASSERT_NE(db_, nullptr);
     s = db_->ExecScript(SchemaScript("postgresql"));
     ASSERT_TRUE(s.ok()) << s.message();
-    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
+    AttachTables(db_.get());
   }
 
   void TearDown() override {
-    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(nullptr);
+    AttachTables(nullptr);
     db_.reset();
     if (admin_ != nullptr) admin_->ExecScript("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
@@ -87,16 +87,6 @@ class PgTest : public ::testing::Test {
 
   std::string url_, schema_;
   std::unique_ptr<Engine> admin_, db_;
-  EmpRecord EMP;
-  HslRecord HSL;
-  CtbRecord CTB;
-  NvnRecord NVN;
-  RruRecord RRU;
-  Table emp_{DescOf<EmpRecord>(), &EMP};
-  Table hsl_{DescOf<HslRecord>(), &HSL};
-  Table ctb_{DescOf<CtbRecord>(), &CTB};
-  Table nvn_{DescOf<NvnRecord>(), &NVN};
-  Table rru_{DescOf<RruRecord>(), &RRU};
 };
 
 TEST(PgTextTest, ParameterMarksAreRenumberedOutsideQuotesAndComments) {
@@ -704,7 +694,17 @@ TEST_F(PgTest, RowsSentAheadReportTheirOwnOutcomeLater) {
 // The kept rows of a table go ahead on PostgreSQL; a refused batch is sent
 // again one row at a time at the table's next send, so that the rows written,
 // the row put back and its error are those of a batch waited for (an engine
-// that forwards the calls waits for each).
+// that appends at once).
+class AppendsAtOnce : public EngineWrapper {
+ public:
+  using EngineWrapper::EngineWrapper;
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
+    *ticket = 0;
+    return AppendRows(table, columns, values, rows);
+  }
+};
+
 TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
   Exec(
       "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
@@ -736,7 +736,7 @@ TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
     rru_.Attach(db_.get());
     return out;
   };
-  testing::ForwardingEngine waiting(db_.get());
+  AppendsAtOnce waiting(db_.get());
   const Outcome waited = run(&waiting);
   const Outcome ahead = run(db_.get());
   EXPECT_EQ(waited.rows, "1;2;3;4;7;8;9;10");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tavlo/table.h"
+#include "tests/testing/record_tables.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -61,8 +62,8 @@ TEST(LiftStringLiteralsTest, TableFindsTheSameRowsAsTheLiteralStatement) {
                 "INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO) VALUES "
                 "('E1', '2026-01-01', 1), ('E1', '2026-07-01', 2), ('O''B', '2026-03-01', 3), "
                 "('\xc3\xb1', '2026-02-01', 4)");
-  HslRecord HSL;
-  Table hsl(DescOf<HslRecord>(), &HSL);
+  testing::RecordTables t;
+  Table& hsl = t.hsl_;
   hsl.Attach(db.get());
   for (const char* who : {"'E1'", "'O''B'", "'\xc3\xb1'", "'E1 '", "'nobody'"}) {
     for (const char* limit : {"'2026-12-31'", "'2026-06-30'"}) {
@@ -72,7 +73,7 @@ TEST(LiftStringLiteralsTest, TableFindsTheSameRowsAsTheLiteralStatement) {
       SCOPED_TRACE(sql);
       ASSERT_TRUE(hsl.Send(sql)) << hsl.status().message();
       std::vector<double> got;
-      while (hsl.Next()) got.push_back(HSL.SALARIO);
+      while (hsl.Next()) got.push_back(t.HSL.SALARIO);
       std::vector<double> want;
       for (const std::string& row : testing::QueryRows(*db, "SELECT SALARIO " + where)) {
         want.push_back(std::stod(row));

@@ -3,31 +3,20 @@
 namespace tavlo {
 namespace {
 
-class WatchedRows : public ResultSet {
+class WatchedRows : public ResultSetWrapper {
  public:
   WatchedRows(WatchedEngine* engine, std::string_view sql, std::unique_ptr<ResultSet> inner)
-      : engine_(engine), sql_(sql), inner_(std::move(inner)) {}
+      : ResultSetWrapper(std::move(inner)), engine_(engine), sql_(sql) {}
 
-  int ColumnCount() const override { return inner_->ColumnCount(); }
-  std::string ColumnName(int i) const override { return inner_->ColumnName(i); }
   bool Next() override {
-    if (inner_->Next()) return true;
-    if (!inner_->status().ok()) engine_->Note(sql_, inner_->status());
+    if (target()->Next()) return true;
+    if (!target()->status().ok()) engine_->Note(sql_, target()->status());
     return false;
   }
-  bool IsNull(int i) const override { return inner_->IsNull(i); }
-  Value::Kind StoredKind(int i) const override { return inner_->StoredKind(i); }
-  std::string Text(int i) const override { return inner_->Text(i); }
-  std::string_view TextView(int i) const override { return inner_->TextView(i); }
-  double Real(int i) const override { return inner_->Real(i); }
-  int64_t Integer(int i) const override { return inner_->Integer(i); }
-  const Status& status() const override { return inner_->status(); }
-  void ReadAhead(size_t rows) override { inner_->ReadAhead(rows); }
 
  private:
   WatchedEngine* engine_;
   std::string sql_;
-  std::unique_ptr<ResultSet> inner_;
 };
 
 }  // namespace
@@ -43,7 +32,7 @@ void WatchedEngine::Note(std::string_view sql, const Status& status) {
 Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& params,
                             std::unique_ptr<ResultSet>* rows) {
   std::unique_ptr<ResultSet> inner;
-  Status s = inner_->Query(sql, params, &inner);
+  Status s = EngineWrapper::Query(sql, params, &inner);
   Note(sql, s);
   if (s.ok() && inner != nullptr) {
     *rows = std::make_unique<WatchedRows>(this, sql, std::move(inner));
@@ -55,20 +44,20 @@ Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& para
 
 Status WatchedEngine::Exec(std::string_view sql, const std::vector<Value>& params,
                            int64_t* changed) {
-  Status s = inner_->Exec(sql, params, changed);
+  Status s = EngineWrapper::Exec(sql, params, changed);
   Note(sql, s);
   return s;
 }
 
 Status WatchedEngine::ExecScript(std::string_view script) {
-  Status s = inner_->ExecScript(script);
+  Status s = EngineWrapper::ExecScript(script);
   Note(script, s);
   return s;
 }
 
 Status WatchedEngine::AppendRows(std::string_view table, const std::vector<std::string>& columns,
                                  const std::vector<Value>& values, size_t rows) {
-  Status s = inner_->AppendRows(table, columns, values, rows);
+  Status s = EngineWrapper::AppendRows(table, columns, values, rows);
   if (!s.ok()) Note(InsertOneRow(table, columns), s);
   return s;
 }
@@ -77,14 +66,14 @@ Status WatchedEngine::AppendRowsAhead(std::string_view table,
                                       const std::vector<std::string>& columns,
                                       const std::vector<Value>& values, size_t rows,
                                       uint64_t* ticket) {
-  Status s = inner_->AppendRowsAhead(table, columns, values, rows, ticket);
+  Status s = EngineWrapper::AppendRowsAhead(table, columns, values, rows, ticket);
   if (!s.ok()) Note(InsertOneRow(table, columns), s);
   if (*ticket != 0) ahead_.emplace_back(*ticket, InsertOneRow(table, columns));
   return s;
 }
 
 Status WatchedEngine::RowsOutcome(uint64_t ticket) {
-  Status s = inner_->RowsOutcome(ticket);
+  Status s = EngineWrapper::RowsOutcome(ticket);
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (it->first != ticket) continue;
     if (!s.ok()) Note(it->second, s);
@@ -95,13 +84,13 @@ Status WatchedEngine::RowsOutcome(uint64_t ticket) {
 }
 
 Status WatchedEngine::Begin() {
-  Status s = inner_->Begin();
+  Status s = EngineWrapper::Begin();
   Note("BEGIN", s);
   return s;
 }
 
 Status WatchedEngine::Commit() {
-  Status s = inner_->Commit();
+  Status s = EngineWrapper::Commit();
   Note("COMMIT", s);
   return s;
 }

@@ -20,24 +20,21 @@
 
 namespace tavlo {
 
-class WatchedEngine : public Engine {
+class WatchedEngine : public EngineWrapper {
  public:
   // The first failure goes into `*fault` when it is empty, and its error
   // text alone into `*reason`.
   WatchedEngine(std::string* fault, std::string* reason) : fault_(fault), reason_(reason) {}
 
-  void Watch(Engine* inner) { inner_ = inner; }
-  Engine* watched() const { return inner_; }
+  void Watch(Engine* inner) { SetTarget(inner); }
+  Engine* watched() const { return target(); }
   // Notes a failure of `sql`, unless one is noted already.
   void Note(std::string_view sql, const Status& status);
 
-  std::string_view Kind() const override { return inner_->Kind(); }
+  // Kind(), Prefetch() (the Query() that follows reports), Rollback() and
+  // Columns() are passed on as they are.
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
-  // Nothing to note: the Query() that follows reports.
-  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
-    inner_->Prefetch(sql, params);
-  }
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   // A failure is noted as the INSERT of one row (InsertOneRow()).
@@ -49,15 +46,10 @@ class WatchedEngine : public Engine {
   Status RowsOutcome(uint64_t ticket) override;
   Status Begin() override;
   Status Commit() override;
-  Status Rollback() override { return inner_->Rollback(); }
-  std::vector<std::string> Columns(std::string_view table) override {
-    return inner_->Columns(table);
-  }
 
  private:
   std::string* fault_;
   std::string* reason_;
-  Engine* inner_ = nullptr;
   // The appends on their way: ticket and InsertOneRow().
   std::vector<std::pair<uint64_t, std::string>> ahead_;
 };

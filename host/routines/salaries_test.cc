@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "tavlo/calendar.h"
+#include "tavlo/engine.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
-#include "tests/testing/forwarding_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -15,14 +15,14 @@ namespace {
 
 // The engine it wraps, counting the statements on HSL: all of them, and
 // those of O_CNSHSL's own (the latest date by MAX).
-class HslCounter : public testing::ForwardingEngine {
+class HslCounter : public EngineWrapper {
  public:
-  using ForwardingEngine::ForwardingEngine;
+  using EngineWrapper::EngineWrapper;
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     if (sql.find(" HSL") != std::string_view::npos) ++statements;
     if (sql.find("MAX(F_AUMENTO)") != std::string_view::npos) ++latest;
-    return ForwardingEngine::Query(sql, params, rows);
+    return EngineWrapper::Query(sql, params, rows);
   }
 
   int statements = 0;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "tavlo/calendar.h"
+#include "tavlo/engine.h"
 #include "tests/testing/faulty_engine.h"
-#include "tests/testing/forwarding_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -162,17 +162,17 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
 
 // Passes every call on, noting the statements sent ahead and the block
 // statements asked for, each with its parameters.
-class Recorder : public testing::ForwardingEngine {
+class Recorder : public EngineWrapper {
  public:
-  using ForwardingEngine::ForwardingEngine;
+  using EngineWrapper::EngineWrapper;
   void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
     ahead.push_back(Key(sql, params));
-    ForwardingEngine::Prefetch(sql, params);
+    EngineWrapper::Prefetch(sql, params);
   }
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
     if (sql.find(" IN (") != std::string_view::npos) asked.push_back(Key(sql, params));
-    return ForwardingEngine::Query(sql, params, rows);
+    return EngineWrapper::Query(sql, params, rows);
   }
 
   std::vector<std::string> ahead, asked;

@@ -4,6 +4,7 @@
 
 #include "tavlo/calendar.h"
 #include "tests/testing/faulty_engine.h"
+#include "tests/testing/record_tables.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
@@ -13,24 +14,14 @@ using testing::NewDatabase;
 using testing::QueryRows;
 using testing::QueryText;
 
-class TableTest : public ::testing::Test {
+class TableTest : public ::testing::Test, public testing::RecordTables {
  protected:
   void SetUp() override {
     db_ = NewDatabase(":memory:");
-    for (Table* t : {&emp_, &hsl_, &ctb_, &nvn_, &rru_}) t->Attach(db_.get());
+    AttachTables(db_.get());
   }
 
   std::unique_ptr<Engine> db_;
-  EmpRecord EMP;
-  HslRecord HSL;
-  CtbRecord CTB;
-  NvnRecord NVN;
-  RruRecord RRU;
-  Table emp_{DescOf<EmpRecord>(), &EMP};
-  Table hsl_{DescOf<HslRecord>(), &HSL};
-  Table ctb_{DescOf<CtbRecord>(), &CTB};
-  Table nvn_{DescOf<NvnRecord>(), &NVN};
-  Table rru_{DescOf<RruRecord>(), &RRU};
 };
 
 TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tavlo/status.h"
@@ -151,6 +152,84 @@ class Engine {
   virtual Status Rollback() = 0;
   // The upper-case column names of a table; empty when there is no such table.
   virtual std::vector<std::string> Columns(std::string_view table) = 0;
+};
+
+// An engine that passes every call on to another, its target, as it is: the
+// base of engines that watch, count or fail some calls of another and leave
+// the rest alone. A derived engine overrides the calls it is about and calls
+// EngineWrapper's own for the rest of the work. Every virtual of Engine is
+// forwarded here, the defaulted ones too (Prefetch(), AppendRowsAhead(),
+// RowsOutcome()): a new virtual of Engine gets its forward here and its row
+// in the table of engine_wrapper_test.cc.
+//
+// Thread safety: as the target; the wrapper adds no state.
+// Failure contract: every outcome is the target's.
+// REQUIRES: a target is set before any call, and outlives the wrapper's use.
+class EngineWrapper : public Engine {
+ public:
+  explicit EngineWrapper(Engine* target = nullptr) : target_(target) {}
+
+  Engine* target() const { return target_; }
+  void SetTarget(Engine* target) { target_ = target; }
+
+  std::string_view Kind() const override { return target_->Kind(); }
+  Status Query(std::string_view sql, const std::vector<Value>& params,
+               std::unique_ptr<ResultSet>* rows) override {
+    return target_->Query(sql, params, rows);
+  }
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    target_->Prefetch(sql, params);
+  }
+  Status Exec(std::string_view sql, const std::vector<Value>& params = {},
+              int64_t* changed = nullptr) override {
+    return target_->Exec(sql, params, changed);
+  }
+  Status ExecScript(std::string_view script) override { return target_->ExecScript(script); }
+  Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
+                    const std::vector<Value>& values, size_t rows) override {
+    return target_->AppendRows(table, columns, values, rows);
+  }
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
+    return target_->AppendRowsAhead(table, columns, values, rows, ticket);
+  }
+  Status RowsOutcome(uint64_t ticket) override { return target_->RowsOutcome(ticket); }
+  Status Begin() override { return target_->Begin(); }
+  Status Commit() override { return target_->Commit(); }
+  Status Rollback() override { return target_->Rollback(); }
+  std::vector<std::string> Columns(std::string_view table) override {
+    return target_->Columns(table);
+  }
+
+ private:
+  Engine* target_;
+};
+
+// The same for a result set: it owns its target and passes every call on.
+//
+// Thread safety: as the target.
+// Failure contract: every outcome is the target's.
+class ResultSetWrapper : public ResultSet {
+ public:
+  // REQUIRES: target is not null.
+  explicit ResultSetWrapper(std::unique_ptr<ResultSet> target) : target_(std::move(target)) {}
+
+  ResultSet* target() const { return target_.get(); }
+
+  int ColumnCount() const override { return target_->ColumnCount(); }
+  std::string ColumnName(int i) const override { return target_->ColumnName(i); }
+  bool Next() override { return target_->Next(); }
+  bool IsNull(int i) const override { return target_->IsNull(i); }
+  Value::Kind StoredKind(int i) const override { return target_->StoredKind(i); }
+  std::string Text(int i) const override { return target_->Text(i); }
+  std::string_view TextView(int i) const override { return target_->TextView(i); }
+  double Real(int i) const override { return target_->Real(i); }
+  int64_t Integer(int i) const override { return target_->Integer(i); }
+  const Status& status() const override { return target_->status(); }
+  void ReadAhead(size_t rows) override { target_->ReadAhead(rows); }
+
+ private:
+  std::unique_ptr<ResultSet> target_;
 };
 
 // "INSERT INTO table (A, B) VALUES (?, ?)": the statement that appends one

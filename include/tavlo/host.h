@@ -13,6 +13,7 @@
 #ifndef TAVLO_HOST_H_
 #define TAVLO_HOST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +110,10 @@ struct RunState {
   // The caller publishes the outputs after its commit (or discards them); when
   // false the report publishes them itself as it closes.
   bool defer_outputs = false;
+  // Novelties and trace lines kept to one append; 0 for the run's own
+  // numbers. Tests make it small, so that a small company's rows go in
+  // several appends, ahead of their outcomes.
+  size_t rows_per_append = 0;
   std::vector<StagedOutput> staged;  // in the order written
   std::vector<StagedPageSet> page_sets;
   // The private folders made for them.

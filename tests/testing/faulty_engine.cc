@@ -5,97 +5,129 @@
 namespace tavlo {
 namespace {
 
-class FaultyRows : public ResultSet {
+class FaultyRows : public ResultSetWrapper {
  public:
   FaultyRows(FaultyEngine* engine, std::unique_ptr<ResultSet> inner)
-      : engine_(engine), inner_(std::move(inner)) {}
+      : ResultSetWrapper(std::move(inner)), engine_(engine) {}
 
-  int ColumnCount() const override { return inner_->ColumnCount(); }
-  std::string ColumnName(int i) const override { return inner_->ColumnName(i); }
   bool Next() override {
     if (!status_.ok()) return false;
-    if (engine_->Tick()) {
+    if (engine_->Tick(FaultyEngine::Op::kNext)) {
       status_ = engine_->Injected();
       return false;
     }
-    return inner_->Next();
+    return target()->Next();
   }
-  bool IsNull(int i) const override { return inner_->IsNull(i); }
-  Value::Kind StoredKind(int i) const override { return inner_->StoredKind(i); }
-  std::string Text(int i) const override { return inner_->Text(i); }
-  std::string_view TextView(int i) const override { return inner_->TextView(i); }
-  double Real(int i) const override { return inner_->Real(i); }
-  int64_t Integer(int i) const override { return inner_->Integer(i); }
-  const Status& status() const override { return status_.ok() ? inner_->status() : status_; }
-  void ReadAhead(size_t rows) override { inner_->ReadAhead(rows); }
+  const Status& status() const override { return status_.ok() ? target()->status() : status_; }
 
  private:
   FaultyEngine* engine_;
-  std::unique_ptr<ResultSet> inner_;
   Status status_;
 };
 
 }  // namespace
 
-FaultyEngine::FaultyEngine(Engine* inner, int64_t fail_at, bool persistent, Status::Code kind)
-    : inner_(inner), fail_at_(fail_at), persistent_(persistent), kind_(kind) {}
+std::array<FaultyEngine::Op, FaultyEngine::kOps> FaultyEngine::AllOps() {
+  return {Op::kQuery,           Op::kNext,        Op::kExec,  Op::kExecScript, Op::kAppendRows,
+          Op::kAppendRowsAhead, Op::kRowsOutcome, Op::kBegin, Op::kCommit};
+}
 
-bool FaultyEngine::Tick() {
+std::string_view FaultyEngine::OpName(Op op) {
+  switch (op) {
+    case Op::kQuery:
+      return "Query";
+    case Op::kNext:
+      return "Next";
+    case Op::kExec:
+      return "Exec";
+    case Op::kExecScript:
+      return "ExecScript";
+    case Op::kAppendRows:
+      return "AppendRows";
+    case Op::kAppendRowsAhead:
+      return "AppendRowsAhead";
+    case Op::kRowsOutcome:
+      return "RowsOutcome";
+    case Op::kBegin:
+      return "Begin";
+    case Op::kCommit:
+      return "Commit";
+  }
+  return "?";
+}
+
+FaultyEngine::FaultyEngine(Engine* inner, int64_t fail_at, bool persistent, Status::Code kind)
+    : EngineWrapper(inner), fail_at_(fail_at), persistent_(persistent), kind_(kind) {}
+
+bool FaultyEngine::Tick(Op op) {
   ++operations_;
-  if (operations_ == fail_at_ || (persistent_ && fail_at_ > 0 && operations_ > fail_at_)) {
+  const int64_t n = ++by_op_[static_cast<size_t>(op)];
+  if (only_set_ && op != only_) return false;
+  const int64_t counted = only_set_ ? n : operations_;
+  if (counted == fail_at_ || (persistent_ && fail_at_ > 0 && counted > fail_at_)) {
+    if (!fired_) fired_op_ = op;
     fired_ = true;
     return true;
   }
   return false;
 }
 
-std::string_view FaultyEngine::Kind() const { return inner_->Kind(); }
-
 Status FaultyEngine::Query(std::string_view sql, const std::vector<Value>& params,
                            std::unique_ptr<ResultSet>* rows) {
   rows->reset();
-  if (Tick()) return Injected();
+  if (Tick(Op::kQuery)) return Injected();
   std::unique_ptr<ResultSet> inner;
-  Status s = inner_->Query(sql, params, &inner);
+  Status s = EngineWrapper::Query(sql, params, &inner);
   if (s.ok()) *rows = std::make_unique<FaultyRows>(this, std::move(inner));
   return s;
 }
 
 Status FaultyEngine::Exec(std::string_view sql, const std::vector<Value>& params,
                           int64_t* changed) {
-  if (Tick()) {
+  if (Tick(Op::kExec)) {
     if (changed != nullptr) *changed = 0;
     return Injected();
   }
-  return inner_->Exec(sql, params, changed);
+  return EngineWrapper::Exec(sql, params, changed);
 }
 
 Status FaultyEngine::ExecScript(std::string_view script) {
-  if (Tick()) return Injected();
-  return inner_->ExecScript(script);
+  if (Tick(Op::kExecScript)) return Injected();
+  return EngineWrapper::ExecScript(script);
 }
 
 Status FaultyEngine::AppendRows(std::string_view table, const std::vector<std::string>& columns,
                                 const std::vector<Value>& values, size_t rows) {
-  if (Tick()) return Injected();
-  return inner_->AppendRows(table, columns, values, rows);
+  if (Tick(Op::kAppendRows)) return Injected();
+  return EngineWrapper::AppendRows(table, columns, values, rows);
+}
+
+Status FaultyEngine::AppendRowsAhead(std::string_view table,
+                                     const std::vector<std::string>& columns,
+                                     const std::vector<Value>& values, size_t rows,
+                                     uint64_t* ticket) {
+  if (Tick(Op::kAppendRowsAhead)) {
+    *ticket = 0;
+    return Injected();
+  }
+  return EngineWrapper::AppendRowsAhead(table, columns, values, rows, ticket);
+}
+
+Status FaultyEngine::RowsOutcome(uint64_t ticket) {
+  const bool fail = Tick(Op::kRowsOutcome);
+  Status s = EngineWrapper::RowsOutcome(ticket);
+  if (!fail) return s;
+  return Status::Error(Status::Code::kConnectionLost, Injected().message(), Injected().number());
 }
 
 Status FaultyEngine::Begin() {
-  if (Tick()) return Injected();
-  return inner_->Begin();
+  if (Tick(Op::kBegin)) return Injected();
+  return EngineWrapper::Begin();
 }
 
 Status FaultyEngine::Commit() {
-  if (Tick()) return Injected();
-  return inner_->Commit();
-}
-
-// Never fails: the rollback is what undoes the damage of a fault.
-Status FaultyEngine::Rollback() { return inner_->Rollback(); }
-
-std::vector<std::string> FaultyEngine::Columns(std::string_view table) {
-  return inner_->Columns(table);
+  if (Tick(Op::kCommit)) return Injected();
+  return EngineWrapper::Commit();
 }
 
 }  // namespace tavlo

@@ -8,6 +8,8 @@
 #ifndef TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 #define TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,46 +20,85 @@
 
 namespace tavlo {
 
-// An engine that fails on purpose: every call of Query, Exec, ExecScript,
-// AppendRows, Begin, Commit and Next counts as one operation; operation number `fail_at`
-// (1-based) fails with the text "injected fault", and with `persistent` every
-// one after it too. Used by tests to prove that nothing half-done remains.
-class FaultyEngine : public Engine {
+// An engine that fails on purpose: every call that can fail counts as one
+// operation of its kind (FaultyEngine::Op): Query, Next of its rows, Exec,
+// ExecScript, AppendRows, AppendRowsAhead, RowsOutcome, Begin and Commit.
+// Operation number `fail_at` (1-based; 0 fails none) fails with the text
+// "injected fault", and with `persistent` every one after it too. Counted
+// are all operations, or with FailOnly() those of one kind. Used by tests to
+// prove that nothing half-done remains.
+//
+// An injected failure does nothing, with two exceptions. An injected
+// RowsOutcome() takes the inner engine's outcome first, so that nothing stays
+// on its way; as the rows may then be stored, it fails as an answer lost on
+// its way does (kConnectionLost, whatever the kind asked for), which no
+// caller takes for a refusal of the rows. Rollback() never fails: it is what undoes the damage of a fault. Kind(),
+// Prefetch(), Columns() and the ReadAhead() of rows cannot fail and are
+// passed on uncounted (the Query() or Next() that follows is counted).
+class FaultyEngine : public EngineWrapper {
  public:
+  enum class Op : uint8_t {
+    kQuery,
+    kNext,
+    kExec,
+    kExecScript,
+    kAppendRows,
+    kAppendRowsAhead,
+    kRowsOutcome,
+    kBegin,
+    kCommit,
+  };
+  static constexpr size_t kOps = 9;
+  // Every kind, in the order above.
+  static std::array<Op, kOps> AllOps();
+  // "Query", "Next", ..., as the calls are named.
+  static std::string_view OpName(Op op);
+
   FaultyEngine(Engine* inner, int64_t fail_at, bool persistent,
                Status::Code kind = Status::Code::kOther);
-  std::string_view Kind() const override;
+
+  // `fail_at` counts only the operations of kind `op`; the others all go.
+  void FailOnly(Op op) {
+    only_ = op;
+    only_set_ = true;
+  }
+
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
-  // Passed on, not counted: it cannot fail, and the Query() that takes its
-  // answer is counted (and may be failed).
-  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
-    inner_->Prefetch(sql, params);
-  }
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   // An injected failure appends no row.
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override;
+  // An injected failure appends no row and gives ticket 0.
+  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
+                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override;
+  Status RowsOutcome(uint64_t ticket) override;
   Status Begin() override;
   Status Commit() override;
-  Status Rollback() override;
-  std::vector<std::string> Columns(std::string_view table) override;
-  // Operations counted so far, and whether a fault was injected.
+
+  // Operations done so far, of every kind and of one; whether a fault was
+  // injected, and the kind of the first one.
   int64_t operations() const { return operations_; }
+  int64_t operations(Op op) const { return by_op_[static_cast<size_t>(op)]; }
   bool fired() const { return fired_; }
-  // Counts one operation; true when it must fail. Used by result sets.
-  bool Tick();
+  Op fired_op() const { return fired_op_; }
+  // Counts one operation of kind `op`; true when it must fail. Used by
+  // result sets.
+  bool Tick(Op op);
   // The failure it injects.
   Status Injected() const { return Status::Error(kind_, "injected fault", 1); }
 
  private:
-  Engine* inner_;
   int64_t fail_at_;
   bool persistent_;
   Status::Code kind_;
+  Op only_ = Op::kQuery;
+  bool only_set_ = false;
   int64_t operations_ = 0;
+  std::array<int64_t, kOps> by_op_{};
   bool fired_ = false;
+  Op fired_op_ = Op::kQuery;
 };
 
 }  // namespace tavlo
