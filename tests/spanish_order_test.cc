@@ -141,7 +141,7 @@ TEST_P(SpanishOrderTest, TheEnginesOwnToolReadsAndWritesTheDatabase) {
   const std::string sql =
       "SELECT COUNT(*) FROM EMP WHERE APELLIDO > 'A';"
       "SELECT COUNT(*) FROM NVN JOIN EMP ON EMP.EMPLEADO = NVN.EMPLEADO;"
-      "UPDATE EMP SET APELLIDO = 'Ñandú' WHERE EMPLEADO = '" +
+      "UPDATE EMP SET APELLIDO = 'Álvarez' WHERE EMPLEADO = '" +
       codes[0] + "';";
   const std::string script = db_.File("tool.sql");
   std::ofstream(script) << sql << "\n";
@@ -150,7 +150,7 @@ TEST_P(SpanishOrderTest, TheEnginesOwnToolReadsAndWritesTheDatabase) {
     EXPECT_EQ(CaptureCommand(tool + " 'PRAGMA integrity_check' 2>&1"), "ok\n");
   }
   ASSERT_EQ(Run().exit_code, 0);
-  EXPECT_EQ(Order(codes).first, (std::vector<std::string>{"Cárdenas", "Ñandú", "Ñáñez"}));
+  EXPECT_EQ(Order(codes).first, (std::vector<std::string>{"Álvarez", "Cárdenas", "Ñáñez"}));
 }
 
 }  // namespace
