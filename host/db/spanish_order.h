@@ -7,15 +7,16 @@
 // that ICU holds equal (the same letters in another Unicode form) follow
 // their bytes. PostgreSQL has that collation as "es-x-icu" (made by initdb
 // from the server's ICU); on SQLite the engine registers one of the same
-// name and order on its own connection (RegisterSpanishOrder). Neither
-// schema names it for a table's column, so the database stays one that
-// any program can read and write.
+// name and order on its own connection (RegisterSpanishOrder). No table or
+// index of SQLite's schema names it, so the file stays one that any program
+// can read and write; PostgreSQL's index in report order does, as every
+// client of the server knows it.
 //
-// Only statements name it: OrderSurnamesInSpanish() writes "COLLATE
-// "es-x-icu"" after every ORDER BY key that is the column APELLIDO alone
-// (bare or as T.APELLIDO, with or without ASC, DESC or NULLS ...), which
-// each engine does to the text it is given before it runs it, so what the
-// caller traces or shows is the text as written.
+// Statements name it: OrderSurnamesInSpanish() writes "COLLATE "es-x-icu""
+// after every ORDER BY key that is the column APELLIDO alone (bare or as
+// T.APELLIDO, with or without ASC, DESC or NULLS ...), which each engine
+// does to the text of each statement it prepares (not to a script), so what
+// the caller traces or shows is the text as written.
 //
 // Thread safety: OrderSurnamesInSpanish() is a pure function; the
 // collation registered is used under the connection's own exclusive use.
