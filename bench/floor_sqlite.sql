@@ -6,7 +6,8 @@
 --     (ACU, through its covering index; 2026-07-01 for period 24),
 --     grouped by employee,
 --   their salary history (HSL) and earlier spells (EMR), grouped by employee,
---   the employees themselves in report order (EMP),
+--   the employees themselves in report order (EMP, surnames in the Spanish
+--     order the engine registers on its connection),
 -- and writes one novelty per employee into NVN (run number 'F', so that the
 -- benchmark can remove them), then commits.
 BEGIN IMMEDIATE;
@@ -28,10 +29,10 @@ WHERE r.EMPLEADO IN (SELECT EMPLEADO FROM EMP
 GROUP BY r.EMPLEADO;
 SELECT * FROM EMP
 WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' '
-ORDER BY APELLIDO, EMPLEADO;
+ORDER BY APELLIDO COLLATE "es-x-icu", EMPLEADO;
 INSERT INTO NVN (TIPO_NOM, CLASE_NOM, SECUENCIA, ENVIO, ANO, MES, PRD, EMPLEADO, CONCEPTO,
                  HORAS, VALOR, FECHA, COD_1, COD_2, COD_PRD, F_GRABACION, COD_3)
-SELECT e.TIPO_NOM, e.CLASE_NOM, ROW_NUMBER() OVER (ORDER BY e.APELLIDO, e.EMPLEADO), 'F', '2026',
+SELECT e.TIPO_NOM, e.CLASE_NOM, ROW_NUMBER() OVER (ORDER BY e.APELLIDO COLLATE "es-x-icu", e.EMPLEADO), 'F', '2026',
        '12', '2', e.EMPLEADO, 'PRIM', 120, 1000000, '2026-12-31', e.CCOSTO, e.COD_2, '24',
        date('now'), e.COD_3
 FROM EMP e

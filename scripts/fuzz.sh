@@ -19,7 +19,8 @@ out="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-30}"
 parallel="${FUZZ_JOBS:-$(nproc)}"
 
-packages=(clang libclang-rt-14-dev ninja-build pkg-config libsqlite3-dev libpq-dev libcairo2-dev)
+packages=(clang libclang-rt-14-dev ninja-build pkg-config libsqlite3-dev libpq-dev libcairo2-dev
+  libicu-dev)
 source "$root/scripts/packages.sh"
 ensure_packages fuzz "${packages[@]}" || exit 1
 
@@ -39,8 +40,8 @@ if ((${#targets[@]} == 0)); then
 fi
 
 mkdir -p "$out"
-libs="$(pkg-config --libs sqlite3 libpq cairo) -lpthread -ldl"
-cflags="$(pkg-config --cflags sqlite3 libpq cairo)"
+libs="$(pkg-config --libs sqlite3 libpq cairo icu-uc icu-i18n) -lpthread -ldl"
+cflags="$(pkg-config --cflags sqlite3 libpq cairo icu-uc icu-i18n)"
 {
   echo "sanitize = -fsanitize=address,undefined -fno-sanitize-recover=undefined"
   echo "cxxflags = -std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra" \

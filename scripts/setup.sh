@@ -15,7 +15,7 @@ build_type="${BUILD_TYPE:-RelWithDebInfo}"
 # the page-image reader libwmf-bin finds no font without fonts-urw-base35.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   libpq-dev postgresql
   libcairo2-dev fonts-liberation poppler-utils
   libwmf-bin fonts-urw-base35

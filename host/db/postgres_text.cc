@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "host/db/spanish_order.h"
 #include "tavlo/ascii.h"
 
 namespace tavlo::pg {
@@ -277,6 +278,8 @@ std::string NullsAsSmallest(std::string_view sql) {
 }
 
 std::string ServerText(std::string_view sql, int* count) {
+  std::string spanish;
+  if (OrderSurnamesInSpanish(sql, &spanish)) sql = spanish;
   return RenumberParams(NullsAsSmallest(sql), count);
 }
 

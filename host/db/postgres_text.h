@@ -30,7 +30,8 @@ std::string RenumberParams(std::string_view sql, int* count);
 // dollar-quoted texts and comments stay as written.
 std::string NullsAsSmallest(std::string_view sql);
 
-// The text that the server is sent for `sql`: NullsAsSmallest, then
+// The text that the server is sent for `sql`: its surnames in Spanish order
+// (OrderSurnamesInSpanish, spanish_order.h), NullsAsSmallest, then
 // RenumberParams (`*count` gets the number of marks).
 std::string ServerText(std::string_view sql, int* count);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/db/spanish_order.h"
 #include "host/db/sql_literals.h"
 #include "host/db/sqlite_ahead.h"
 #include "host/db/sqlite_connection.h"
@@ -477,6 +478,7 @@ class SqliteEngine : public Engine {
   // REQUIRES: c_->mu() held.
   Status Prepare(std::string_view sql, const std::vector<Value>& params, sqlite3_stmt** stmt) {
     *stmt = nullptr;
+    if (OrderSurnamesInSpanish(sql, &spanish_sql_)) sql = spanish_sql_;
     if (params.empty() && LiftStringLiterals(sql, &lifted_sql_, &lifted_params_) &&
         c_->Acquire(lifted_sql_, stmt).ok()) {
       Status s = Bind(*c_, *stmt, lifted_params_);
@@ -497,7 +499,8 @@ class SqliteEngine : public Engine {
   std::shared_ptr<Connection> c_;
   // Stopped when the engine goes: no thread outlives it.
   std::shared_ptr<Ahead> ahead_;
-  bool file_ = false;  // a database file, not one in memory or a temporary one
+  bool file_ = false;        // a database file, not one in memory or a temporary one
+  std::string spanish_sql_;  // the statement with its surnames in Spanish order
   std::string lifted_sql_;
   std::vector<Value> lifted_params_;
 };
@@ -556,6 +559,13 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
         return 1;
       },
       reinterpret_cast<void*>(static_cast<intptr_t>(busy_timeout_ms)));
+  // The surnames' order, on this connection only: no schema names it.
+  if (Status order = RegisterSpanishOrder(db); !order.ok()) {
+    *status = Status::Error(order.code(), "cannot open database " + file + ": " + order.message(),
+                            order.number());
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
   auto connection = std::make_shared<Connection>(db);
   if (const char* count = std::getenv("TAVLO_STATEMENT_COUNT"); count != nullptr && *count != 0) {
     connection->CountStatements(count);

@@ -67,24 +67,28 @@ class SchemaTest : public ::testing::TestWithParam<std::string> {
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(testing::TestEngines()),
                          [](const auto& info) { return info.param; });
 
-// The employees of a run are read by surname from an index, without a sort
-// of their own (a sort of a large payroll spills to temporary files), and so
-// are a block's amounts and salary histories, in the order the run asks for
-// (on PostgreSQL with NULL placed first, as SQLite places it).
+// The employees of a run are read by surname from an index, in Spanish
+// order, without a sort of their own on PostgreSQL (a sort of a large
+// payroll spills to temporary files); SQLite's index can only name a
+// collation that every program knows, so there the index selects them and
+// the statement sorts them. A block's amounts and salary histories come in
+// the order the run asks for from an index on both (on PostgreSQL with NULL
+// placed first, as SQLite places it).
 TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
   struct Read {
     const char* sql;
     const char* index;
+    bool sorted_on_sqlite;
   };
   const Read reads[] = {
       {"SELECT * FROM EMP WHERE EMP.TIPO_NOM = 'QUIN' AND EMP.CLASE_NOM = '01' AND EMP.ESTADO = "
        "' ' ORDER BY EMP.APELLIDO,EMP.EMPLEADO",
-       "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO"},
+       "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO", true},
       {"SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN ('A', 'B') "
        "AND FECHA IS NOT NULL ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS",
-       "ACU_EMPLEADO_CONCEPTO_FECHA_VALOR_HORAS"},
+       "ACU_EMPLEADO_CONCEPTO_FECHA_VALOR_HORAS", false},
       {"SELECT * FROM HSL WHERE EMPLEADO IN ('A', 'B') ORDER BY EMPLEADO, F_AUMENTO",
-       "HSL_EMPLEADO_F_AUMENTO_SALARIO"},
+       "HSL_EMPLEADO_F_AUMENTO_SALARIO", false},
   };
   // A sort is the planner's last resort: a plan with one has no index to
   // give the order.
@@ -98,7 +102,7 @@ TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
     std::string index = read.index;
     if (GetParam() == "sqlite") {
       EXPECT_NE(text.find(" INDEX " + index), std::string::npos) << text;
-      EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+      EXPECT_EQ(text.find("TEMP B-TREE") != std::string::npos, read.sorted_on_sqlite) << text;
     } else {
       for (char& c : index) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       EXPECT_NE(text.find(" using " + index), std::string::npos) << text;
