@@ -148,7 +148,12 @@ void CheckText(const char* p, size_t size, size_t chars, bool fixed, std::string
     Check(tavlo::Utf8Length(v.substr(0, n)) >= chars || n + 3 >= room);
     if (held == n) Check(!SplitsCharacter(v, n));
   }
-  if (fixed) Check(tavlo::Utf8Length(std::string_view(p, end)) == chars || end == size);
+  // A fixed field is `chars` characters long, zeros that `v` ends in counted
+  // or not, unless its buffer is full.
+  if (fixed && end < size) {
+    Check(tavlo::Utf8Length(std::string_view(p, end)) <= chars);
+    Check(tavlo::Utf8Length(std::string_view(p, std::max(end, n))) >= chars);
+  }
 }
 
 void CheckDate(const tavlo::TableDate& d, bool null, std::string_view v) {
