@@ -265,9 +265,9 @@ class TableLoader {
         }
         if (!csv::IsUtf8(in.text)) return Bad(Format(Tr("%s is not UTF-8 text"), Shown(in.text)));
         size_t width = TextWidth(f);
-        if (in.text.size() > width) {
-          return Bad(Format(Tr("%s is wider than its field (at most %s bytes)"), Shown(in.text),
-                            std::to_string(width)));
+        if (Utf8Length(in.text) > width) {
+          return Bad(Format(Tr("%s is wider than its field (at most %s characters)"),
+                            Shown(in.text), std::to_string(width)));
         }
         *out = Value::TextValue(in.text);
         return Status::Ok();

@@ -105,18 +105,18 @@ bool ParseUint(const std::string& s, uint64_t* out) {
   return !s.empty() && ec == std::errc() && p == end;
 }
 
-// The width in bytes of the column `column` of Record's table.
+// The width in characters of the column `column` of Record's table.
 template <class Record>
 size_t ColumnWidth(const char* column) {
   return TextWidth(*FindField(DescOf<Record>(), column));
 }
 
-// Stores `v` into a text field of `max` bytes.
+// Stores `v` into a text field of `max` characters.
 std::function<Status(const std::string&)> StoreText(const char* name, size_t max,
                                                     std::string* field, bool* given = nullptr) {
   return [=](const std::string& v) -> Status {
-    if (v.size() > max) {
-      return Bad(Format(Tr("%s must be at most %s bytes"), name, std::to_string(max)));
+    if (Utf8Length(v) > max) {
+      return Bad(Format(Tr("%s must be at most %s characters"), name, std::to_string(max)));
     }
     *field = v;
     if (given != nullptr) *given = true;
@@ -137,8 +137,6 @@ std::string AtMostCharacters(size_t n) {
   return Format(Tr("at most %s characters"), std::to_string(n));
 }
 
-std::string AtMostBytes(size_t n) { return Format(Tr("at most %s bytes"), std::to_string(n)); }
-
 Status ParseFont(const std::string& v, DeviceRequest* d) {
   const char* usage = Tr("--font must be FACE,SIZE[,COLOR[,STYLE]]");
   std::vector<std::string> parts;
@@ -151,8 +149,8 @@ Status ParseFont(const std::string& v, DeviceRequest* d) {
   }
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return Bad(usage);
   constexpr size_t kFace = decltype(Syf::TYPEFACE)::kSize;
-  if (parts[0].size() > kFace) {
-    return Bad(Format(Tr("--font face must be at most %s bytes"), std::to_string(kFace)));
+  if (Utf8Length(parts[0]) > kFace) {
+    return Bad(Format(Tr("--font face must be at most %s characters"), std::to_string(kFace)));
   }
   // Points. The report's tallest band, the page header, is 1583 thousandths
   // of an inch (114 points) and a detail line 188 (13.5 points): a letter of
@@ -262,7 +260,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
                     AtMostCharacters(period_width)),
              "", StoreCode(&out->period), /*required=*/true),
       Valued("--class", "CLASS",
-             Format(Tr("The payroll class of the run (%s)."), AtMostBytes(class_width)), "",
+             Format(Tr("The payroll class of the run (%s)."), AtMostCharacters(class_width)), "",
              StoreText("--class", class_width, &out->class_nom), /*required=*/true),
       Valued("--type", "TNM",
              Format(Tr("The payroll type, a code of the table TNM (%s)."),
@@ -270,13 +268,13 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
              Tr("the period's type"), StoreCode(&out->type)),
       Valued("--run-number", "ENVIO",
              Format(Tr("The run number the novelties are recorded with (%s)."),
-                    AtMostBytes(run_width)),
+                    AtMostCharacters(run_width)),
              "1", StoreText("--run-number", run_width, &out->run_number)),
       Valued("--user", "NAME",
-             Format(Tr("The user the run is recorded for (%s)."), AtMostBytes(user_width)),
+             Format(Tr("The user the run is recorded for (%s)."), AtMostCharacters(user_width)),
              Tr("the login name"), StoreText("--user", user_width, &out->user)),
       Valued("--company", "NAME",
-             Format(Tr("The company name on the report (%s)."), AtMostBytes(company_width)),
+             Format(Tr("The company name on the report (%s)."), AtMostCharacters(company_width)),
              Tr("the name in the table VSY"),
              StoreText("--company", company_width, &out->company, &out->has_company)),
       Valued("--destination", "DEST",
@@ -297,12 +295,12 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
       Valued("--output", "BASE",
              Format(Tr("The base name of the files written (%s); for Disco, the name of the print "
                        "file."),
-                    AtMostBytes(kOutput)),
+                    AtMostCharacters(kOutput)),
              Tr("prima; prima.pdf for Disco"),
              [=](const std::string& v) -> Status {
                if (v.empty()) return Bad(Tr("--output must not be empty"));
-               if (v.size() > kOutput) {
-                 return Bad(Format(Tr("--output must be %s"), AtMostBytes(kOutput)));
+               if (Utf8Length(v) > kOutput) {
+                 return Bad(Format(Tr("--output must be %s"), AtMostCharacters(kOutput)));
                }
                d->output = v;
                out->has_output = true;
@@ -329,7 +327,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
            }),
       Valued("--printer", "NAME",
              Format(Tr("The printer the run prints on, whatever $PRINTER and $LPDEST say (%s)."),
-                    AtMostBytes(printer_width)),
+                    AtMostCharacters(printer_width)),
              Tr("$PRINTER, else $LPDEST, else the print system's default"),
              StoreText("--printer", printer_width, &d->printer)),
       Valued("--copies", "N",
@@ -347,7 +345,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
       Valued("--font", "FACE,SIZE[,COLOR[,STYLE]]",
              Format(Tr("The report's font: its face (%s), its size in points, and its colour and "
                        "weight as whole numbers."),
-                    AtMostBytes(kFace)),
+                    AtMostCharacters(kFace)),
              Tr("the report's own font"), [=](const std::string& v) { return ParseFont(v, d); }),
       Flag("--landscape",
            Tr("Print the report with the longer side of the page across. The report is laid "
@@ -420,12 +418,13 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
              Format(Tr("Trace only this employee into RRU, as the concept variable DebugEmp would, "
                        "without changing CVR (%s); with --trace the run's statement is traced "
                        "too. Earlier trace lines are dropped."),
-                    AtMostBytes(employee_width)),
+                    AtMostCharacters(employee_width)),
              "",
              [=](const std::string& v) -> Status {
                if (TrimRight(v).empty()) return Bad(Tr("--trace-employee must not be empty"));
-               if (v.size() > employee_width) {
-                 return Bad(Format(Tr("--trace-employee must be %s"), AtMostBytes(employee_width)));
+               if (Utf8Length(v) > employee_width) {
+                 return Bad(
+                     Format(Tr("--trace-employee must be %s"), AtMostCharacters(employee_width)));
                }
                out->trace.given = true;
                out->trace.employee = v;
@@ -447,12 +446,12 @@ std::vector<Option> TraceTable(TraceOptions* out) {
       Valued("--employee", "EMPLEADO",
              Format(Tr("Only the lines of this employee's trace, from its first line to the next "
                        "employee's (a code of %s, matched as DebugEmp is: in any letter case)."),
-                    AtMostBytes(employee_width)),
+                    AtMostCharacters(employee_width)),
              Tr("every line"),
              [=](const std::string& v) -> Status {
                if (TrimRight(v).empty()) return Bad(Tr("--employee must not be empty"));
-               if (v.size() > employee_width) {
-                 return Bad(Format(Tr("--employee must be %s"), AtMostBytes(employee_width)));
+               if (Utf8Length(v) > employee_width) {
+                 return Bad(Format(Tr("--employee must be %s"), AtMostCharacters(employee_width)));
                }
                out->employee = v;
                return Status::Ok();
@@ -477,12 +476,12 @@ std::vector<Option> ExplainTable(ExplainOptions* out) {
       "--employee", "EMPLEADO",
       Format(Tr("The employee to explain, a code of EMP (%s), matched as DebugEmp is: in any "
                 "letter case; given again, each employee in turn."),
-             AtMostBytes(employee_width)),
+             AtMostCharacters(employee_width)),
       "",
       [=](const std::string& v) -> Status {
         if (TrimRight(v).empty()) return Bad(Tr("--employee must not be empty"));
-        if (v.size() > employee_width) {
-          return Bad(Format(Tr("--employee must be %s"), AtMostBytes(employee_width)));
+        if (Utf8Length(v) > employee_width) {
+          return Bad(Format(Tr("--employee must be %s"), AtMostCharacters(employee_width)));
         }
         for (const std::string& e : out->employees) {
           if (AsciiUpper(TrimRight(e)) == AsciiUpper(TrimRight(v))) return Status::Ok();
@@ -539,21 +538,22 @@ std::vector<Option> TotalsTable(TotalsOptions* out) {
       Tr("The code the novelties are totalled by: COD_1, the employee's cost centre, or the codes "
          "COD_2 and COD_3 that the run copies from EMP."),
       "COD_1", [=](const std::string& v) { return StoreCentre(v, &out->by); }));
-  table.push_back(Valued(
-      "--provision-grouping", "GROUPING",
-      Format(Tr("The grouping of AGR whose concepts hold the monthly provision of the bonus "
-                "(%s); the provision booked from F_IniSem to F_FinalSem is shown beside the "
-                "bonus, with the adjustment."),
-             AtMostBytes(grouping_width)),
-      Tr("the concept variable Agrup_Cpt_PV; none when it is not set"),
-      [=](const std::string& v) -> Status {
-        if (TrimRight(v).empty()) return Bad(Tr("--provision-grouping must not be empty"));
-        if (v.size() > grouping_width) {
-          return Bad(Format(Tr("--provision-grouping must be %s"), AtMostBytes(grouping_width)));
-        }
-        out->provision_grouping = std::string(TrimRight(v));
-        return Status::Ok();
-      }));
+  table.push_back(
+      Valued("--provision-grouping", "GROUPING",
+             Format(Tr("The grouping of AGR whose concepts hold the monthly provision of the bonus "
+                       "(%s); the provision booked from F_IniSem to F_FinalSem is shown beside the "
+                       "bonus, with the adjustment."),
+                    AtMostCharacters(grouping_width)),
+             Tr("the concept variable Agrup_Cpt_PV; none when it is not set"),
+             [=](const std::string& v) -> Status {
+               if (TrimRight(v).empty()) return Bad(Tr("--provision-grouping must not be empty"));
+               if (Utf8Length(v) > grouping_width) {
+                 return Bad(Format(Tr("--provision-grouping must be %s"),
+                                   AtMostCharacters(grouping_width)));
+               }
+               out->provision_grouping = std::string(TrimRight(v));
+               return Status::Ok();
+             }));
   table.push_back(Flag("--json", Tr("Print the totals as one JSON object on standard output."),
                        Tr("a table of the totals"), SetTrue(&out->json)));
   table.push_back(Valued("--csv", "FILE",

@@ -127,17 +127,17 @@ TEST(ParseRunTest, BadValuesAreNamed) {
       {{"--copies", "0"}, "--copies must be a whole number from 1 to 32767"},
       {{"--copies", "32768"}, "--copies must be a whole number from 1 to 32767"},
       {{"--copies", "2x"}, "--copies must be a whole number from 1 to 32767"},
-      {{"--output", std::string(61, 'a')}, "--output must be at most 60 bytes"},
+      {{"--output", std::string(61, 'a')}, "--output must be at most 60 characters"},
       {{"--output", ""}, "--output must not be empty"},
-      {{"--class", "ABCDE"}, "--class must be at most 4 bytes"},
-      {{"--printer", std::string(31, 'p')}, "--printer must be at most 30 bytes"},
-      {{"--run-number", "100"}, "--run-number must be at most 2 bytes"},
-      {{"--company", std::string(41, 'c')}, "--company must be at most 40 bytes"},
-      {{"--user", "ñññññññññññ"}, "--user must be at most 20 bytes"},
+      {{"--class", "ABCDE"}, "--class must be at most 4 characters"},
+      {{"--printer", std::string(31, 'p')}, "--printer must be at most 30 characters"},
+      {{"--run-number", "100"}, "--run-number must be at most 2 characters"},
+      {{"--company", std::string(41, 'c')}, "--company must be at most 40 characters"},
+      {{"--user", std::string(21, 'u')}, "--user must be at most 20 characters"},
       {{"--font", "Arial"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
       {{"--font", "Arial,0"}, "--font size must be a whole number from 1 to 200"},
       {{"--font", "Arial,10,red"}, "--font must be FACE,SIZE[,COLOR[,STYLE]]"},
-      {{"--font", std::string(21, 'f') + ",10"}, "--font face must be at most 20 bytes"},
+      {{"--font", std::string(21, 'f') + ",10"}, "--font face must be at most 20 characters"},
       {{"--print", "--no-print"}, "--print and --no-print exclude each other"},
       {{"--landscape=yes"}, "--landscape takes no value"},
       {{"--copies"}, "--copies needs a value"},
@@ -157,6 +157,29 @@ TEST(ParseRunTest, BadValuesAreNamed) {
             "run needs --concept");
   EXPECT_EQ(Refusal(ParseRun({"--concept", "PRIM", "--period", "24", "--class", "01"}, &o)),
             "run needs --db");
+}
+
+// A width counts characters: a text of accented letters as wide as the
+// option's field is taken whole, one letter more is refused.
+TEST(ParseRunTest, WidthsCountCharacters) {
+  struct Case {
+    const char* option;
+    size_t width;
+  } cases[] = {{"--class", 4},    {"--run-number", 2}, {"--user", 20},          {"--company", 40},
+               {"--printer", 30}, {"--output", 60},    {"--trace-employee", 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string wide;
+    for (size_t i = 0; i < c.width; ++i) wide += i % 2 == 0 ? "\xc3\x91" : "\xc3\xa1";  // Ñá
+    RunOptions o;
+    EXPECT_EQ(Refusal(ParseRun(Minimal({c.option, wide}), &o)), "");
+    EXPECT_EQ(
+        Refusal(ParseRun(Minimal({c.option, wide + "z"}), &o)),
+        std::string(c.option) + " must be at most " + std::to_string(c.width) + " characters");
+  }
+  RunOptions o;
+  ASSERT_EQ(Refusal(ParseRun(Minimal({"--company", "Confecciones Ñáñez y Peña S.A.S."}), &o)), "");
+  EXPECT_EQ(o.company, "Confecciones Ñáñez y Peña S.A.S.");
 }
 
 // A code too wide for its table is left to the lookup, which can say which
@@ -220,7 +243,8 @@ TEST(ParseTraceTest, TheTraceOptionsOfRunAndTrace) {
     std::string message;
   } cases[] = {
       {{"--trace-employee", " "}, "--trace-employee must not be empty"},
-      {{"--trace-employee", std::string(21, 'E')}, "--trace-employee must be at most 20 bytes"},
+      {{"--trace-employee", std::string(21, 'E')},
+       "--trace-employee must be at most 20 characters"},
       {{"--trace=E1"}, "--trace takes no value"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseRun(with(c.args), &o).message(), c.message);

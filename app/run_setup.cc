@@ -70,7 +70,7 @@ template <class Field>
 Status FetchCode(Table& table, Field& key, const CodeKind& kind, const std::string& code,
                  Engine& db) {
   constexpr size_t kWidth = Field::kSize - 1;
-  if (code.size() > kWidth) {
+  if (Utf8Length(code) > kWidth) {
     return Status::Error(
         Status::Code::kNotFound,
         Format(Tr(kind.too_wide), code, std::to_string(kWidth)) + CodesHeld(db, kind));
@@ -135,7 +135,7 @@ std::string LoginName() {
   } else if (const char* user = std::getenv("USER"); user != nullptr) {
     name = user;
   }
-  return name.substr(0, Utf8CutLength(name, 20));
+  return name.substr(0, Utf8CharCut(name, 20, name.size()));
 }
 
 void SetGlobals(const RunOptions& o, Host& h) {
@@ -257,12 +257,12 @@ std::string BlankPaddedMatch(std::string_view column, std::string_view value, si
                              std::vector<Value>* params) {
   std::string text = Trimmed(value);
   std::string condition(column);
-  if (text.size() >= width) {
+  if (Utf8Length(text) >= width) {
     params->push_back(Value::TextValue(text));
     return condition + " = ?";
   }
   condition += " IN (";
-  for (std::string padded = text; padded.size() <= width; padded += ' ') {
+  for (std::string padded = text; Utf8Length(padded) <= width; padded += ' ') {
     condition += padded.size() == text.size() ? "?" : ", ?";
     params->push_back(Value::TextValue(padded));
   }

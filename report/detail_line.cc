@@ -99,12 +99,12 @@ void PrintDetailLine(Frame& f) {
   if (!file.is_open()) return;  // already named when it could not be made
   const std::string line = DetailTextLine(f);
   constexpr size_t kRecord = decltype(file.STRING)::kSize;
-  if (line.size() > kRecord) {
+  if (Utf8Length(line) > kRecord) {
     // Cut to the record, a quoted value would lose its closing quote and run
     // on into the lines after it.
     NoteFailure(f.h, WithFinalNames(f.h.run, std::string(file.NAME.View())) +
                          ": cannot write the line of " + std::string(f.h.EMP.EMPLEADO.Trimmed()) +
-                         ": " + std::to_string(line.size()) + " bytes, more than the " +
+                         ": " + std::to_string(Utf8Length(line)) + " characters, more than the " +
                          std::to_string(kRecord) + " of a line");
     return;
   }
@@ -123,7 +123,7 @@ std::string ObservationWithoutNovelty(std::string_view observation) {
   constexpr size_t kWidth = decltype(Rpt::OBS_ERR)::kSize;
   std::string kept(TrimRight(observation));
   if (kept.empty()) return std::string(kNote);
-  if (kept.size() + 2 + kNote.size() > kWidth) return kept;
+  if (Utf8Length(kept) + 2 + kNote.size() > kWidth) return kept;
   return kept + "; " + std::string(kNote);
 }
 

@@ -232,10 +232,10 @@ TEST_F(P1ReportTest, ALineLongerThanTheRecordIsNamedNotCut) {
   CloseReport(f);
   const std::string want_line = DetailTextLine(f) + "\n";
   EXPECT_EQ(testing::ReadFile(dir.File("p.syt")), want_line);
-  EXPECT_EQ(
-      ThisHost().run.failures,
-      std::vector<std::string>{dir.File("p.syt") + ": cannot write the line of " +
-                               std::string(20, '"') + ": 293 bytes, more than the 255 of a line"});
+  EXPECT_EQ(ThisHost().run.failures,
+            std::vector<std::string>{dir.File("p.syt") + ": cannot write the line of " +
+                                     std::string(20, '"') +
+                                     ": 293 characters, more than the 255 of a line"});
   ThisHost().run.failures.clear();
 }
 

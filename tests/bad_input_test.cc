@@ -125,13 +125,13 @@ TEST_P(BadInputTest, AValueThatDoesNotFitStopsTheRunNamingIt) {
       // Sorts before every date of the period, and is read all the same.
       {"UPDATE ACU SET FECHA = '01/07/2026' WHERE EMPLEADO = '" + first_ + "'",
        "ACU.FECHA of EMPLEADO '" + first_ + "' is '01/07/2026', not a date\n", true},
-      {"UPDATE EMP SET APELLIDO = 'Sanchez de la Torre y Montenegro' WHERE EMPLEADO = '" + first_ +
+      {"UPDATE EMP SET APELLIDO = 'Sánchez de la Torre y Montenegro' WHERE EMPLEADO = '" + first_ +
            "'",
        "EMP.APELLIDO of EMPLEADO '" + first_ +
-           "' is 'Sanchez de la Torre y Montenegro' (32 bytes), too wide for its 30\n",
+           "' is 'Sánchez de la Torre y Montenegro' (32 characters), too wide for its 30\n",
        false},
       {"UPDATE EMP SET EMPLEADO = '" + wide + "' WHERE EMPLEADO = '" + first_ + "'",
-       "EMP.EMPLEADO is '" + wide + "' (25 bytes), too wide for its 20\n", false},
+       "EMP.EMPLEADO is '" + wide + "' (25 characters), too wide for its 20\n", false},
   };
   for (const Case& c : cases) {
     if (c.sqlite_only && !sqlite) continue;

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
+#include "tavlo/types.h"
 #include "tests/e2e.h"
 
 namespace tavlo::testing {
@@ -118,6 +120,76 @@ TEST_P(ImportTest, TheExampleCompanyGivesTheFiguresOfTheReadme) {
     EXPECT_DOUBLE_EQ(std::stod(cells[1]), std::stod(expected[i][1])) << rows[i];
     EXPECT_DOUBLE_EQ(std::stod(cells[2]), std::stod(expected[i][2])) << rows[i];
   }
+}
+
+// A width counts characters: a name of 30 letters with accents (32 bytes) is
+// taken by the import, and the run shows it whole in the text file and on the
+// printed pages, its next value where an ASCII name of 30 letters has it; the
+// report's name, surname and first name cut to 30, is cut by letters.
+TEST_P(ImportTest, AThirtyCharacterNameWithAccentsIsImportedRunAndPrintedWhole) {
+  const std::string accented = "Castañeda Peña Beatriz Daniela";
+  const std::string ascii = "Castaneda Pena Beatriz Daniela";
+  ASSERT_EQ(accented.size(), 32u);
+  std::string emp = ReadFile(kExample + "/emp.csv");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"Pérez Gómez,Ana María",
+                                                              "Castañeda Peña,Beatriz Daniela"},
+                          {"Mora Castaño,Luz Elena", "Castaneda Pena,Beatriz Daniela"},
+                          {"Ruiz Díaz,Carlos", "Ñáñez Ñáñez Ñáñez Ñáñez Ñáñez,Carlos"}}) {
+    size_t at = emp.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    emp.replace(at, from.size(), to);
+  }
+  std::vector<std::string> files;
+  for (const std::string& f : CsvFiles(kExample)) {
+    if (!f.ends_with("/emp.csv")) files.push_back(f);
+  }
+  files.push_back(db_.File("emp.csv"));
+  Write(files.back(), emp);
+  CommandResult r = Import(db_.db(), files);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count("SELECT NOMBRE FROM EMP WHERE EMPLEADO = 'E01'"), "Beatriz Daniela");
+
+  CommandResult run = Run(db_.db(), "12", "1");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, std::vector<std::string>> syt;  // employee -> values
+  std::map<std::string, size_t> after_name;  // employee -> character of the value after the name
+  for (const std::string& line : SplitLines(ReadFile(db_.File("prima1.syt")))) {
+    std::vector<std::string> v;
+    std::stringstream in(line);
+    for (std::string value; std::getline(in, value, ',');) v.push_back(value);
+    ASSERT_GE(v.size(), 3u) << line;
+    after_name[v[0]] = Utf8Length(v[0] + "," + v[1] + ",");
+    syt[v[0]] = v;
+  }
+  EXPECT_EQ(syt["E01"][1], accented);
+  EXPECT_EQ(syt["E03"][1], ascii);
+  EXPECT_EQ(syt["E02"][1], "Ñáñez Ñáñez Ñáñez Ñáñez Ñáñez");
+  EXPECT_EQ(after_name["E01"], after_name["E03"]);
+
+  const std::string pdf = db_.File("prima.pdf");
+  CommandResult disco = RunTavlo({"run", "--db", db_.db(), "--concept", "PRIM", "--period", "12",
+                                  "--class", "01", "--run-number", "1", "--replace",
+                                  "--destination", "Disco", "--output", pdf, "--print"});
+  ASSERT_EQ(disco.exit_code, 0) << disco.err;
+  const std::string layout = CaptureCommand("pdftotext -layout '" + pdf + "' -");
+  std::map<std::string, std::string> printed;  // employee -> line
+  for (const std::string& line : SplitLines(layout)) {
+    std::string code = line.substr(0, line.find(' '));
+    if (syt.count(code) > 0) printed[code] = line;
+  }
+  ASSERT_EQ(printed.size(), syt.size()) << layout;
+  // The column after the name starts at the same character on both lines.
+  auto hired_at = [&](const std::string& code, const std::string& name) {
+    const std::string& line = printed[code];
+    size_t end = line.find(name);
+    if (end == std::string::npos) return std::string::npos;
+    end = line.find_first_not_of(' ', end + name.size());
+    return Utf8Length(std::string_view(line).substr(0, end));
+  };
+  EXPECT_NE(printed["E01"].find(accented + " "), std::string::npos) << printed["E01"];
+  EXPECT_NE(printed["E02"].find("Ñáñez Ñáñez Ñáñez Ñáñez Ñáñez "), std::string::npos)
+      << printed["E02"];
+  EXPECT_EQ(hired_at("E01", accented), hired_at("E03", ascii)) << layout;
 }
 
 // A company moved through CSV files: `from` exported, the files imported into
@@ -425,9 +497,15 @@ TEST(ImportFaults, EachFaultIsNamedWithWhatWasExpected) {
       {"hsl.csv", "EMPLEADO,F_AUMENTO\nE1,\n",
        "hsl.csv line 2, column F_AUMENTO: a value is needed (the column has no default)"},
       {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,QUIN\nE2,QUINCENA\n",
-       "emp.csv line 3, column TIPO_NOM: \"QUINCENA\" is wider than its field (at most 4 bytes)"},
-      {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,ÑÑÑ\n",
-       "emp.csv line 2, column TIPO_NOM: \"ÑÑÑ\" is wider than its field (at most 4 bytes)"},
+       "emp.csv line 3, column TIPO_NOM: \"QUINCENA\" is wider than its field (at most 4 "
+       "characters)"},
+      {"emp.csv", "EMPLEADO,TIPO_NOM\nE1,ÑÑÑÑ\nE2,ÑÑÑÑÑ\n",
+       "emp.csv line 3, column TIPO_NOM: \"ÑÑÑÑÑ\" is wider than its field (at most 4 "
+       "characters)"},
+      {"emp.csv",
+       "EMPLEADO,APELLIDO\nE1,Castañeda Peña Beatriz Daniela\nE2,Ibáñez Peña María Beatriz Ángel\n",
+       "emp.csv line 3, column APELLIDO: \"Ibáñez Peña María Beatriz Ángel\" is wider than its "
+       "field (at most 30 characters)"},
       {"emp.csv", "EMPLEADO,NOMBRE\nE1,Mu\xF1oz\n",
        "emp.csv line 2, column NOMBRE: \"Mu\\xf1oz\" is not UTF-8 text"},
       {"hsl.csv", "EMPLEADO,F_AUMENTO,SALARIO\nE1,2026-01-01,1.234.567\n",

@@ -87,9 +87,9 @@ TEST(MessagesTest, RunHelpOpensInBothLanguages) {
     EXPECT_EQ(es.out.rfind(spanish, 0), 0u) << es.out;
     EXPECT_NE(es.out.find(description), std::string::npos) << es.out;
     // Wrapped by the letters of the text, not its bytes: counted in bytes,
-    // "Obligatoria." would not fit on the line (each accent takes two).
-    EXPECT_NE(es.out.find("\n  --class CLASS\n      La clase de nómina de la liquidación (como "
-                          "máximo 4 bytes). Obligatoria.\n"),
+    // "caracteres)." would not fit on the line (each accent takes two).
+    EXPECT_NE(es.out.find("\n  --type TNM\n      El tipo de nómina, un código de la tabla TNM "
+                          "(como máximo 4 caracteres).\n      Por defecto: el tipo del periodo.\n"),
               std::string::npos)
         << es.out;
     EXPECT_NE(

@@ -259,7 +259,7 @@ TEST_P(RunTest, CommandLineErrorsWriteNothing) {
        std::string("tavlo: --copies must be a whole number from 1 to 32767\n") + kHint},
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24", "--class", "01", "--output",
         long_output},
-       std::string("tavlo: --output must be at most 60 bytes\n") + kHint},
+       std::string("tavlo: --output must be at most 60 characters\n") + kHint},
       {{"run", "--db", db_.db(), "--concept", "PRIM", "--period", "24"},
        std::string("tavlo: run needs --class\n") + kHint},
       {{"run", "--db", db_.db(), "--concept", "PRIMA", "--period", "24", "--class", "01"},

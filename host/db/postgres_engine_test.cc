@@ -808,12 +808,12 @@ TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
 }
 
 TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
-  std::string enie16;
-  for (int i = 0; i < 16; ++i) enie16 += "\xc3\x91";  // 32 bytes of two-byte letters
+  std::string enie31;
+  for (int i = 0; i < 31; ++i) enie31 += "\xc3\x91";  // 31 two-byte letters
   ASSERT_TRUE(db_->Begin().ok());
   emp_.Clear();
   EMP.EMPLEADO.Set("E1");
-  EMP.APELLIDO.Set(enie16);  // cut to 30 bytes on the way in
+  EMP.APELLIDO.Set(enie31);  // cut to 30 letters on the way in
   EMP.NOMBRE.Set("Jos\xc3\xa9  ");
   EMP.ESTADO.Set(" ");
   EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2024, 2, 29));
@@ -821,7 +821,7 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   EXPECT_EQ(Rows(*db_,
                  "SELECT octet_length(APELLIDO), NOMBRE, '[' || ESTADO || ']', F_ANTIGUEDAD, "
                  "F_ULT_SALAR FROM EMP"),
-            "30|Jos\xc3\xa9|[ ]|2024-02-29|NULL");
+            "60|Jos\xc3\xa9|[ ]|2024-02-29|NULL");
   EmpRecord written = EMP;
   written.NOMBRE.Set("Jos\xc3\xa9");
   emp_.Clear();
@@ -832,7 +832,7 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   // A wider value is cut to its field without splitting a letter.
   ASSERT_TRUE(emp_.Send("SELECT 'a' || APELLIDO AS APELLIDO FROM EMP"));
   ASSERT_TRUE(emp_.Next());
-  EXPECT_EQ(EMP.APELLIDO.View(), "a" + enie16.substr(0, 28));
+  EXPECT_EQ(EMP.APELLIDO.View(), "a" + enie31.substr(0, 58));
 
   HSL.EMPLEADO.Set("E1");
   HSL.F_AUMENTO = TableDateOf(1);  // 0001-01-01

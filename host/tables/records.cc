@@ -256,9 +256,9 @@ const FieldDesc* FindField(const TableDesc& desc, std::string_view column) {
 size_t TextWidth(const FieldDesc& field) {
   switch (field.kind) {
     case FieldKind::kText:
-      return field.size - 1;  // the last byte ends the text
+      return (field.size - 1) / kUtf8MaxBytes;  // and the byte that ends the text
     case FieldKind::kFixed:
-      return field.size;
+      return field.size / kUtf8MaxBytes;
     default:
       return 0;
   }
@@ -269,7 +269,7 @@ void ClearRecord(const TableDesc& desc, void* record) {
   std::memset(base, 0, desc.record_size);
   for (size_t i = 0; i < desc.field_count; ++i) {
     const FieldDesc& f = desc.fields[i];
-    if (f.kind == FieldKind::kFixed) std::memset(base + f.offset, ' ', f.size);
+    if (f.kind == FieldKind::kFixed) std::memset(base + f.offset, ' ', TextWidth(f));
   }
 }
 

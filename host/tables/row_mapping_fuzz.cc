@@ -2,7 +2,8 @@
 // SQLite engine selects one row of fuzzed texts, numbers, NULLs and dates under
 // the column names of a record type, and Table::Load fills a buffer of exactly
 // that record's size. Every mapped field must hold its column's value, cut to
-// the field without splitting a UTF-8 character (a Text zero-terminated), and
+// the field's characters without splitting one (a Text zero-terminated, a
+// Fixed blank-padded to its characters), and
 // every other byte must keep its value.
 #include <algorithm>
 #include <cctype>
@@ -122,19 +123,36 @@ bool SplitsCharacter(std::string_view v, size_t n) {
   return false;
 }
 
-// A text field holds a prefix of `v` that fits `room` bytes, padded with `pad`.
-void CheckText(const char* p, size_t size, size_t room, char pad, std::string_view v) {
-  size_t padded_from = size;
-  while (padded_from > 0 && p[padded_from - 1] == pad) --padded_from;
+// A text field of `chars` characters holds a prefix of `v` of at most that
+// many characters that fits its buffer (a Text keeps its last byte for the
+// end), the longest one short of a character; a Fixed field then blanks up to
+// `chars` characters; the rest of the buffer is zero. (A value that ends in
+// blanks or zeros shares them with the padding: the field holds at least the
+// bytes before its padding and at most those it shares with `v`.)
+void CheckText(const char* p, size_t size, size_t chars, bool fixed, std::string_view v) {
+  const size_t room = fixed ? size : size - 1;
+  size_t end = size;
+  while (end > 0 && p[end - 1] == '\0') --end;
+  size_t held = end;
+  if (fixed) {
+    while (held > 0 && p[held - 1] == ' ') --held;
+  }
   size_t same = 0;
   while (same < size && same < v.size() && p[same] == v[same]) ++same;
-  const size_t n = std::min({same, room, v.size()});
-  Check(padded_from <= n);
-  if (v.size() <= room) {
+  Check(same >= held && held <= room);
+  Check(tavlo::Utf8Length(v.substr(0, held)) <= chars);
+  const size_t n = std::min(same, room);
+  if (v.size() <= room && tavlo::Utf8Length(v) <= chars) {
     Check(n == v.size());
   } else {
-    Check(n + 3 >= room);
-    Check(!SplitsCharacter(v, n));
+    Check(tavlo::Utf8Length(v.substr(0, n)) >= chars || n + 3 >= room);
+    if (held == n) Check(!SplitsCharacter(v, n));
+  }
+  // A fixed field is `chars` characters long, zeros that `v` ends in counted
+  // or not, unless its buffer is full.
+  if (fixed && end < size) {
+    Check(tavlo::Utf8Length(std::string_view(p, end)) <= chars);
+    Check(tavlo::Utf8Length(std::string_view(p, std::max(end, n))) >= chars);
   }
 }
 
@@ -155,10 +173,10 @@ void CheckField(const FieldDesc& f, const char* p, const tavlo::ResultSet& rows,
   switch (f.kind) {
     case FieldKind::kText:
       Check(p[f.size - 1] == '\0');
-      CheckText(p, f.size, f.size - 1, '\0', v);
+      CheckText(p, f.size, tavlo::TextWidth(f), false, v);
       return;
     case FieldKind::kFixed:
-      CheckText(p, f.size, f.size, ' ', v);
+      CheckText(p, f.size, tavlo::TextWidth(f), true, v);
       return;
     case FieldKind::kReal: {
       const double want = null ? 0 : rows.Real(col);

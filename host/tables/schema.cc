@@ -32,12 +32,16 @@ struct Dialect {
   const char* surname_order;
 };
 
+// A width counts characters. SQLite's length() of a text counts them up to
+// a NUL byte, so the text's bytes are held to what its field's buffer takes
+// as well.
 std::string SqliteWidth(const char* column, size_t width) {
-  return std::string("length(CAST(") + column + " AS BLOB)) <= " + std::to_string(width);
+  return std::string("length(") + column + ") <= " + std::to_string(width) + " AND length(CAST(" +
+         column + " AS BLOB)) <= " + std::to_string(width * kUtf8MaxBytes);
 }
 
 std::string PostgresWidth(const char* column, size_t width) {
-  return std::string("octet_length(") + column + ") <= " + std::to_string(width);
+  return std::string("char_length(") + column + ") <= " + std::to_string(width);
 }
 
 constexpr Dialect kSqlite = {"TEXT", "TEXT",      "REAL", "INTEGER", "INTEGER PRIMARY KEY",

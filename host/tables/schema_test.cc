@@ -111,7 +111,9 @@ TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
   }
 }
 
-TEST_P(SchemaTest, EveryTextColumnHoldsItsFieldsWidthInBytes) {
+TEST_P(SchemaTest, EveryTextColumnHoldsItsFieldsWidthInCharacters) {
+  // Letters of one to four bytes: the width counts characters, not bytes.
+  const char* const letters[] = {"x", "\xc3\xb1", "\xe2\x82\xac", "\xf0\x9d\x84\x9e"};
   for (size_t t = 0; t < count_; ++t) {
     const TableDesc& table = *tables_[t];
     for (size_t i = 0; i < table.field_count; ++i) {
@@ -119,15 +121,16 @@ TEST_P(SchemaTest, EveryTextColumnHoldsItsFieldsWidthInBytes) {
       size_t width = TextWidth(f);
       if (width == 0) continue;
       std::string what = std::string(table.name) + "." + f.column;
-      // Two-byte letters where they fit: the width counts bytes, not letters.
-      std::string fits(width % 2, 'x');
-      while (fits.size() < width) fits += "\xc3\xb1";
-      Status st = InsertRow(*db_, table, &f, Value::TextValue(fits));
-      EXPECT_TRUE(st.ok()) << what << ": " << st.message();
-      testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
-      st = InsertRow(*db_, table, &f, Value::TextValue(fits + "x"));
-      EXPECT_FALSE(st.ok()) << what << " takes " << width + 1 << " bytes";
-      testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
+      for (const char* letter : letters) {
+        std::string fits;
+        for (size_t n = 0; n < width; ++n) fits += letter;
+        Status st = InsertRow(*db_, table, &f, Value::TextValue(fits));
+        EXPECT_TRUE(st.ok()) << what << ", " << width << " of " << letter << ": " << st.message();
+        testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
+        st = InsertRow(*db_, table, &f, Value::TextValue(fits + "x"));
+        EXPECT_FALSE(st.ok()) << what << " takes " << width + 1 << " characters";
+        testing::Exec(*db_, std::string("DELETE FROM ") + table.name);
+      }
     }
   }
 }

@@ -31,9 +31,9 @@ std::string_view TrimPadding(std::string_view s) {
 
 // The text of a text field as it is stored.
 std::string_view StoredText(const FieldDesc& f, const char* p) {
-  if (f.kind == FieldKind::kFixed) return TrimPadding(std::string_view(p, f.size));
   std::string_view v(p, strnlen(p, f.size));
-  v = v.substr(0, Utf8CutLength(v, f.size - 1));
+  if (f.kind == FieldKind::kFixed) return TrimPadding(v);
+  v = v.substr(0, Utf8CharCut(v, TextWidth(f), f.size - 1));
   std::string_view t = TrimRight(v);
   if (t.empty() && !v.empty()) return v.substr(0, 1);
   return t;
@@ -146,18 +146,18 @@ void Table::LoadMapped(const ResultSet& rows, const ColumnMap& map) {
       case FieldKind::kText:
       case FieldKind::kFixed: {
         std::string_view v = null ? std::string_view() : rows.TextView(col);
-        size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
-        size_t n = Utf8CutLength(v, room);
+        const size_t room = TextWidth(f);
+        const bool fixed = f.kind == FieldKind::kFixed;
+        size_t n = Utf8CharCut(v, room, fixed ? f.size : f.size - 1);
         if (TextFits(v) != Unfit::kFits) {
           note(f, UnfitWords(Unfit::kNul), [&] { return std::string(v); });
         } else if (n < v.size() && fault_ != nullptr && TrimRight(v).size() > n) {
-          note(
-              f,
-              " (" + std::to_string(v.size()) + " bytes), too wide for its " + std::to_string(room),
-              [&] { return std::string(v); });
+          note(f,
+               " (" + std::to_string(Utf8Length(v)) + " characters), too wide for its " +
+                   std::to_string(room),
+               [&] { return std::string(v); });
         }
-        if (n > 0) std::memcpy(p, v.data(), n);
-        std::memset(p + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
+        PutFieldText(p, f.size, room, fixed, v.substr(0, n));
         break;
       }
       case FieldKind::kReal: {
@@ -393,10 +393,11 @@ std::vector<std::string> Table::TextsOf(const HeldRows& block, size_t from,
   for (size_t i = 0; i < rows_map_.size(); ++i) {
     if (rows_map_[i] < 0 || !SameName(desc_.fields[rows_map_[i]].column, column)) continue;
     const FieldDesc& f = desc_.fields[rows_map_[i]];
-    size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+    const size_t room = TextWidth(f);
+    const size_t bytes = f.kind == FieldKind::kText ? f.size - 1 : f.size;
     for (size_t r = from; r < block.rows(); ++r) {
       const Value& v = block.Cell(r, static_cast<int>(i));
-      out.emplace_back(v.s.substr(0, Utf8CutLength(v.s, room)));
+      out.emplace_back(v.s.substr(0, Utf8CharCut(v.s, room, bytes)));
     }
     break;
   }

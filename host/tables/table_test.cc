@@ -26,7 +26,7 @@ class TableTest : public ::testing::Test, public testing::RecordTables {
 
 TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   std::string apellido = "a";
-  for (int i = 0; i < 15; ++i) apellido += "\xc3\xb1";  // 31 bytes, two-byte letters
+  for (int i = 0; i < 31; ++i) apellido += "\xc3\xb1";  // 32 characters, 63 bytes
   EMP.NOMBRE.Set("kept");
   EMP.F_ULT_SALAR = TableDateOf(DayNumber(2020, 5, 5));
   ASSERT_TRUE(emp_.Send("SELECT 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' AS EMPLEADO, '" + apellido +
@@ -36,7 +36,7 @@ TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   EMP.CCOSTO.Set("old");
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(EMP.EMPLEADO.View(), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(EMP.APELLIDO.View(), apellido.substr(0, 29));
+  EXPECT_EQ(EMP.APELLIDO.View(), apellido.substr(0, 1 + 29 * 2));  // 30 characters
   EXPECT_EQ(EMP.ESTADO.View(), " ");
   EXPECT_EQ(DayNumberOf(EMP.F_ANTIGUEDAD), DayNumber(2024, 2, 29));
   EXPECT_TRUE(EMP.F_ULT_SALAR.IsZero());
@@ -400,11 +400,11 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   EXPECT_TRUE(hsl_.status().ok());
 
   // A code too wide for its field comes ahead cut as the field holds it.
-  std::string wide = "\xc3\xb1" + std::string(19, 'x');  // 21 bytes
+  std::string wide = "\xc3\xb1" + std::string(20, 'x');  // 21 characters
   emp_.ReadAhead(5);
   ASSERT_TRUE(emp_.Send("SELECT 'A' AS EMPLEADO UNION ALL SELECT '" + wide + "'"));
   ASSERT_TRUE(emp_.Next());
-  EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 20)}));
+  EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 21)}));
 }
 
 // Reading the next block early, as the block readers do to send its
@@ -510,16 +510,16 @@ TEST_F(TableTest, AValueNotOfItsFieldsKindIsNoted) {
 // column only real dates.
 TEST_F(TableTest, SchemaRejectsTooWideTextsAndFalseDates) {
   const std::string n10(10, 'n');
-  std::string enie10;
-  for (int i = 0; i < 10; ++i) enie10 += "\xc3\xb1";
+  std::string enie20;  // 20 characters, 40 bytes
+  for (int i = 0; i < 20; ++i) enie20 += "\xc3\xb1";
   struct Case {
     std::string insert;
     bool ok;
   } cases[] = {
       {"INSERT INTO EMP (EMPLEADO) VALUES ('" + n10 + n10 + "')", true},
       {"INSERT INTO EMP (EMPLEADO) VALUES ('" + n10 + n10 + "x')", false},
-      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie10 + "')", true},
-      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie10 + "x')", false},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie20 + "')", true},
+      {"INSERT INTO EMP (EMPLEADO) VALUES ('" + enie20 + "x')", false},
       {"INSERT INTO EMP (EMPLEADO, ESTADO) VALUES ('E2', 'AB')", false},
       {"INSERT INTO CVR VALUES ('PRIM', 'V', '', '" + std::string(61, 'v') + "')", false},
       {"INSERT INTO RRU (LINEA) VALUES ('" + std::string(1500, 'l') + "')", true},

@@ -6,7 +6,7 @@
 //
 // The descriptions are the one list of the payroll tables: the schema of each
 // engine (schema.h) is made from them, so a column holds at most its field's
-// width in bytes, and the command's options take their limits from them.
+// width in characters, and the command's options take their limits from them.
 //
 // Thread safety: the descriptions are immutable; a buffer belongs to one thread.
 // Failure contract: none.
@@ -87,10 +87,13 @@ struct VsyRecord {
   Text<5> COD_EXCL;
 };
 
-// The novelty record keeps the payroll's byte layout (offsets asserted below).
+// The novelty record keeps the payroll's fields in the payroll's order, with
+// the unnamed bytes between them that the payroll's layout has; its texts
+// have the room of any text of their width (types.h), so that a code of 20
+// characters with accents fits as it does in EMP.
 #pragma pack(push, 1)
 struct NvnRecord {
-  char reserved0[4];
+  char unnamed1[4];
   Text<5> TIPO_NOM;
   Text<5> CLASE_NOM;
   Real SECUENCIA;
@@ -100,39 +103,21 @@ struct NvnRecord {
   Text<3> PRD;
   Text<21> EMPLEADO;
   Text<5> CONCEPTO;
-  char reserved62[8];
+  char unnamed2[8];
   Real HORAS;
   Real VALOR;
   TableDate FECHA;
   Text<21> COD_1;
-  char reserved111[45];
+  char unnamed3[45];
   Text<21> COD_2;
   Text<3> COD_PRD;
-  char reserved180[42];
+  char unnamed4[42];
   TableDate F_GRABACION;
-  char reserved226[1044];
+  char unnamed5[1044];
   Text<21> COD_3;
-  char reserved1291[9];
+  char unnamed6[9];
 };
 #pragma pack(pop)
-static_assert(offsetof(NvnRecord, TIPO_NOM) == 4);
-static_assert(offsetof(NvnRecord, CLASE_NOM) == 9);
-static_assert(offsetof(NvnRecord, SECUENCIA) == 14);
-static_assert(offsetof(NvnRecord, ENVIO) == 22);
-static_assert(offsetof(NvnRecord, ANO) == 25);
-static_assert(offsetof(NvnRecord, MES) == 30);
-static_assert(offsetof(NvnRecord, PRD) == 33);
-static_assert(offsetof(NvnRecord, EMPLEADO) == 36);
-static_assert(offsetof(NvnRecord, CONCEPTO) == 57);
-static_assert(offsetof(NvnRecord, HORAS) == 70);
-static_assert(offsetof(NvnRecord, VALOR) == 78);
-static_assert(offsetof(NvnRecord, FECHA) == 86);
-static_assert(offsetof(NvnRecord, COD_1) == 90);
-static_assert(offsetof(NvnRecord, COD_2) == 156);
-static_assert(offsetof(NvnRecord, COD_PRD) == 177);
-static_assert(offsetof(NvnRecord, F_GRABACION) == 222);
-static_assert(offsetof(NvnRecord, COD_3) == 1270);
-static_assert(sizeof(NvnRecord) == 1300);
 
 struct RruRecord {
   int64_t ID = 0;  // assigned by the engine on append
@@ -170,7 +155,7 @@ struct FieldDesc {
   const char* column;  // SQL column name, upper case
   FieldKind kind;
   uint32_t offset;  // byte offset in the record buffer
-  uint32_t size;    // bytes in the buffer
+  uint32_t size;    // bytes in the buffer (a text's: see TextWidth)
   bool key;         // part of the table's key
   bool assigned;    // assigned by the engine: never appended
   // What the column holds when an insert leaves it out, as SQL: "NULL" for a
@@ -233,7 +218,7 @@ const TableDesc* const* AllTables(size_t* count);
 // The field of `column` (upper case) in `desc`, or nullptr.
 const FieldDesc* FindField(const TableDesc& desc, std::string_view column);
 
-// The most bytes the column of a text field holds; 0 for other kinds.
+// The most characters the column of a text field holds; 0 for other kinds.
 size_t TextWidth(const FieldDesc& field);
 
 // Blank every text field, zero every number and date (the table layer's clear).

@@ -1,11 +1,13 @@
 // The field types of the payroll record buffers and globals.
 //
-//   Fixed<N>   a blank-padded text of exactly N bytes (no terminator).
-//   Text<N>    a zero-terminated text of N bytes: at most N - 1 bytes of content.
+//   Fixed<N>   a blank-padded text of exactly N characters.
+//   Text<N>    a zero-terminated text of N places: at most N - 1 characters.
 //   TableDate  the tables' stored date: day, month, year as 16-bit little endian.
 //   Real, Long, Byte, Short: the host's numbers.
 //
-// Texts are UTF-8; a width counts bytes and a cut never splits a character.
+// Texts are UTF-8; a width counts characters and a cut never splits one. A
+// field's buffer has room for its width in characters of up to four bytes
+// each; what it holds is zero-terminated when it is shorter than the buffer.
 //
 // Thread safety: plain values; no shared state.
 // Failure contract: none of these functions fails; a value too long is cut.
@@ -25,51 +27,64 @@ using Long = int32_t;
 using Short = int16_t;
 using Byte = uint8_t;
 
+// The most bytes one UTF-8 character takes.
+constexpr size_t kUtf8MaxBytes = 4;
+
 // Length of the longest prefix of `s` of at most `max` bytes that does not end
 // inside a UTF-8 character.
 size_t Utf8CutLength(std::string_view s, size_t max);
+
+// The number of characters of `s`: a character is one byte and, after a lead
+// byte, the continuation bytes that follow it (as SQLite's length() counts).
+size_t Utf8Length(std::string_view s);
+
+// Length in bytes of the longest prefix of `s` of at most `chars` characters
+// and at most `max_bytes` bytes that does not end inside a character.
+size_t Utf8CharCut(std::string_view s, size_t chars, size_t max_bytes);
+
+// Puts `s` into the buffer `p` of `bytes` bytes of a text field of `chars`
+// characters: cut, then blank-padded to `chars` characters when `pad`, and
+// zero-filled to the end of the buffer.
+void PutFieldText(char* p, size_t bytes, size_t chars, bool pad, std::string_view s);
 
 // `s` without its trailing blanks.
 std::string_view TrimRight(std::string_view s);
 
 template <size_t N>
 struct Fixed {
-  char c[N];
+  static constexpr size_t kSize = N;                   // characters
+  static constexpr size_t kBytes = N * kUtf8MaxBytes;  // room in the buffer
+  char c[kBytes];
 
-  Fixed() { std::memset(c, ' ', N); }
+  Fixed() { Clear(); }
   Fixed(std::string_view s) { Set(s); }  // NOLINT: a text converts implicitly.
-  void Set(std::string_view s) {
-    size_t n = Utf8CutLength(s, N);
-    std::memcpy(c, s.data(), n);
-    std::memset(c + n, ' ', N - n);
+  void Set(std::string_view s) { PutFieldText(c, kBytes, N, true, s); }
+  void Clear() {
+    std::memset(c, ' ', N);
+    std::memset(c + N, 0, kBytes - N);
   }
-  void Clear() { std::memset(c, ' ', N); }
-  // The whole field, blanks included.
-  std::string_view View() const { return std::string_view(c, N); }
+  // The whole field, its N characters, blanks included.
+  std::string_view View() const { return std::string_view(c, strnlen(c, kBytes)); }
   // The field without its trailing blanks.
   std::string_view Trimmed() const { return TrimRight(View()); }
   std::string Str() const { return std::string(Trimmed()); }
-  static constexpr size_t kSize = N;
 };
 
 template <size_t N>
 struct Text {
   static_assert(N >= 1);
-  char c[N];
+  static constexpr size_t kSize = N;  // places: N - 1 characters and the end
+  static constexpr size_t kBytes = (N - 1) * kUtf8MaxBytes + 1;
+  char c[kBytes];
 
-  Text() { std::memset(c, 0, N); }
+  Text() { std::memset(c, 0, kBytes); }
   Text(std::string_view s) { Set(s); }  // NOLINT: a text converts implicitly.
-  void Set(std::string_view s) {
-    size_t n = Utf8CutLength(s, N - 1);
-    std::memcpy(c, s.data(), n);
-    std::memset(c + n, 0, N - n);
-  }
-  void Clear() { std::memset(c, 0, N); }
+  void Set(std::string_view s) { PutFieldText(c, kBytes, N - 1, false, s); }
+  void Clear() { std::memset(c, 0, kBytes); }
   // The content up to the terminator.
-  std::string_view View() const { return std::string_view(c, strnlen(c, N)); }
+  std::string_view View() const { return std::string_view(c, strnlen(c, kBytes)); }
   std::string_view Trimmed() const { return TrimRight(View()); }
   std::string Str() const { return std::string(View()); }
-  static constexpr size_t kSize = N;
 };
 
 // The tables' stored date. All zero is the zero date ("no date").
