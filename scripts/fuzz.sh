@@ -19,7 +19,7 @@ out="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-30}"
 parallel="${FUZZ_JOBS:-$(nproc)}"
 
-packages=(clang libclang-rt-14-dev ninja-build pkg-config libsqlite3-dev libpq-dev libcairo2-dev)
+packages=(clang libclang-rt-14-dev ninja-build pkg-config libsqlite3-dev libpq-dev libcairo2-dev libicu-dev)
 source "$root/scripts/packages.sh"
 ensure_packages fuzz "${packages[@]}" || exit 1
 

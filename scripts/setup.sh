@@ -18,6 +18,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpq-dev postgresql
   libcairo2-dev fonts-liberation poppler-utils
+  libicu-dev
   libwmf-bin fonts-urw-base35
   libgtest-dev libgmock-dev googletest
   tmux gettext
