@@ -378,7 +378,10 @@ class PrintPreview::Pager {
     bool pinned = Pinned(page, first_, s.height);
     bool heading = pinned && l >= page.heading_first && l <= page.heading_last;
     if (!heading && (l < BodyTop(page, first_, s.height) || l >= first_ + s.height)) {
-      first_ = TopFor(page, l, s.height);
+      // As far down as the page goes: a find on its last lines shows the
+      // screenful that ends the page.
+      size_t lines = page.lines.size();
+      first_ = std::min(TopFor(page, l, s.height), lines > s.height ? lines - s.height : 0);
     }
     int frozen = FrozenCells(page, s.columns);
     int a = match_.cell, b = match_.cell + match_.cells;
@@ -504,17 +507,21 @@ bool PrintPreview::AskToPrint() const {
   keys.Start(in_, out_, false);
   Write("¿Imprimir? (s/n) ");
   std::string pending;
+  bool waited = false;  // for the rest of a key, in vain
   for (;;) {
     KeyPress k;
     size_t used = 0;
-    if (DecodeKey(pending, &k, &used)) {
+    // A letter of more than one byte is one key, once its bytes have come.
+    unsigned char lead = pending.empty() ? 0 : static_cast<unsigned char>(pending[0]);
+    size_t letter = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (letter > 1 && (pending.size() >= letter || waited)) {
+      k = {Key::kChar, pending[0]};
+      used = std::min(letter, pending.size());
+    }
+    if ((letter > 1 && used > 0) || (letter == 1 && DecodeKey(pending, &k, &used))) {
       std::string key = pending.substr(0, used);
       pending.erase(0, used);
-      // The rest of a letter of more than one byte is part of its key.
-      while (!pending.empty() && (static_cast<unsigned char>(pending[0]) & 0xC0) == 0x80) {
-        key += pending[0];
-        pending.erase(0, 1);
-      }
+      waited = false;
       if (k.key == Key::kEnter) continue;
       char c = k.key == Key::kChar ? k.ch : '\0';
       bool yes = c == 's' || c == 'S' || c == 'y' || c == 'Y';
@@ -529,6 +536,10 @@ bool PrintPreview::AskToPrint() const {
     pollfd fd = {in_, POLLIN, 0};
     int ready = PendingInterrupt() != 0 ? -1 : poll(&fd, 1, pending.empty() ? -1 : kSequenceMs);
     if (ready < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
+    if (ready == 0 && letter > 1) {  // a letter cut short
+      waited = true;
+      continue;
+    }
     if (ready == 0) {  // a lone Escape
       pending.erase(0, 1);
       Write("\n¿Imprimir? (s/n) ");
