@@ -247,7 +247,13 @@ void SetDevice(const RunOptions& o, bool interactive, std::FILE* in, std::FILE* 
 
 std::string NothingPrintedNote(const Host& h) {
   const DeviceRequest& d = h.device;
-  if (d.destination != "Disco" || d.interactive || d.cancelled || d.print) return "";
+  if (d.interactive || d.cancelled || d.print) return "";
+  if (d.destination == "Pantalla") {
+    return Tr(
+        "destination Pantalla: no terminal, so no preview was shown; the report can be had with "
+        "--destination Disco --print or explained with tavlo explain");
+  }
+  if (d.destination != "Disco") return "";
   return Format(
       Tr("destination Disco: nothing was printed; add --print to write the print file %s"),
       d.output);

@@ -53,8 +53,9 @@ std::string CurrentPrinter();
 // print file is the default base with ".pdf".
 void SetDevice(const RunOptions& options, bool interactive, std::FILE* in, std::FILE* out, Host& h);
 
-// What a finished run says when it printed nothing although its destination
-// is the print file: "Disco" in a batch run without --print. Empty otherwise.
+// What a finished batch run without --print says of a destination that
+// shows or prints the report: "Pantalla" had no terminal to show it at,
+// "Disco" wrote no print file. Empty otherwise.
 std::string NothingPrintedNote(const Host& h);
 
 // The condition that text column `column`, at most `width` bytes wide, holds

@@ -196,4 +196,13 @@ void UpdateProgress(Frame& f) {
   f.progress->Display();
 }
 
+void CompleteProgress(Frame& f) {
+  if (f.PCT_SHOWN >= 100) return;
+  f.PCT_DONE = f.PCT_SHOWN = 100;
+  f.thermometer = 100;
+  if (f.progress == nullptr) return;
+  f.progress->SetProgressText(FormatNumber("N3", 100) + "% Completed");
+  f.progress->Display();
+}
+
 }  // namespace tavlo

@@ -30,6 +30,10 @@ namespace tavlo {
 void EmployeeLoop(Frame& f);
 // Counts one employee taken and shows each new percentage of RECS_TOTAL.
 void UpdateProgress(Frame& f);
+// Shows 100 per cent once the loop has taken every employee: RECS_TOTAL counts
+// every employee of EMP, and those of other classes and those skipped never
+// move the percentage, so the last one taken may leave it below 100.
+void CompleteProgress(Frame& f);
 
 }  // namespace tavlo
 

@@ -118,6 +118,7 @@ bool RunSteps(Frame& f) {
   h.emp.ReadAhead(kEmployeeBlock);
   EmployeeLoop(f);
   StopOnFault(h);
+  CompleteProgress(f);
   EndReport(f);
   CloseReport(f);
   f.progress->Close();

@@ -8,6 +8,7 @@
 #include "report/p1_report.h"
 #include "tavlo/preview.h"
 #include "tavlo/report_engine.h"
+#include "tavlo/runtime.h"
 #include "tavlo/staging.h"
 #include "tavlo/text_file.h"
 
@@ -28,6 +29,8 @@ void AskThePreview(Frame& f) {
   preview.Init(f.pages.get());
   preview.SetOption(PreviewOption::kPageNumbers, true);
   preview.SetReport(f.report.get());
+  // The progress window stays above the preview's question, at 100 per cent.
+  if (f.h.device.interactive && f.progress != nullptr) f.progress->Release();
   bool print = preview.Display(1, 1, 1, 0);
   preview.Kill();
   if (print) f.report->SetPrintOnClose(true);

@@ -206,7 +206,7 @@ pid_t StartAtTheTerminal(const std::vector<std::string>& args, const std::string
     execv(TAVLO_BINARY, argv.data());
     _exit(127);
   }
-  EXPECT_TRUE(ReadUntil(*master, "-- Pagina ", seen)) << *seen;
+  EXPECT_TRUE(ReadUntil(*master, "-- Página ", seen)) << *seen;
   return pid;
 }
 
@@ -219,8 +219,8 @@ TerminalRun AtTheTerminal(const std::vector<std::string>& args, const std::strin
   if (pid < 0) return out;
   meanwhile(pid);
   EXPECT_EQ(write(master, "q", 1), 1);
-  EXPECT_TRUE(ReadUntil(master, "Imprimir? (s/n) ", &out.seen)) << out.seen;
-  EXPECT_EQ(write(master, "n\n", 2), 2);
+  EXPECT_TRUE(ReadUntil(master, "¿Imprimir? (s/n) ", &out.seen)) << out.seen;
+  EXPECT_EQ(write(master, "n", 1), 1);
   ReadUntil(master, "", &out.seen);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -476,8 +476,8 @@ TEST_F(CommitOutputsTest, TheNextRunRemovesWhatAKilledRunLeft) {
   EXPECT_EQ(Named(tmp, "tavlo-pages-"), live_tmp);
   EXPECT_EQ(Named(out, ".tavlo-").size(), 1u);
   EXPECT_EQ(write(master, "q", 1), 1);
-  EXPECT_TRUE(ReadUntil(master, "Imprimir? (s/n) ", &seen)) << seen;
-  EXPECT_EQ(write(master, "n\n", 2), 2);
+  EXPECT_TRUE(ReadUntil(master, "¿Imprimir? (s/n) ", &seen)) << seen;
+  EXPECT_EQ(write(master, "n", 1), 1);
   ReadUntil(master, "", &seen);
   EXPECT_EQ(WaitFor(pid), 0) << seen;
   close(master);

@@ -184,7 +184,11 @@ TEST_P(KindsTest, ConceptVariablesAreTakenAsTheRuleReadsThem) {
     Exec(*engine_, c.change);
     CommandResult r = Run();
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        r.err,
+        "tavlo: destination Pantalla: no terminal, so no preview was shown; the report can be had "
+        "with --destination Disco --print or explained with tavlo explain\n");  // only the batch
+                                                                                // run's note
     std::vector<std::string> novelties = QueryRows(*engine_, kNovelties);
     EXPECT_FALSE(novelties.empty());
     if (c.same_pay) {

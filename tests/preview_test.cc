@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -34,19 +35,21 @@ bool PollUntil(Probe probe) {
   }
 }
 
-// The preview's status line, "-- Pagina P de N, lineas F-L de T, columnas
-// A-B de W --", the last thing it draws of a screen but the keys.
+// The preview's status line, "-- Página P de N, líneas F-L de T, columnas
+// A-B de W --", the last thing it draws of a screen but the keys: F the
+// first line under the headings kept on top, A the first column right of the
+// code and name kept at the left.
 struct StatusLine {
   size_t page = 0, pages = 0, first = 0, last = 0, lines = 0;
   int left = 0, right = 0, width = 0;
 };
 
 std::optional<StatusLine> StatusOf(const std::string& screen) {
-  size_t at = screen.rfind("-- Pagina ");
+  size_t at = screen.rfind("-- Página ");
   if (at == std::string::npos) return std::nullopt;
   StatusLine st;
   if (std::sscanf(screen.c_str() + at,
-                  "-- Pagina %zu de %zu, lineas %zu-%zu de %zu, columnas %d-%d de %d --", &st.page,
+                  "-- Página %zu de %zu, líneas %zu-%zu de %zu, columnas %d-%d de %d --", &st.page,
                   &st.pages, &st.first, &st.last, &st.lines, &st.left, &st.right, &st.width) != 8) {
     return std::nullopt;
   }
@@ -157,7 +160,7 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
 
   struct Case {
     std::string destination;
-    std::vector<std::string> answers;  // each followed by Enter
+    std::vector<std::string> answers;  // one key each
     std::vector<std::string> extra;
     bool printed;  // through the print command
     bool to_file;  // into the print file at the output
@@ -194,7 +197,7 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
     EXPECT_NE(screen.find("Pagina    1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Apellidos Nombre"), std::string::npos) << screen;
     EXPECT_NE(screen.find(
-                  "n/p: pagina  flechas AvPag RePag Inicio Fin  /: buscar  N: otra vez  q: salir"),
+                  "n/p: página  flechas AvPág RePág Inicio Fin  /: buscar  N: otra vez  q: salir"),
               std::string::npos)
         << screen;
 
@@ -220,20 +223,21 @@ TEST_P(PreviewTest, PagesAreTurnedThenTheAnswerDecidesThePrint) {
     EXPECT_NE(screen.find("Pagina    1"), std::string::npos) << screen;
 
     t.Keys("q");
-    screen = t.WaitForText("Imprimir? (s/n)", &ok);
+    screen = t.WaitForText("¿Imprimir? (s/n)", &ok);
     ASSERT_TRUE(ok) << "no question after q: " << screen;
     EXPECT_EQ(ReadFile(dir + "/rc"), "") << "the run ended before the answer";
-    // An answer that is neither yes nor no asks again.
+    // An answer that is neither yes nor no asks again; a key answers, without
+    // Enter.
     size_t asked = 1;
     for (const std::string& answer : c.answers) {
-      t.Keys(Quote(answer) + " Enter");
+      t.Keys(Quote(answer));
       if (&answer == &c.answers.back()) break;
       ++asked;
       screen = t.WaitFor(
           [&](const std::string& s) {
             size_t times = 0;
-            for (size_t p = s.find("Imprimir? (s/n)"); p != std::string::npos;
-                 p = s.find("Imprimir? (s/n)", p + 1)) {
+            for (size_t p = s.find("¿Imprimir? (s/n)"); p != std::string::npos;
+                 p = s.find("¿Imprimir? (s/n)", p + 1)) {
               ++times;
             }
             return times >= asked;
@@ -306,33 +310,40 @@ std::vector<std::string> ScreenLines(const std::string& screen) {
   return lines;
 }
 
+// The screen's column where the part that scrolls sideways starts: 0 at the
+// page's left edge, else the cells of the code and the name kept at the
+// left.
+int ScrolledFrom(const StatusLine& st, int columns) {
+  return st.left > 1 ? st.left - 1 - (st.right - columns) : 0;
+}
+
 // Checks that on `screen` (`columns` wide, showing the page from column
 // `st.left`) every value of the detail lines under the heading line `heading`
 // starts where a heading word starts or ends where one ends, and that every
 // heading word but the second of "Apellidos Nombre" and "Observaciones"
 // (blank on most lines) has such a value. Texts cut at the edge of the
-// screen are left out.
+// screen, or at the edge of the columns kept at the left, are left out.
 void ExpectValuesUnderHeadings(const std::string& screen, size_t heading, int columns,
                                const StatusLine& st) {
   std::vector<std::string> lines = ScreenLines(screen);
   ASSERT_LT(heading + 1, lines.size()) << screen;
+  int cut = ScrolledFrom(st, columns);
   auto whole = [&](const Field& f) {
-    return !(st.left > 1 && f.start == 0) && !(st.right < st.width && f.end == columns);
+    return !(st.left > 1 && f.start == cut) && !(st.right < st.width && f.end == columns);
   };
-  std::vector<Field> headings;
-  for (const Field& f : Fields(lines[heading], 1)) {
-    if (whole(f)) headings.push_back(f);
-  }
+  // A value may stand under a heading cut at the edge; only the whole
+  // headings must each have one.
+  std::vector<Field> headings = Fields(lines[heading], 1);
   ASSERT_FALSE(headings.empty()) << screen;
   std::vector<bool> matched(headings.size(), false);
   size_t rows = 0;
-  for (size_t i = heading + 1; i < lines.size() && lines[i].find("-- Pagina") == std::string::npos;
+  for (size_t i = heading + 1; i < lines.size() && lines[i].find("-- Página") == std::string::npos;
        ++i) {
     if (lines[i].find_first_not_of(' ') == std::string::npos) break;
     ++rows;
     for (const Field& v : Fields(lines[i])) {
       // The rest of a text whose heading is off the screen to the left.
-      if (!whole(v) || v.end <= headings[0].start) continue;
+      if (!whole(v) || (cut == 0 && v.end <= headings[0].start)) continue;
       bool under = false;
       for (size_t h = 0; h < headings.size(); ++h) {
         if (headings[h].start == v.start || headings[h].end == v.end) under = matched[h] = true;
@@ -344,6 +355,7 @@ void ExpectValuesUnderHeadings(const std::string& screen, size_t heading, int co
   }
   EXPECT_GE(rows, 10u) << screen;
   for (size_t h = 0; h < headings.size(); ++h) {
+    if (!whole(headings[h])) continue;
     if (headings[h].text == "Nombre" || headings[h].text == "Observaciones") continue;
     EXPECT_TRUE(matched[h]) << "no value under \"" << headings[h].text << "\":\n" << screen;
   }
@@ -400,7 +412,8 @@ TEST_P(PreviewLayoutTest, ReadsLikeThePaperAtAnyWidth) {
     std::vector<Field> heads = Fields(lines[heading], 1);
     ASSERT_FALSE(heads.empty());
     EXPECT_EQ(heads.back().text, "Hr.Sem") << screen;
-    EXPECT_EQ(heads.back().end, st.width - st.left + 1) << screen;  // the last column of the page
+    // The last column of the page at its place on the screen.
+    EXPECT_EQ(heads.back().end, st.left > 1 ? columns : st.width) << screen;
     // T.C. stands before Hr.Sem, as on the paper.
     ASSERT_GE(heads.size(), 2u);
     EXPECT_EQ(heads[heads.size() - 2].text, "T.C.") << screen;
@@ -451,12 +464,160 @@ TEST_P(PreviewLayoutTest, ReadsLikeThePaperAtAnyWidth) {
 
     // After q the shell's screen is back, without the page.
     t.Keys("q");
-    screen = t.WaitForText("Imprimir? (s/n)", &ok);
+    screen = t.WaitForText("¿Imprimir? (s/n)", &ok);
     ASSERT_TRUE(ok) << screen;
     EXPECT_NE(screen.find("the shell before"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Apellidos Nombre"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("-- Pagina"), std::string::npos) << screen;
-    t.Keys("n Enter");
+    EXPECT_EQ(screen.find("-- Página"), std::string::npos) << screen;
+    t.Keys("n");
+    EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
+  }
+}
+
+// The texts of the screen's detail lines: the code of each (a first text of
+// seven characters starting with E) and its texts.
+std::map<std::string, std::vector<Field>> DetailLines(const std::string& screen) {
+  std::map<std::string, std::vector<Field>> out;
+  for (const std::string& line : ScreenLines(screen)) {
+    std::vector<Field> f = Fields(line);
+    if (!f.empty() && f[0].text.size() == 7 && f[0].text[0] == 'E') out[f[0].text] = f;
+  }
+  return out;
+}
+
+// At 80 and 120 columns, scrolled sideways to "Valor Prima", every line still
+// shows its code and its name where the page has them, and scrolled down,
+// the headings stay on top. The search finds a surname whatever its accents
+// and letter case, and shows it beside the employee's code and name.
+TEST_P(PreviewLayoutTest, TheCodeNameAndHeadingsStayInViewAndTheSearchIgnoresAccents) {
+  if (Shell("command -v tmux >/dev/null").exit_code != 0) {
+    GTEST_SKIP() << "tmux is not installed: the preview at a terminal is not tested";
+  }
+  std::vector<std::string> last = Rows(
+      "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ' "
+      "ORDER BY EMPLEADO DESC");
+  ASSERT_FALSE(last.empty());
+  const std::string code = last[0];
+  Exec(*db_.Open(), "UPDATE EMP SET APELLIDO = 'Ávila Ñáñez' WHERE EMPLEADO = '" + code + "'");
+
+  for (int columns : {80, 120}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    std::string dir = db_.File("f" + std::to_string(columns));
+    ASSERT_EQ(Shell("mkdir " + Quote(dir)).exit_code, 0);
+    std::string command = Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+                          " --concept PRIM --period 24 --class 01 --destination Pantalla"
+                          " --output " +
+                          Quote(dir + "/prima") + " --replace; echo $? > " + Quote(dir + "/rc") +
+                          "; exec sleep 600";
+    Terminal t(dir, command, columns, 30);
+    ASSERT_TRUE(t.started()) << t.start_error();
+    bool ok = false;
+    std::string screen = t.WaitForPlace({1, 1}, &ok);
+    ASSERT_TRUE(ok) << screen;
+    std::map<std::string, std::vector<Field>> before = DetailLines(screen);
+    ASSERT_GE(before.size(), 10u) << screen;
+
+    // Sideways until "Valor" over "Prima" is in view, right of the code and
+    // the name.
+    StatusLine st = *StatusOf(screen);
+    int valor_end = -1;
+    std::vector<std::string> lines;
+    size_t heading = 0;
+    for (int press = 0; press < 12 && valor_end < 0; ++press) {
+      int was = st.left;
+      t.Keys("Right");
+      screen = t.WaitFor(
+          [&](const std::string& s) {
+            std::optional<StatusLine> now = StatusOf(s);
+            return now && now->left > was;
+          },
+          &ok);
+      ASSERT_TRUE(ok) << "Right did not scroll: " << screen;
+      st = *StatusOf(screen);
+      lines = ScreenLines(screen);
+      for (heading = 1; heading < lines.size(); ++heading) {
+        if (lines[heading].find("Apellidos Nombre") != std::string::npos) break;
+      }
+      ASSERT_LT(heading, lines.size()) << "the headings scrolled away: " << screen;
+      for (const Field& f : Fields(lines[heading - 1])) {
+        if (f.text != "Valor" || f.start <= ScrolledFrom(st, columns)) continue;
+        for (const Field& g : Fields(lines[heading])) {
+          if (g.text == "Prima" && g.end == f.end) valor_end = f.end;
+        }
+      }
+    }
+    ASSERT_GE(valor_end, 0) << "\"Valor Prima\" never came into view: " << screen;
+    EXPECT_GT(st.left, 1) << screen;
+    std::vector<Field> heads = Fields(lines[heading], 1);
+    ASSERT_GE(heads.size(), 3u) << screen;
+    EXPECT_EQ(heads[0].text, "Carnet") << screen;
+    EXPECT_EQ(heads[0].start, 4) << screen;
+    EXPECT_EQ(heads[1].text, "Apellidos") << screen;
+    std::map<std::string, std::vector<Field>> after = DetailLines(screen);
+    EXPECT_EQ(after.size(), before.size()) << screen;
+    int valued = 0;
+    for (const auto& [line_code, fields] : after) {
+      ASSERT_TRUE(before.count(line_code)) << line_code << " not on the screen before: " << screen;
+      ASSERT_GE(fields.size(), 2u) << screen;
+      EXPECT_EQ(fields[0].start, before[line_code][0].start) << screen;
+      EXPECT_EQ(fields[1].text, before[line_code][1].text) << screen;
+      EXPECT_EQ(fields[1].start, before[line_code][1].start) << screen;
+      for (const Field& f : fields) valued += f.end == valor_end ? 1 : 0;
+    }
+    EXPECT_GE(valued, 10) << "no \"Valor Prima\" in view: " << screen;
+
+    // A screenful down: the heading lines on top, then the next lines.
+    t.Keys("Space");
+    screen = t.WaitForPlace(AfterSpace(*StatusOf(screen)), &ok);
+    ASSERT_TRUE(ok) << screen;
+    lines = ScreenLines(screen);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].find("Carnet"), 4u) << screen;
+    EXPECT_NE(lines[1].find("Apellidos Nombre"), std::string::npos) << screen;
+    EXPECT_NE(lines[0].find("Valor"), std::string::npos) << screen;
+    std::map<std::string, std::vector<Field>> down = DetailLines(screen);
+    EXPECT_GE(down.size(), 10u) << screen;
+    for (const auto& [line_code, fields] : down) {
+      EXPECT_FALSE(before.count(line_code)) << line_code << " shown again: " << screen;
+    }
+    EXPECT_EQ(DetailLines(lines[2]).size(), 1u) << "no employee under the headings: " << screen;
+
+    // Back to the top left, then the search, in each spelling.
+    t.Keys("Home");
+    screen = t.WaitForPlace({1, 1, 1}, &ok);
+    ASSERT_TRUE(ok) << screen;
+    int searched = 0;
+    for (const std::string needle : {"avila", "ÁVILA", "ávila ñáñez", "nanez"}) {
+      SCOPED_TRACE(needle);
+      t.Keys("Home");
+      t.Keys("-l " + Quote("/" + needle));
+      t.Keys("Enter");
+      ++searched;
+      screen = t.WaitFor(
+          [&](const std::string& s) {
+            return s.find("encontrado en la página") != std::string::npos ||
+                   s.find("no se encuentra") != std::string::npos;
+          },
+          &ok);
+      ASSERT_TRUE(ok) << screen;
+      ASSERT_EQ(screen.find("no se encuentra"), std::string::npos) << screen;
+      std::map<std::string, std::vector<Field>> shown = DetailLines(screen);
+      ASSERT_TRUE(shown.count(code)) << "the search did not bring " << code << ": " << screen;
+      ASSERT_GE(shown[code].size(), 2u) << screen;
+      EXPECT_EQ(shown[code][1].text.rfind("Ávila Ñáñez ", 0), 0u) << screen;  // and the name
+      std::string marked = t.ScreenWithAttributes();
+      EXPECT_NE(marked.find(needle == "nanez" ? "\x1b[7mÑáñez" : "\x1b[7mÁvila"), std::string::npos)
+          << "not marked: " << marked;
+      // The next search starts from a screen without its message.
+      t.Keys("Home");
+      t.WaitFor([](const std::string& s) { return s.find("encontrado") == std::string::npos; },
+                &ok);
+    }
+    EXPECT_EQ(searched, 4);
+    t.Keys("q");
+    screen = t.WaitForText("¿Imprimir? (s/n)", &ok);
+    ASSERT_TRUE(ok) << screen;
+    t.Keys("n");
     EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
   }
 }
@@ -503,7 +664,7 @@ TEST_P(PreviewLayoutTest, ASignalLeavesTheTerminalAsItWas) {
     EXPECT_EQ(after, ReadFile(dir + "/before"));
     screen = t.Screen();
     EXPECT_NE(screen.find("the shell before"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("-- Pagina"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-- Página"), std::string::npos) << screen;
   }
 }
 
@@ -532,11 +693,11 @@ TEST_P(PreviewLayoutTest, TheDesktopViewerGetsThePdf) {
     std::string told;  // on the terminal
     bool on_desktop;
   } cases[] = {
-      {"desktop", "DISPLAY=:7", 0, "Las paginas estan en el visor del escritorio: ", true},
-      {"wayland", "WAYLAND_DISPLAY=wayland-7", 0, "Las paginas estan en el visor", true},
+      {"desktop", "DISPLAY=:7", 0, "Las páginas están en el visor del escritorio: ", true},
+      {"wayland", "WAYLAND_DISPLAY=wayland-7", 0, "Las páginas están en el visor", true},
       {"none", "", 0,
        "No hay escritorio ($DISPLAY o $WAYLAND_DISPLAY, y xdg-open); "
-       "las paginas se muestran aqui.",
+       "las páginas se muestran aquí.",
        false},
       {"failing", "DISPLAY=:7", 3, "xdg-open no pudo abrir ", false},
   };
@@ -565,10 +726,10 @@ TEST_P(PreviewLayoutTest, TheDesktopViewerGetsThePdf) {
       ASSERT_TRUE(ok) << "not shown at the terminal: " << screen;
       t.Keys("q");
     }
-    screen = t.WaitForText("Imprimir? (s/n)", &ok);
+    screen = t.WaitForText("¿Imprimir? (s/n)", &ok);
     ASSERT_TRUE(ok) << screen;
     EXPECT_NE(screen.find(c.told), std::string::npos) << screen;
-    t.Keys("n Enter");
+    t.Keys("n");
     EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
     if (c.name == "none") {
       EXPECT_FALSE(FileExists(dir + "/args")) << "xdg-open run without a desktop";
@@ -623,9 +784,9 @@ TEST_P(PreviewLayoutTest, ControlsInTheDataShowEscapedAndActOnNothing) {
   std::string title = Shell(t.tmux() + "display -p '#{pane_title}'").out;
   EXPECT_EQ(title.find("retitled"), std::string::npos) << title;
   t.Keys("q");
-  screen = t.WaitForText("Imprimir? (s/n)", &ok);
+  screen = t.WaitForText("¿Imprimir? (s/n)", &ok);
   ASSERT_TRUE(ok) << screen;
-  t.Keys("n Enter");
+  t.Keys("n");
   EXPECT_EQ(WaitForFile(dir + "/rc"), "0\n") << t.Screen();
   title = Shell(t.tmux() + "display -p '#{pane_title}'").out;
   EXPECT_EQ(title.find("retitled"), std::string::npos) << title;

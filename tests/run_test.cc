@@ -32,7 +32,11 @@ TAVLO_ON_EVERY_ENGINE(RunTest);
 TEST_P(RunTest, RecordsOneNoveltyPerBonusNumberedFromOne) {
   CommandResult r = Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.err,
+      "tavlo: destination Pantalla: no terminal, so no preview was shown; the report can be had "
+      "with --destination Disco --print or explained with tavlo explain\n");  // only the batch
+                                                                              // run's note
   std::string n = Count("SELECT COUNT(*) FROM NVN");
   EXPECT_GT(std::stoi(n), 100);
   EXPECT_NE(r.out.find("novelties written: " + n + "\n"), std::string::npos) << r.out;

@@ -1,5 +1,7 @@
 // `tavlo run` at a terminal, on each engine: it asks for the destination, and
-// an empty answer cancels the whole run with nothing written.
+// an empty answer cancels the whole run with nothing written; the preview's
+// question takes one key. Without a terminal, a "Pantalla" run says that it
+// showed nothing.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -104,6 +106,77 @@ TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
     }
     EXPECT_EQ(Dump(db_), before);
     EXPECT_FALSE(FileExists(db_.File("prima.syt")));
+  }
+}
+
+// At a terminal the preview's question takes one key, without Enter, and
+// the progress window above it has come to 100%.
+TEST_P(TerminalTest, ThePrintQuestionTakesOneKey) {
+  MakeDemo(db_.db(), 60, 7);
+  std::string argv_text[] = {TAVLO_BINARY, "run",  "--db",     db_.db(),
+                             "--concept",  "PRIM", "--period", "24",
+                             "--class",    "01",   "--output", db_.File("prima")};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(TAVLO_BINARY, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(master, "): ", &seen)) << seen;
+  EXPECT_EQ(write(master, "Pantalla\n", 9), 9);
+  EXPECT_TRUE(ReadUntil(master, "-- Página 1 de ", &seen)) << seen;
+  EXPECT_EQ(write(master, "q", 1), 1);
+  EXPECT_TRUE(ReadUntil(master, "¿Imprimir? (s/n) ", &seen)) << seen;
+  EXPECT_EQ(write(master, "n", 1), 1);  // no Enter
+  EXPECT_TRUE(ReadUntil(master, "", &seen));
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
+  size_t asked = seen.find("¿Imprimir? (s/n) n\r\n");
+  ASSERT_NE(asked, std::string::npos) << seen;
+  size_t done = seen.rfind("100% Completed", asked);
+  EXPECT_NE(done, std::string::npos) << seen;
+  EXPECT_EQ(seen.find("% Completed", done + 4), std::string::npos) << seen;  // the last
+  EXPECT_NE(seen.find("novelties written: ", asked), std::string::npos) << seen;
+}
+
+// A "Pantalla" run without a terminal records its novelties and says that it
+// showed nothing, and where the report can be had; with --print, or to
+// another destination, it has nothing to say.
+TEST_P(TerminalTest, APantallaRunWithoutATerminalSaysNoPreviewWasShown) {
+  MakeDemo(db_.db(), 30, 7);
+  const std::vector<std::string> run = {
+      "run",     "--db", db_.db(),   "--concept",       "PRIM",     "--period", "24",
+      "--class", "01",   "--output", db_.File("prima"), "--replace"};
+  struct Case {
+    std::vector<std::string> flags;
+    std::vector<std::string> env;
+    std::string note;  // "": none
+  } cases[] = {
+      {{},
+       {},
+       "tavlo: destination Pantalla: no terminal, so no preview was shown; the report can be had "
+       "with --destination Disco --print or explained with tavlo explain\n"},
+      {{"--destination", "Pantalla"},
+       {"LANG=es_CO.UTF-8"},
+       "tavlo: destino Pantalla: no hay terminal, así que no se mostró la vista previa; el "
+       "informe se obtiene con --destination Disco --print o se explica con tavlo explain\n"},
+      {{"--destination", "Archivo"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.flags) + ::testing::PrintToString(c.env));
+    std::vector<std::string> args = run;
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    CommandResult r = RunTavloWith(c.env, args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(Count("SELECT COUNT(*) FROM NVN"), "0");
+    EXPECT_EQ(r.err, c.note);
   }
 }
 

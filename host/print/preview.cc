@@ -18,6 +18,7 @@
 #include "host/print/pdf_writer.h"
 #include "host/print/preview_grid.h"
 #include "host/print/preview_keys.h"
+#include "host/print/preview_search.h"
 #include "host/print/preview_tty.h"
 #include "host/print/wmf_reader.h"
 #include "tavlo/interrupt.h"
@@ -29,18 +30,19 @@ namespace tavlo {
 namespace {
 
 constexpr char kKeys[] =
-    "n/p: pagina  flechas AvPag RePag Inicio Fin  /: buscar  N: otra vez  q: salir";
+    "n/p: página  flechas AvPág RePág Inicio Fin  /: buscar  N: otra vez  q: salir";
+// The report's heading over the employee's name: the code and the name stay
+// at the left while the rest of the line scrolls sideways, and the headings
+// stay on top while the lines scroll.
+constexpr char kNameHeading[] = "Apellidos Nombre";
+// The frozen columns stay only where at least this many columns scroll
+// beside them, and the heading rows where this many lines scroll under them.
+constexpr int kMinScrolledColumns = 20;
+constexpr size_t kMinScrolledLines = 3;
 // How long the rest of an escape sequence may take to come after its Escape
 // before the Escape is taken as a key of its own.
 constexpr int kSequenceMs = 50;
 constexpr int kUnlimited = 1 << 20;  // columns of an output that is no terminal
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 PreviewPage LayOut(const PageList* pages, size_t i, int zoom) {
   PreviewPage page;
@@ -49,12 +51,45 @@ PreviewPage LayOut(const PageList* pages, size_t i, int zoom) {
   std::optional<WmfPicture> pic = ReadWmf(path);
   if (!pic) {
     page.lines.push_back(
-        "(la imagen de la pagina no se puede leer: " + ShownText(path, kShownWhole) + ")");
+        "(la imagen de la página no se puede leer: " + ShownText(path, kShownWhole) + ")");
     page.width = CellsOf(page.lines[0]);
     return page;
   }
   double scale = zoom > 0 ? 100.0 / zoom : 1.0;
-  return LayOutPage(*pic, kPreviewUnitsPerColumn * scale, kPreviewUnitsPerRow * scale);
+  return LayOutPage(*pic, kPreviewUnitsPerColumn * scale, kPreviewUnitsPerRow * scale,
+                    kNameHeading);
+}
+
+// The heading lines kept on top of a screen of `height` page lines (0: none).
+size_t PinnedCount(const PreviewPage& page, size_t height) {
+  if (!page.has_heading) return 0;
+  size_t k = page.heading_last - page.heading_first + 1;
+  return height >= k + kMinScrolledLines ? k : 0;
+}
+
+// Whether the headings are kept on top with `first` the top line: once the
+// page has scrolled past the first of them.
+bool Pinned(const PreviewPage& page, size_t first, size_t height) {
+  return PinnedCount(page, height) > 0 && first > page.heading_first;
+}
+
+// The first of the lines that scroll, with `first` the top line: below the
+// headings kept on top, the screen goes on from where it would have been.
+size_t BodyTop(const PreviewPage& page, size_t first, size_t height) {
+  return Pinned(page, first, height) ? first + PinnedCount(page, height) : first;
+}
+
+// The top line that shows `line` first of the lines that scroll.
+size_t TopFor(const PreviewPage& page, size_t line, size_t height) {
+  size_t k = PinnedCount(page, height);
+  if (k == 0 || line <= page.heading_first) return line;
+  return line <= page.heading_first + k ? page.heading_first : line - k;
+}
+
+// The cells kept at the left of a screen `columns` wide (0: none).
+int FrozenCells(const PreviewPage& page, int columns) {
+  if (!page.has_heading || columns < page.frozen_columns + kMinScrolledColumns) return 0;
+  return page.frozen_columns;
 }
 
 bool Executable(const std::string& path) {
@@ -134,15 +169,20 @@ class PrintPreview::Pager {
   }
 
   // The status line for `height` page lines and `columns` page columns.
+  // The lines are those that scroll (below the headings kept on top), the
+  // columns those right of the code and the name once they are kept.
   std::string StatusLine(size_t height, int columns) {
     const PreviewPage& page = Page();
     size_t lines = page.lines.size();
     size_t last = std::min(lines, first_ + height);
+    size_t top = std::min(BodyTop(page, first_, height), last == 0 ? 0 : last - 1);
     int right = std::min(page.width, left_ + columns);
+    int frozen = FrozenCells(page, columns);
+    int from = left_ > 0 && frozen > 0 ? frozen + left_ : left_;
     char s[200];
     std::snprintf(s, sizeof(s),
-                  "-- Pagina %zu de %zu, lineas %zu-%zu de %zu, columnas %d-%d de %d --", page_ + 1,
-                  count_, lines == 0 ? 0 : first_ + 1, last, lines, page.width == 0 ? 0 : left_ + 1,
+                  "-- Página %zu de %zu, líneas %zu-%zu de %zu, columnas %d-%d de %d --", page_ + 1,
+                  count_, lines == 0 ? 0 : top + 1, last, lines, page.width == 0 ? 0 : from + 1,
                   right, page.width);
     return s;
   }
@@ -199,13 +239,12 @@ class PrintPreview::Pager {
       std::string e = cells < s.columns ? "\x1b[K" : "";
       return last ? e : e + "\r\n";
     };
+    size_t pinned = Pinned(page, first_, s.height) ? PinnedCount(page, s.height) : 0;
+    int frozen = FrozenCells(page, s.columns);
     for (size_t r = 0; r < rows; ++r) {
-      size_t i = first_ + r;
+      size_t i = r < pinned ? page.heading_first + r : first_ + r;
       int cells = 0;
-      if (i < page.lines.size()) {
-        out += Visible(page.lines[i], i, s.columns);
-        cells = std::clamp(CellsOf(page.lines[i]) - left_, 0, s.columns);
-      }
+      if (i < page.lines.size()) out += Visible(page.lines[i], i, s.columns, frozen, &cells);
       out += end_line(cells, false);
     }
     for (size_t f = 0; f < s.footer.size(); ++f) {
@@ -215,17 +254,37 @@ class PrintPreview::Pager {
     p_.Write(out);
   }
 
-  // The part of line `i` in view, the search's find marked.
-  std::string Visible(const std::string& line, size_t i, int columns) {
-    int end = left_ + columns;
-    if (!match_.on || match_.page != page_ || match_.line != i) {
-      return CellSlice(line, left_, columns);
+  // The part of line `i` in view, the search's find marked: its first
+  // `frozen` cells, then those from left_ on past them; `*cells` the cells
+  // drawn.
+  std::string Visible(const std::string& line, size_t i, int columns, int frozen, int* cells) {
+    int length = CellsOf(line);
+    if (frozen == 0) {
+      *cells = std::clamp(length - left_, 0, columns);
+      return Cells(line, i, left_, columns);
     }
-    int from = std::clamp(match_.cell, left_, end);
-    int to = std::clamp(match_.cell + match_.cells, left_, end);
-    std::string out = CellSlice(line, left_, from - left_);
-    if (to > from) out += "\x1b[7m" + CellSlice(line, from, to - from) + "\x1b[27m";
-    return out + CellSlice(line, to, end - to);
+    std::string out = Cells(line, i, 0, frozen);
+    int scrolled = std::clamp(length - frozen - left_, 0, columns - frozen);
+    *cells = std::min(length, frozen);
+    if (scrolled > 0) {
+      out += std::string(static_cast<size_t>(frozen - *cells), ' ');
+      out += Cells(line, i, frozen + left_, columns - frozen);
+      *cells = frozen + scrolled;
+    }
+    return out;
+  }
+
+  // The cells [from, from + count) of line `i`, the search's find marked.
+  std::string Cells(const std::string& line, size_t i, int from, int count) {
+    int end = from + count;
+    if (!match_.on || match_.page != page_ || match_.line != i) {
+      return CellSlice(line, from, count);
+    }
+    int a = std::clamp(match_.cell, from, end);
+    int b = std::clamp(match_.cell + match_.cells, from, end);
+    std::string out = CellSlice(line, from, a - from);
+    if (b > a) out += "\x1b[7m" + CellSlice(line, a, b - a) + "\x1b[27m";
+    return out + CellSlice(line, b, end - b);
   }
 
   // The next key, or nullopt at the end of the input. A resize comes as
@@ -285,26 +344,25 @@ class PrintPreview::Pager {
   // after the last find), through the following pages and round to the first.
   void Search(bool again) {
     if (pattern_.empty()) {
-      message_ = "no hay busqueda anterior";
+      message_ = "no hay búsqueda anterior";
       return;
     }
-    std::string needle = Lower(pattern_);
-    size_t line = first_, from = 0;
+    size_t line = first_;
+    int from = 0;
     if (again && match_.on && match_.page == page_) {
       line = match_.line;
-      from = static_cast<size_t>(1 + CellSlice(Page().lines[line], 0, match_.cell).size());
+      from = match_.cell + 1;
     }
     size_t p = page_;
     for (size_t step = 0; step <= count_; ++step, p = (p + 1) % count_, line = 0, from = 0) {
       PreviewPage page = LayOut(p_.pages_, p, p_.zoom_);
       for (size_t l = line; l < page.lines.size(); ++l, from = 0) {
-        size_t at = Lower(page.lines[l]).find(needle, from);
-        if (at == std::string::npos) continue;
-        match_ = {true, p, l, CellsOf(page.lines[l], at),
-                  CellsOf(page.lines[l], at + needle.size()) - CellsOf(page.lines[l], at)};
+        int cell = 0, cells = 0;
+        if (!FindFolded(page.lines[l], pattern_, from, &cell, &cells)) continue;
+        match_ = {true, p, l, cell, cells};
         BringIntoView();
         char s[160];
-        std::snprintf(s, sizeof(s), "encontrado en la pagina %zu, linea %zu", p + 1, l + 1);
+        std::snprintf(s, sizeof(s), "encontrado en la página %zu, línea %zu", p + 1, l + 1);
         message_ = s;
         return;
       }
@@ -313,12 +371,32 @@ class PrintPreview::Pager {
     message_ = "no se encuentra: " + ShownText(pattern_);
   }
 
+  // Scrolls to the find, and keeps the employee's name in view with it: in
+  // the columns kept at the left, else on the screen from the left edge when
+  // the find fits there.
   void BringIntoView() {
     page_ = match_.page;
     Screen s = Measure(nullptr);
-    if (match_.line < first_ || match_.line >= first_ + s.height) first_ = match_.line;
-    if (match_.cell < left_ || match_.cell + match_.cells > left_ + s.columns) {
-      left_ = std::clamp(match_.cell - s.columns / 2, 0, MaxLeft(s));
+    const PreviewPage& page = Page();
+    size_t l = match_.line;
+    bool pinned = Pinned(page, first_, s.height);
+    bool heading = pinned && l >= page.heading_first && l <= page.heading_last;
+    if (!heading && (l < BodyTop(page, first_, s.height) || l >= first_ + s.height)) {
+      // As far down as the page goes: a find on its last lines shows the
+      // screenful that ends the page.
+      size_t lines = page.lines.size();
+      first_ = std::min(TopFor(page, l, s.height), lines > s.height ? lines - s.height : 0);
+    }
+    int frozen = FrozenCells(page, s.columns);
+    int a = match_.cell, b = match_.cell + match_.cells;
+    bool shown = (frozen > 0 && b <= frozen) || (left_ == 0 && b <= s.columns) ||
+                 (a >= frozen + left_ && b <= left_ + s.columns);
+    if (shown) return;
+    if (b <= s.columns) {
+      left_ = 0;
+    } else {
+      int room = s.columns - frozen;
+      left_ = std::clamp(a - frozen - (room - match_.cells) / 2, 0, MaxLeft(s));
     }
   }
 
@@ -326,19 +404,20 @@ class PrintPreview::Pager {
     Screen s = Measure(nullptr);
     size_t lines = Page().lines.size();
     size_t bottom = lines > s.height ? lines - s.height : 0;  // the top line at the page's end
-    int step = std::max(1, s.columns / 2);
+    const PreviewPage& page = Page();
+    int step = std::max(1, (s.columns - FrozenCells(page, s.columns)) / 2);
     char c = k.key == Key::kChar ? k.ch : '\0';
     if (c == 'n') {
       if (page_ + 1 < count_) {
         ++page_, first_ = 0;
       } else {
-        message_ = "es la ultima pagina";
+        message_ = "es la última página";
       }
     } else if (c == 'p') {
       if (page_ > 0) {
         --page_, first_ = 0;
       } else {
-        message_ = "es la primera pagina";
+        message_ = "es la primera página";
       }
     } else if (k.key == Key::kDown || k.key == Key::kEnter || c == 'j') {
       if (first_ < bottom) ++first_;
@@ -346,13 +425,14 @@ class PrintPreview::Pager {
       if (first_ > 0) --first_;
     } else if (k.key == Key::kPageDown || c == ' ' || c == 'f') {
       if (first_ + s.height < lines) {
-        first_ += s.height;
+        first_ = TopFor(page, first_ + s.height, s.height);
       } else if (page_ + 1 < count_) {
         ++page_, first_ = 0;
       }
     } else if (k.key == Key::kPageUp || c == 'b') {
       if (first_ > 0) {
-        first_ = first_ > s.height ? first_ - s.height : 0;
+        size_t top = BodyTop(page, first_, s.height);
+        first_ = top > s.height ? top - s.height : 0;
       } else if (page_ > 0) {
         --page_;
         size_t n = Page().lines.size();
@@ -424,33 +504,62 @@ void PrintPreview::Write(const std::string& s) const {
   }
 }
 
+// One key answers, without Enter: s or y yes, n no (either case); another
+// key asks again, and Enter alone is passed over.
 bool PrintPreview::AskToPrint() const {
+  PreviewScreen keys;
+  keys.Start(in_, out_, false);
+  Write("¿Imprimir? (s/n) ");
+  std::string pending;
+  bool waited = false;  // for the rest of a key, in vain
   for (;;) {
-    Write("Imprimir? (s/n) ");
-    std::string answer;
-    for (;;) {
-      // A signal that ends the run also ends the question (answered no).
-      int ready = PollUnlessInterrupted(in_, POLLIN, -1);
-      if (ready < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
-      char c;
-      ssize_t n = ready < 0 ? -1 : read(in_, &c, 1);
-      if (n < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
-      if (n <= 0) {
-        Write("\n");
-        return false;
-      }
-      if (c == '\n' || c == '\r') break;
-      answer.push_back(c);
+    KeyPress k;
+    size_t used = 0;
+    // A letter of more than one byte is one key, once its bytes have come.
+    unsigned char lead = pending.empty() ? 0 : static_cast<unsigned char>(pending[0]);
+    size_t letter = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (letter > 1 && (pending.size() >= letter || waited)) {
+      k = {Key::kChar, pending[0]};
+      used = std::min(letter, pending.size());
     }
-    size_t at = answer.find_first_not_of(' ');
-    char first = at == std::string::npos ? '\0' : answer[at];
-    if (first == 's' || first == 'S') return true;
-    if (first == 'n' || first == 'N') return false;
+    if ((letter > 1 && used > 0) || (letter == 1 && DecodeKey(pending, &k, &used))) {
+      std::string key = pending.substr(0, used);
+      pending.erase(0, used);
+      waited = false;
+      if (k.key == Key::kEnter) continue;
+      char c = k.key == Key::kChar ? k.ch : '\0';
+      bool yes = c == 's' || c == 'S' || c == 'y' || c == 'Y';
+      bool shown = k.key == Key::kChar && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+      Write((shown ? ShownText(key, kShownWhole) : std::string()) + "\n");
+      if (yes || c == 'n' || c == 'N') return yes;
+      Write("¿Imprimir? (s/n) ");
+      continue;
+    }
+    // A signal that ends the run also ends the question (answered no).
+    int ready = PollUnlessInterrupted(in_, POLLIN, pending.empty() ? -1 : kSequenceMs);
+    if (ready < 0 && errno == EINTR && PendingInterrupt() == 0) continue;
+    if (ready == 0 && letter > 1) {  // a letter cut short
+      waited = true;
+      continue;
+    }
+    if (ready == 0) {  // a lone Escape
+      pending.erase(0, 1);
+      Write("\n¿Imprimir? (s/n) ");
+      continue;
+    }
+    char c;
+    ssize_t n = ready < 0 ? -1 : read(in_, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN) && PendingInterrupt() == 0) continue;
+    if (n <= 0) {
+      Write("\n");
+      return false;
+    }
+    pending.push_back(c);
   }
 }
 
 bool PrintPreview::ShowOnDesktop() {
-  const char* here = "; las paginas se muestran aqui.\n";
+  const char* here = "; las páginas se muestran aquí.\n";
   if (!(Set("DISPLAY") || Set("WAYLAND_DISPLAY")) || !OnPath("xdg-open")) {
     Write(std::string("No hay escritorio ($DISPLAY o $WAYLAND_DISPLAY, y xdg-open)") + here);
     return false;
@@ -464,7 +573,7 @@ bool PrintPreview::ShowOnDesktop() {
   Status made = WritePdf(pdf, report_->Pages(), report_->PageWidth(), report_->PageHeight(), 1,
                          report_->paper());
   if (!made.ok()) {
-    Write("El PDF de las paginas no se pudo hacer (" + ShownText(made.message(), kShownWhole) +
+    Write("El PDF de las páginas no se pudo hacer (" + ShownText(made.message(), kShownWhole) +
           ")" + here);
     return false;
   }
@@ -493,7 +602,7 @@ bool PrintPreview::ShowOnDesktop() {
     Write("xdg-open no pudo abrir " + ShownText(pdf, kShownWhole) + here);
     return false;
   }
-  Write("Las paginas estan en el visor del escritorio: " + ShownText(pdf, kShownWhole) + "\n");
+  Write("Las páginas están en el visor del escritorio: " + ShownText(pdf, kShownWhole) + "\n");
   return true;
 }
 

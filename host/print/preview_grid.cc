@@ -27,6 +27,7 @@ std::vector<std::string> Cells(const std::string& s) {
 struct Placed {
   int start;
   std::vector<std::string> cells;
+  bool heading = false;  // the name heading
 };
 
 }  // namespace
@@ -49,12 +50,14 @@ std::string CellSlice(const std::string& s, int from, int count) {
   return out;
 }
 
-PreviewPage LayOutPage(const WmfPicture& picture, double per_column, double per_row) {
+PreviewPage LayOutPage(const WmfPicture& picture, double per_column, double per_row,
+                       const std::string& name_heading) {
   std::map<int, std::vector<Placed>> rows;
   for (const WmfText& t : picture.texts) {
     // A control character of the text would act on the terminal: it shows
     // escaped, and takes the cells of its escape.
-    Placed p{0, Cells(ShownText(t.text, kShownWhole))};
+    Placed p{0, Cells(ShownText(t.text, kShownWhole)),
+             !name_heading.empty() && t.text == name_heading};
     int len = static_cast<int>(p.cells.size());
     int at = static_cast<int>(std::floor((t.x - picture.left) / per_column));
     if (t.align == WmfAlign::kRight) at -= len;
@@ -74,6 +77,12 @@ PreviewPage LayOutPage(const WmfPicture& picture, double per_column, double per_
     std::vector<std::string> line;
     for (size_t i = 0; i < texts.size(); ++i) {
       Placed& p = texts[i];
+      if (p.heading && !page.has_heading) {
+        page.has_heading = true;
+        page.heading_first = page.heading_last = page.lines.size();
+        page.frozen_columns = i + 1 < texts.size() ? texts[i + 1].start
+                                                   : p.start + static_cast<int>(p.cells.size()) + 1;
+      }
       int room = static_cast<int>(p.cells.size());
       if (i + 1 < texts.size()) room = std::min(room, texts[i + 1].start - 1 - p.start);
       if (room <= 0) continue;
@@ -85,6 +94,11 @@ PreviewPage LayOutPage(const WmfPicture& picture, double per_column, double per_
     while (!s.empty() && s.back() == ' ') s.pop_back();
     page.width = std::max(page.width, CellsOf(s));
     page.lines.push_back(std::move(s));
+  }
+  if (page.has_heading) {
+    while (page.heading_first > 0 && !page.lines[page.heading_first - 1].empty()) {
+      --page.heading_first;
+    }
   }
   return page;
 }

@@ -67,6 +67,38 @@ TEST(PreviewGridTest, PlacesCutsAndGaps) {
   EXPECT_EQ(page.lines[4], "same row");
 }
 
+// The name heading tells what stays in view: the columns up to the next
+// heading of its row, and the heading rows down from the gap above them.
+TEST(PreviewGridTest, TheNameHeadingFreezesTheCodeTheNameAndTheHeadings) {
+  std::vector<WmfText> texts = {
+      At(344, 0, "Empresa"),
+      At(344, 3 * 188, "Fecha"),  // after a gap: the first heading row
+      At(5444, 3 * 188, "Salario", WmfAlign::kRight),
+      At(344, 4 * 188, "Carnet"),
+      At(1294, 4 * 188, "Apellidos Nombre"),
+      At(3644, 4 * 188, "Ingreso"),
+      At(5444, 4 * 188, "Dia", WmfAlign::kRight),
+      At(344, 5 * 188, "E000272"),
+      At(1294, 5 * 188, "Ávila Peña Ana"),
+  };
+  WmfPicture pic;
+  pic.right = 14000;
+  pic.bottom = 8500;
+  pic.texts = texts;
+  PreviewPage page =
+      LayOutPage(pic, kPreviewUnitsPerColumn, kPreviewUnitsPerRow, "Apellidos Nombre");
+  ASSERT_EQ(page.lines.size(), 5u);  // the gap is one blank line
+  EXPECT_TRUE(page.has_heading);
+  EXPECT_EQ(page.heading_first, 2u);
+  EXPECT_EQ(page.heading_last, 3u);
+  EXPECT_EQ(page.frozen_columns, 3644 / 70);  // where "Ingreso" starts
+  EXPECT_EQ(CellSlice(page.lines[3], page.frozen_columns, 7), "Ingreso");
+
+  // Without the heading, nothing is frozen.
+  EXPECT_FALSE(LayOut(texts).has_heading);
+  EXPECT_FALSE(LayOutPage(pic, kPreviewUnitsPerColumn, kPreviewUnitsPerRow, "Nombre").has_heading);
+}
+
 TEST(PreviewGridTest, CellsOfUtf8Text) {
   std::string s = "Nómina ñ";
   EXPECT_EQ(CellsOf(s), 8);

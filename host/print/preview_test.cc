@@ -69,12 +69,12 @@ class PreviewTest : public ::testing::Test {
     return out;
   }
 
-  // The page and lines of each screen drawn: "P de N, lineas F-L".
+  // The page and lines of each screen drawn: "P de N, líneas F-L".
   static std::vector<std::string> Shown(const std::string& drawn) {
     std::vector<std::string> out;
-    for (size_t at = 0; (at = drawn.find("-- Pagina ", at)) != std::string::npos; ++at) {
+    for (size_t at = 0; (at = drawn.find("-- Página ", at)) != std::string::npos; ++at) {
       out.push_back(
-          drawn.substr(at + 10, drawn.find(" de ", drawn.find(", lineas", at)) - at - 10));
+          drawn.substr(at + 11, drawn.find(" de ", drawn.find(", líneas", at)) - at - 11));
     }
     return out;
   }
@@ -110,23 +110,36 @@ TEST_F(PreviewTest, PagesAsTextAtTheirPlaces) {
 
 TEST_F(PreviewTest, KeysWalkThePagesThenTheAnswerIsAsked) {
   std::string drawn;
-  EXPECT_TRUE(
-      Run("nnpq"
-          "s\n",
-          &drawn));
-  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, lineas 1-3", "2 de 3, lineas 1-3",
-                                                    "3 de 3, lineas 1-3", "2 de 3, lineas 1-3"}));
-  EXPECT_NE(drawn.find("Imprimir? (s/n) "), std::string::npos);
+  EXPECT_TRUE(Run("nnpqs", &drawn));
+  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, líneas 1-3", "2 de 3, líneas 1-3",
+                                                    "3 de 3, líneas 1-3", "2 de 3, líneas 1-3"}));
+  EXPECT_NE(drawn.find("¿Imprimir? (s/n) s\n"), std::string::npos);
 
-  EXPECT_FALSE(
-      Run("q"
-          "x\nN\n",
-          &drawn));  // asks again after "x"
-  EXPECT_EQ(drawn.find("Imprimir? (s/n) Imprimir? (s/n) ") != std::string::npos, true);
+  // One key answers, without Enter: s or y, n, either case. Another key (an
+  // arrow is one, its sequence whole) asks again, Enter alone is passed over,
+  // and what comes after the answer is left unread.
+  struct Answer {
+    std::string keys;
+    bool yes;
+    std::string shown;
+  } answers[] = {
+      {"qS", true, "¿Imprimir? (s/n) S\n"},
+      {"qyx", true, "¿Imprimir? (s/n) y\n"},
+      {"qY", true, "¿Imprimir? (s/n) Y\n"},
+      {"qN", false, "¿Imprimir? (s/n) N\n"},
+      {"q\nx\x1b[Añs", true,
+       "¿Imprimir? (s/n) x\n¿Imprimir? (s/n) \n¿Imprimir? (s/n) ñ\n¿Imprimir? (s/n) s\n"},
+      {"qx", false, "¿Imprimir? (s/n) x\n¿Imprimir? (s/n) \n"},  // the end of the input
+  };
+  for (const Answer& a : answers) {
+    EXPECT_EQ(Run(a.keys, &drawn), a.yes) << a.keys;
+    size_t at = drawn.find("¿Imprimir?");
+    EXPECT_EQ(at == std::string::npos ? drawn : drawn.substr(at), a.shown) << a.keys;
+  }
   EXPECT_FALSE(Run("nnnn", &drawn));  // stays on the last page, then no answer
-  EXPECT_NE(drawn.find("es la ultima pagina"), std::string::npos);
-  EXPECT_TRUE(Run("qs\n", &drawn, 3));
-  EXPECT_NE(drawn.find("-- Pagina 3 de 3, lineas 1-3 de 3, columnas 1-182 de 182 --"),
+  EXPECT_NE(drawn.find("es la última página"), std::string::npos);
+  EXPECT_TRUE(Run("qs", &drawn, 3));
+  EXPECT_NE(drawn.find("-- Página 3 de 3, líneas 1-3 de 3, columnas 1-182 de 182 --"),
             std::string::npos)
       << drawn;
   EXPECT_NE(drawn.find("/: buscar  N: otra vez  q: salir"), std::string::npos);
@@ -151,10 +164,10 @@ TEST_F(PreviewTest, TallPagesScrollByLinesAndScreenfuls) {
       "q",
       &drawn, 1, 3);
   EXPECT_EQ(Shown(drawn), (std::vector<std::string>{
-                              "1 de 3, lineas 1-2", "1 de 3, lineas 3-3", "2 de 3, lineas 1-2",
-                              "1 de 3, lineas 2-3", "1 de 3, lineas 1-2", "1 de 3, lineas 2-3",
-                              "1 de 3, lineas 2-3", "1 de 3, lineas 1-2", "1 de 3, lineas 2-3",
-                              "1 de 3, lineas 1-2", "1 de 3, lineas 3-3", "1 de 3, lineas 1-2"}));
+                              "1 de 3, líneas 1-2", "1 de 3, líneas 3-3", "2 de 3, líneas 1-2",
+                              "1 de 3, líneas 2-3", "1 de 3, líneas 1-2", "1 de 3, líneas 2-3",
+                              "1 de 3, líneas 2-3", "1 de 3, líneas 1-2", "1 de 3, líneas 2-3",
+                              "1 de 3, líneas 1-2", "1 de 3, líneas 3-3", "1 de 3, líneas 1-2"}));
 }
 
 TEST_F(PreviewTest, AWidePageScrollsSideways) {
@@ -169,10 +182,10 @@ TEST_F(PreviewTest, AWidePageScrollsSideways) {
                                                "106-175 de 182", "113-182 de 182", "113-182 de 182",
                                                "78-147 de 182", "1-70 de 182"}));
   // The screen at the last column: the end of the page number's line.
-  size_t last = drawn.find("-- Pagina 1 de 3, lineas 1-3 de 3, columnas 113-182");
+  size_t last = drawn.find("-- Página 1 de 3, líneas 1-3 de 3, columnas 113-182");
   ASSERT_NE(last, std::string::npos);
   // The screen before ends with two lines: its status and the keys.
-  size_t screen = drawn.find('\n', drawn.find('\n', drawn.rfind("-- Pagina", last - 1)) + 1) + 1;
+  size_t screen = drawn.find('\n', drawn.find('\n', drawn.rfind("-- Página", last - 1)) + 1) + 1;
   std::vector<std::string> lines = Lines(drawn.substr(screen, last - screen));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::string(59, ' ') + "Pagina    1");
@@ -189,14 +202,14 @@ TEST_F(PreviewTest, SearchFindsMarksAndGoesOn) {
       "/\x1b"      // given up
       "q",
       &drawn);
-  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, lineas 1-3", "1 de 3, lineas 1-3",
-                                                    "2 de 3, lineas 1-3", "3 de 3, lineas 1-3",
-                                                    "1 de 3, lineas 1-3", "1 de 3, lineas 1-3",
-                                                    "1 de 3, lineas 1-3"}));
+  EXPECT_EQ(Shown(drawn), (std::vector<std::string>{"1 de 3, líneas 1-3", "1 de 3, líneas 1-3",
+                                                    "2 de 3, líneas 1-3", "3 de 3, líneas 1-3",
+                                                    "1 de 3, líneas 1-3", "1 de 3, líneas 1-3",
+                                                    "1 de 3, líneas 1-3"}));
   EXPECT_NE(drawn.find("\x1b[7mNómina\x1b[27m"), std::string::npos) << drawn;
   for (const char* found :
-       {"encontrado en la pagina 1, linea 3", "encontrado en la pagina 2, linea 3",
-        "encontrado en la pagina 3, linea 3", "no se encuentra: zzz"}) {
+       {"encontrado en la página 1, línea 3", "encontrado en la página 2, línea 3",
+        "encontrado en la página 3, línea 3", "no se encuentra: zzz"}) {
     EXPECT_NE(drawn.find(found), std::string::npos) << found;
   }
 }

@@ -21,6 +21,7 @@ struct Shared {
   int in = -1;
   int out = -1;
   bool tty = false;
+  bool screen = true;  // the alternate screen too, not only the keys
   struct termios saved;
   struct termios raw;
   int redraw[2] = {-1, -1};
@@ -43,12 +44,12 @@ void Put(const char* s, size_t n) {
 void TakeTerminal() {
   if (!g.tty) return;
   tcsetattr(g.in, TCSANOW, &g.raw);
-  Put(kEnter, sizeof(kEnter) - 1);
+  if (g.screen) Put(kEnter, sizeof(kEnter) - 1);
 }
 
 void GiveTerminalBack() {
   if (!g.tty) return;
-  Put(kLeave, sizeof(kLeave) - 1);
+  if (g.screen) Put(kLeave, sizeof(kLeave) - 1);
   tcsetattr(g.in, TCSANOW, &g.saved);
 }
 
@@ -101,12 +102,13 @@ void Install(int sig, void (*handler)(int), struct sigaction* old) {
 
 }  // namespace
 
-void PreviewScreen::Start(int in, int out) {
+void PreviewScreen::Start(int in, int out, bool screen) {
   if (started_) return;
   started_ = true;
   g.in = in;
   g.out = out;
-  g.tty = isatty(out) && tcgetattr(in, &g.saved) == 0;
+  g.screen = screen;
+  g.tty = (screen ? isatty(out) : isatty(in)) && tcgetattr(in, &g.saved) == 0;
   tty_ = g.tty;
   if (pipe2(g.redraw, O_CLOEXEC | O_NONBLOCK) != 0) g.redraw[0] = g.redraw[1] = -1;
   if (g.tty) {

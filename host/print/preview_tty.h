@@ -3,7 +3,8 @@
 //
 // Start() keeps the terminal's settings, turns off line editing and echo,
 // switches to the alternate screen (smcup) with the cursor hidden and line
-// wrap off, and watches for a change of size. Stop() (also the destructor)
+// wrap off, and watches for a change of size; for keys alone (a question
+// answered with one key) it leaves the screen as it is. Stop() (also the destructor)
 // puts back the settings and the main screen (rmcup), so the page does not
 // stay after the preview. A signal that ends or stops the process (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGTSTP) gives the terminal back first and then
@@ -26,8 +27,8 @@ class PreviewScreen {
   PreviewScreen(const PreviewScreen&) = delete;
   PreviewScreen& operator=(const PreviewScreen&) = delete;
 
-  // Takes terminal `in` (keys) and `out` (the screen).
-  void Start(int in, int out);
+  // Takes terminal `in` (keys) and, with `screen`, `out` (the screen).
+  void Start(int in, int out, bool screen = true);
   void Stop();
 
   // Whether `out` is a terminal (the screen is drawn in place).

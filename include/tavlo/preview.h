@@ -4,19 +4,23 @@
 // In a batch run it shows nothing and gives the answer it was made with. At a
 // terminal it draws the page images as text on the alternate screen, each
 // text at the column of its place on the paper (host/print/preview_grid.h),
-// one page at a time; a page taller or wider than the terminal scrolls. Keys:
+// one page at a time; a page taller or wider than the terminal scrolls, the
+// report's code and name columns kept at the left and its heading rows on
+// top (host/print/preview_grid.h). Keys:
 //   n, p                    next, previous page
 //   Down, Up (j, k)         one line down, up
 //   PgDn, PgUp (space, b)   a screenful down, up (on into the next or
 //                           previous page at its end)
 //   Right, Left             half a screen sideways
 //   Home, End (g, G)        the top, the bottom of the page
-//   /                       search forward for a text (Enter alone repeats
-//                           the last search); the text found is marked
+//   /                       search forward for a text, letter case and
+//                           accents aside (Enter alone repeats the last
+//                           search); the text found is marked
 //   N                       the next place of the last search
 //   q                       quit
 // The keys are shown on the status line at the bottom. On leaving, the
-// terminal is as it was, and the preview asks "Imprimir? (s/n)".
+// terminal is as it was, and the preview asks "¿Imprimir? (s/n)", answered
+// with one key (s or y, n).
 //
 // Where the preview is told to use the desktop and one is there ($DISPLAY or
 // $WAYLAND_DISPLAY set and xdg-open on PATH), it hands the pages as one PDF to
