@@ -18,7 +18,7 @@ void LookupPreviousSalary(Frame& f) {
   sql += " ";
   sql += "ORDER BY HSL.F_AUMENTO";
   h.GLO.FILTRADO.Set(sql);
-  SendOrStop(h.hsl, h.GLO.FILTRADO.View());
+  SendOrStop(SalaryHistory, h, h.EMP.EMPLEADO.View(), h.GLO.FILTRADO.View());
   Long last_change = DayNumberOf(h.EMP.F_ULT_SALAR);
   ExplainedEmployee* x = Explained(h);
   while (h.hsl.Next()) {

@@ -114,7 +114,7 @@ void AddPriorSpells(Frame& f) {
   sql += " ";
   sql += "ORDER BY EMR.F_RETIRO";
   SetSql(f.sql2.get(), sql);
-  SendOrStop(h.emr, SqlOf(f.sql2.get()));
+  SendOrStop(PriorSpells, h, h.EMP.EMPLEADO.View(), SqlOf(f.sql2.get()));
   while (h.emr.Next()) {
     Long retired = DayNumberOf(h.EMR.F_RETIRO);
     Long started = DayNumberOf(h.EMR.F_ANTIGUEDAD);

@@ -6,12 +6,25 @@
 
 namespace tavlo {
 
-void SendOrStop(Table& table, std::string_view statement) {
-  std::string_view sql = TrimRight(statement);
-  if (table.Send(sql)) return;
+namespace {
+
+void StopAt(std::string_view sql) {
   std::string text(sql);
   SetClipboard(text);
   Stop(text);
+}
+
+}  // namespace
+
+void SendOrStop(Table& table, std::string_view statement) {
+  std::string_view sql = TrimRight(statement);
+  if (!table.Send(sql)) StopAt(sql);
+}
+
+void SendOrStop(bool (*send)(Host&, std::string_view, std::string_view), Host& h,
+                std::string_view employee, std::string_view statement) {
+  std::string_view sql = TrimRight(statement);
+  if (!send(h, employee, sql)) StopAt(sql);
 }
 
 }  // namespace tavlo

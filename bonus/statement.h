@@ -9,12 +9,18 @@
 
 #include <string_view>
 
+#include "tavlo/host.h"
 #include "tavlo/table.h"
 
 namespace tavlo {
 
 // Sends `statement` without its trailing blanks to `table`.
 void SendOrStop(Table& table, std::string_view statement);
+
+// Sends `statement` without its trailing blanks as the request of
+// `employee`'s rows by `send` (SalaryHistory, PriorSpells).
+void SendOrStop(bool (*send)(Host&, std::string_view, std::string_view), Host& h,
+                std::string_view employee, std::string_view statement);
 
 }  // namespace tavlo
 

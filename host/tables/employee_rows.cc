@@ -32,28 +32,11 @@ std::vector<std::string> CodesOfNextBlock(Table& emp) {
   return Distinct(emp.TextsOfNextBlock("EMPLEADO"));
 }
 
-bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code) {
-  if (!sql.starts_with(rule.prefix) || !sql.ends_with(rule.suffix)) return false;
-  if (sql.size() < rule.prefix.size() + rule.suffix.size() + 2) return false;
-  std::string_view quoted =
-      sql.substr(rule.prefix.size(), sql.size() - rule.prefix.size() - rule.suffix.size());
-  if (quoted.front() != '\'' || quoted.back() != '\'') return false;
-  std::string_view inner = quoted.substr(1, quoted.size() - 2);
-  code->clear();
-  for (size_t i = 0; i < inner.size(); ++i) {
-    if (inner[i] == '\'') {
-      // Inside the quotes a quote is written twice.
-      if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
-      ++i;
-    }
-    *code += inner[i];
-  }
-  return true;
-}
-
 bool EmployeeRows::Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) {
-  std::string code;
-  if (!EmployeeOfStatement(rule_, sql, &code)) return false;
+  if (!requested_) return false;
+  requested_ = false;
+  std::string code = std::move(request_);
+  request_.clear();
   Status failure;
   const HeldRows* held = RowsOf(table, code, &failure);
   if (!failure.ok()) NoteFailure(sql, failure);

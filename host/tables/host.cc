@@ -23,7 +23,9 @@ Host::Host()
   auto history = std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule);
   Slot<SalaryHistorySource>().rows = history.get();
   hsl.AnswerSends(std::move(history));
-  emr.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule));
+  auto spells = std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule);
+  Slot<PriorSpellsSource>().rows = spells.get();
+  emr.AnswerSends(std::move(spells));
 }
 
 void Host::Attach(Engine* engine) {

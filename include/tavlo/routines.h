@@ -16,6 +16,14 @@
 //               variables, the groupings and factors, so that the routines above
 //               need no statement per call.
 //   O_GETDEV    fills SYF from the device request (Host::device).
+//   SalaryHistory, PriorSpells: send `sql`, the statement of an employee's
+//               salary history (its HSL rows by F_AUMENTO) or earlier spells
+//               (its EMR rows by F_RETIRO), to HSL or EMR, as Table::Send()
+//               does; when the employee is the current EMP row and EMP reads
+//               ahead, the rows come from one statement for EMP's block. The
+//               request is the employee's code, never the statement's text:
+//               `sql` is what the engine runs when the block does not answer,
+//               and what a failure names.
 //
 // The loaders cache in the calling thread's Host, for the engine attached at
 // the load only (Host::attachment()): a later Host::Attach(), even of the same
@@ -50,6 +58,8 @@
 
 namespace tavlo {
 
+class Host;
+
 std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string_view type2,
                       std::string_view concept_code, Byte flag = 0);
 Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
@@ -62,6 +72,8 @@ void O_CARGARCPR();
 void O_CARGARCVR(std::string_view what = "");
 void O_CARGARCAD();
 void O_GETDEV();
+bool SalaryHistory(Host& h, std::string_view employee, std::string_view sql);
+bool PriorSpells(Host& h, std::string_view employee, std::string_view sql);
 
 // Drops what the loaders and the blocks cached in the calling thread's Host
 // (a new run: the tables may have changed since).
