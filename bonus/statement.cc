@@ -21,10 +21,9 @@ void SendOrStop(Table& table, std::string_view statement) {
   if (!table.Send(sql)) StopAt(sql);
 }
 
-void SendOrStop(bool (*send)(Host&, std::string_view, std::string_view), Host& h,
-                std::string_view employee, std::string_view statement) {
+void SendOrStop(Host& h, std::string_view statement, bool (*send)(Host&, std::string_view sql)) {
   std::string_view sql = TrimRight(statement);
-  if (!send(h, employee, sql)) StopAt(sql);
+  if (!send(h, sql)) StopAt(sql);
 }
 
 }  // namespace tavlo

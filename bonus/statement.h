@@ -17,10 +17,9 @@ namespace tavlo {
 // Sends `statement` without its trailing blanks to `table`.
 void SendOrStop(Table& table, std::string_view statement);
 
-// Sends `statement` without its trailing blanks as the request of
-// `employee`'s rows by `send` (SalaryHistory, PriorSpells).
-void SendOrStop(bool (*send)(Host&, std::string_view, std::string_view), Host& h,
-                std::string_view employee, std::string_view statement);
+// Sends `statement` without its trailing blanks by `send`, a request of the
+// rows it selects (Employees, SalaryHistory, PriorSpells).
+void SendOrStop(Host& h, std::string_view statement, bool (*send)(Host&, std::string_view sql));
 
 }  // namespace tavlo
 

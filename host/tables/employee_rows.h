@@ -9,11 +9,13 @@
 // too, so that the statement is the same whichever asks first), its rows
 // handed out employee by employee in the order the rule names, NULLs first.
 // The text of the statement is never read: it is what goes to the engine
-// when the block does not answer, and what a failure is noted under. The
-// order of rows that tie on the order column is the engine's own choice,
-// which a block cannot know: an employee with such rows, an employee that is
-// not the current EMP row, a Send() without a request, and EMP not reading
-// ahead go to the engine as written.
+// when the block does not answer (and, where the order column may hold
+// NULL, when the host's own statement of the employee's rows fails), and
+// what a failure is noted under. The order of rows that tie on the order
+// column is the engine's own choice, which a block cannot know: an employee
+// with such rows, an employee that is not the current EMP row, and EMP not
+// reading ahead are not answered from the block. A Send() without a request
+// goes to the engine as written.
 //
 // The next block's statement is sent ahead (Engine::Prefetch) as each block
 // is read, with the employees of EMP's next block.
@@ -51,12 +53,16 @@ class WatchedEngine;
 // The rows of one employee a block holds: the table and their order.
 struct EmployeeRowsRule {
   std::string_view table;
-  std::string_view order;  // the block's order within an employee, the
-                           // order the procedure asks for first
+  std::string_view order;  // the column the procedure asks them by
+  std::string_view then;   // the block's order after it ("": none)
+  // Whether the order column may hold NULL: an employee the block does not
+  // answer then gets its rows from the host's own statement, which places
+  // NULL first on every engine, as the block does.
+  bool nullable;
 };
 
-inline constexpr EmployeeRowsRule kSalaryHistoryRule = {"HSL", "F_AUMENTO"};
-inline constexpr EmployeeRowsRule kPriorSpellsRule = {"EMR", "F_RETIRO, F_ANTIGUEDAD"};
+inline constexpr EmployeeRowsRule kSalaryHistoryRule = {"HSL", "F_AUMENTO", "", false};
+inline constexpr EmployeeRowsRule kPriorSpellsRule = {"EMR", "F_RETIRO", "F_ANTIGUEDAD", true};
 
 // The employee codes of EMP's current block and of the block after it (read
 // now when not yet read): trimmed, each once, in EMP's order; empty when EMP
@@ -100,6 +106,10 @@ class EmployeeRows : public RowSource {
     bool tied = false;  // rows that tie on the order: the engine's own choice
   };
 
+  // The rows of `code` alone, in the rule's order and the engine's for
+  // rows that tie, a failure noted as one of `sql`; false when they could
+  // not be read.
+  bool OwnRows(std::string_view sql, const std::string& code, std::unique_ptr<ResultSet>* rows);
   // The block statement of `codes`, and its parameters.
   std::string BlockStatement(const std::vector<std::string>& codes,
                              std::vector<Value>* params) const;
@@ -124,6 +134,29 @@ class EmployeeRows : public RowSource {
   bool requested_ = false;
 };
 
+// Answers the next Send() on a table by the host's own statement of the rows
+// the procedure asks for by a request (Request()): the text sent is what
+// a failure is noted under and, should the host's statement fail, what the
+// table then sends to the engine. A Send() without a request is the engine's.
+class RequestedRows : public RowSource {
+ public:
+  explicit RequestedRows(WatchedEngine* watched) : watched_(watched) {}
+
+  void Request(std::string sql, std::vector<Value> params) {
+    sql_ = std::move(sql);
+    params_ = std::move(params);
+    requested_ = true;
+  }
+  void EndRequest() { requested_ = false; }
+  bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) override;
+
+ private:
+  WatchedEngine* watched_;
+  std::string sql_;
+  std::vector<Value> params_;
+  bool requested_ = false;
+};
+
 // Where the host keeps the EmployeeRows that answer HSL's salary-history
 // requests and EMR's earlier-spells requests (null: none).
 struct SalaryHistorySource {
@@ -131,6 +164,10 @@ struct SalaryHistorySource {
 };
 struct PriorSpellsSource {
   EmployeeRows* rows = nullptr;
+};
+// ... and the RequestedRows that answer EMP's request of the employees.
+struct EmployeesSource {
+  RequestedRows* rows = nullptr;
 };
 
 }  // namespace tavlo

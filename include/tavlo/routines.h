@@ -16,6 +16,11 @@
 //               variables, the groupings and factors, so that the routines above
 //               need no statement per call.
 //   O_GETDEV    fills SYF from the device request (Host::device).
+//   Employees   sends `sql`, the statement of the employees of a payroll type,
+//               class and state by surname and code, to EMP, as Table::Send()
+//               does: the rows come from the host's own statement of them,
+//               the surnames in Spanish order on every engine (spanish_order.h)
+//               and `sql` is what a failure names.
 //   SalaryHistory, PriorSpells: send `sql`, the statement of an employee's
 //               salary history (its HSL rows by F_AUMENTO) or earlier spells
 //               (its EMR rows by F_RETIRO), to HSL or EMR, as Table::Send()
@@ -72,6 +77,8 @@ void O_CARGARCPR();
 void O_CARGARCVR(std::string_view what = "");
 void O_CARGARCAD();
 void O_GETDEV();
+bool Employees(Host& h, std::string_view type, std::string_view klass, std::string_view state,
+               std::string_view sql);
 bool SalaryHistory(Host& h, std::string_view employee, std::string_view sql);
 bool PriorSpells(Host& h, std::string_view employee, std::string_view sql);
 
