@@ -92,7 +92,10 @@ Status WriteTable(Engine& db, const TableDesc& desc, std::FILE* file, const std:
   }
   text.push_back('\n');
   sql += std::string(" FROM ") + desc.name + " ORDER BY ";
-  for (size_t i = 0; i < desc.field_count; ++i) sql += (i == 0 ? "" : ", ") + std::to_string(i + 1);
+  // NULL first, as SQLite places it, on both engines.
+  for (size_t i = 0; i < desc.field_count; ++i) {
+    sql += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " NULLS FIRST";
+  }
 
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(sql, {}, &rows);

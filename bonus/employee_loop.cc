@@ -143,7 +143,9 @@ void EmployeeLoop(Frame& f) {
   SetSql(f.sql1.get(), EmployeeStatement(h.GLO));
   std::string_view statement = TrimRight(SqlOf(f.sql1.get()));
   TraceTested(f, "FILTRADO DEL EMP ", statement);
-  SendOrStop(h.emp, statement);
+  SendOrStop(h, statement, [](Host& host, std::string_view sql) {
+    return Employees(host, host.GLO.TIPO_NOM.View(), host.GLO.CLASE_NOM.View(), " ", sql);
+  });
   KeptNovelties novelties(f);
   while (h.emp.Next()) {
     ApplyTraceFilter(f);

@@ -18,7 +18,9 @@ void LookupPreviousSalary(Frame& f) {
   sql += " ";
   sql += "ORDER BY HSL.F_AUMENTO";
   h.GLO.FILTRADO.Set(sql);
-  SendOrStop(h.hsl, h.GLO.FILTRADO.View());
+  SendOrStop(h, h.GLO.FILTRADO.View(), [](Host& host, std::string_view statement) {
+    return SalaryHistory(host, host.EMP.EMPLEADO.View(), statement);
+  });
   Long last_change = DayNumberOf(h.EMP.F_ULT_SALAR);
   ExplainedEmployee* x = Explained(h);
   while (h.hsl.Next()) {

@@ -114,7 +114,9 @@ void AddPriorSpells(Frame& f) {
   sql += " ";
   sql += "ORDER BY EMR.F_RETIRO";
   SetSql(f.sql2.get(), sql);
-  SendOrStop(h.emr, SqlOf(f.sql2.get()));
+  SendOrStop(h, SqlOf(f.sql2.get()), [](Host& host, std::string_view statement) {
+    return PriorSpells(host, host.EMP.EMPLEADO.View(), statement);
+  });
   while (h.emr.Next()) {
     Long retired = DayNumberOf(h.EMR.F_RETIRO);
     Long started = DayNumberOf(h.EMR.F_ANTIGUEDAD);

@@ -9,12 +9,17 @@
 
 #include <string_view>
 
+#include "tavlo/host.h"
 #include "tavlo/table.h"
 
 namespace tavlo {
 
 // Sends `statement` without its trailing blanks to `table`.
 void SendOrStop(Table& table, std::string_view statement);
+
+// Sends `statement` without its trailing blanks by `send`, a request of the
+// rows it selects (Employees, SalaryHistory, PriorSpells).
+void SendOrStop(Host& h, std::string_view statement, bool (*send)(Host&, std::string_view sql));
 
 }  // namespace tavlo
 

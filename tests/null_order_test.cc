@@ -1,10 +1,12 @@
-// Both engines hand out rows in the same order where an ordered column holds
-// NULL (NULL sorts as the smallest value, as SQLite has it): the same
-// statements give the same rows, and the same payroll the same trace, line
-// by line.
+// Both engines hand out the rows a run and an export read in the same order
+// where an ordered column holds NULL (NULL sorts as the smallest value, as
+// SQLite has it): the same payroll gives the same trace, line by line, and
+// the same tables the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,55 +23,6 @@ bool HasServer() {
 std::vector<std::string> RowsOf(const TestDatabase& db, const std::string& sql) {
   std::unique_ptr<Engine> e = db.Open();
   return e == nullptr ? std::vector<std::string>{} : QueryRows(*e, sql);
-}
-
-TEST(NullOrderTest, TheSameStatementGivesTheSameRowsOnBothEngines) {
-  if (!HasServer()) GTEST_SKIP() << "TAVLO_PG_URL is not set";
-  TestDatabase lite("sqlite"), pg("postgresql");
-  const char kTable[] =
-      "CREATE TABLE T (K INTEGER, D TEXT, V REAL);"
-      "INSERT INTO T VALUES (1, '2026-07-01', 5), (2, NULL, 7), (3, '2026-09-30', NULL),"
-      " (4, NULL, NULL), (5, '2026-07-01', 2);";
-  for (const TestDatabase* db : {&lite, &pg}) {
-    std::unique_ptr<Engine> e = db->Open();
-    ASSERT_NE(e, nullptr);
-    Exec(*e, kTable);
-  }
-  const char* statements[] = {
-      "SELECT K FROM T ORDER BY D, K",
-      "SELECT K FROM T ORDER BY D DESC, K",
-      "SELECT K FROM T ORDER BY D ASC, V DESC, K",
-      "SELECT K FROM T WHERE K > ? ORDER BY V, K",
-      "SELECT K, row_number() OVER (ORDER BY V DESC, K) FROM T ORDER BY K",
-      "SELECT K FROM T ORDER BY (SELECT U.D FROM T U WHERE U.K = T.K ORDER BY U.D LIMIT 1), K",
-      "SELECT K FROM T ORDER BY D, K LIMIT 2",
-  };
-  std::vector<Value> one = {Value::Integer(0)};
-  for (const char* sql : statements) {
-    std::vector<std::string> rows[2];
-    int n = 0;
-    for (const TestDatabase* db : {&lite, &pg}) {
-      std::unique_ptr<Engine> e = db->Open();
-      ASSERT_NE(e, nullptr);
-      std::unique_ptr<ResultSet> result;
-      std::vector<Value> params;
-      if (std::string(sql).find('?') != std::string::npos) params = one;
-      Status st = e->Query(sql, params, &result);
-      ASSERT_TRUE(st.ok()) << db->engine() << ": " << st.message() << "\n" << sql;
-      while (result->Next()) {
-        std::string row;
-        for (int i = 0; i < result->ColumnCount(); ++i) row += result->Text(i) + "|";
-        rows[n].push_back(row);
-      }
-      ++n;
-    }
-    EXPECT_EQ(rows[1], rows[0]) << sql;
-  }
-  // SQLite's order, written out: NULL first going up, last going down.
-  EXPECT_EQ(RowsOf(pg, "SELECT K FROM T ORDER BY D, K"),
-            (std::vector<std::string>{"2", "4", "1", "5", "3"}));
-  EXPECT_EQ(RowsOf(pg, "SELECT K FROM T ORDER BY D DESC, K"),
-            (std::vector<std::string>{"3", "1", "5", "2", "4"}));
 }
 
 // Union members of the demo company with earlier spells that have no
@@ -114,6 +67,34 @@ TEST(NullOrderTest, APayrollWithOpenSpellsTracesTheSameLinesOnBothEngines) {
   EXPECT_EQ(read[0], "0");
   EXPECT_EQ(read[1], "0");
   EXPECT_NE(read[2], "0");
+}
+
+// An export lists each table's rows in the order of its columns: an amount
+// without a date before the dated ones of its employee and concept.
+TEST(NullOrderTest, AnExportWritesTheSameFilesOnBothEngines) {
+  if (!HasServer()) GTEST_SKIP() << "TAVLO_PG_URL is not set";
+  TestDatabase lite("sqlite"), pg("postgresql");
+  std::vector<std::pair<std::string, std::string>> files[2];
+  int n = 0;
+  for (const TestDatabase* db : {&lite, &pg}) {
+    MakeDemo(db->db(), 40, 7);
+    if (std::unique_ptr<Engine> e = db->Open()) {
+      Exec(*e, kOpenSpells);
+      Exec(*e,
+           "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS) VALUES"
+           " ('E000012', 'ZZZZ', '2026-01-31', 1, 0), ('E000012', 'ZZZZ', NULL, 2, 0)");
+    }
+    std::string out = db->File("out");
+    CommandResult r = RunTavlo({"export", "--db", db->db(), out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+      files[n].emplace_back(e.path().filename().string(), ReadFile(e.path().string()));
+    }
+    std::sort(files[n].begin(), files[n].end());
+    ++n;
+  }
+  ASSERT_FALSE(files[0].empty());
+  EXPECT_EQ(files[1], files[0]);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "host/db/spanish_order.h"
 #include "tavlo/ascii.h"
 
 namespace tavlo::pg {
@@ -69,74 +68,6 @@ size_t DollarEnd(std::string_view s, size_t i) {
   std::string_view tag = s.substr(i, j - i + 1);
   size_t end = s.find(tag, j + 1);
   return end == std::string_view::npos ? s.size() : end + tag.size();
-}
-
-// One token of a statement: a word (name, keyword or number), a quoted text
-// (literal, quoted name, dollar-quoted text) or any other character.
-struct Token {
-  enum Kind { kWord, kQuoted, kOther } kind;
-  size_t begin;
-  size_t end;
-};
-
-// The tokens of `sql`; blanks and comments make none.
-std::vector<Token> Tokens(std::string_view sql) {
-  std::vector<Token> out;
-  size_t i = 0;
-  while (i < sql.size()) {
-    char c = sql[i];
-    size_t end = i;
-    Token::Kind kind = Token::kOther;
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-      continue;
-    } else if ((c == '-' || c == '/') && (end = CommentEnd(sql, i)) != i) {
-      i = end;
-      continue;
-    } else if (c == '\'') {
-      kind = Token::kQuoted;
-      end = QuotedEnd(sql, i, '\'', false);
-    } else if (c == '"') {
-      kind = Token::kQuoted;
-      end = QuotedEnd(sql, i, '"', false);
-    } else if (c == '$' && (end = DollarEnd(sql, i)) != i) {
-      kind = Token::kQuoted;
-    } else if (IsWordChar(c)) {
-      kind = Token::kWord;
-      end = i;
-      while (end < sql.size() && IsWordChar(sql[end])) ++end;
-      if (end == i + 1 && (c == 'E' || c == 'e') && end < sql.size() && sql[end] == '\'') {
-        kind = Token::kQuoted;
-        end = QuotedEnd(sql, end, '\'', true);
-      }
-    } else {
-      end = i + 1;
-    }
-    out.push_back({kind, i, end});
-    i = end;
-  }
-  return out;
-}
-
-bool IsWord(std::string_view sql, const Token& t, std::string_view upper) {
-  if (t.kind != Token::kWord || t.end - t.begin != upper.size()) return false;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    if (AsciiUpper(sql[t.begin + i]) != upper[i]) return false;
-  }
-  return true;
-}
-
-bool IsChar(std::string_view sql, const Token& t, char c) {
-  return t.kind == Token::kOther && sql[t.begin] == c;
-}
-
-// Whether the word `t` ends a list of ORDER BY keys at the list's own level.
-bool EndsOrderList(std::string_view sql, const Token& t) {
-  for (std::string_view w : {"LIMIT", "OFFSET", "FETCH", "FOR", "UNION", "INTERSECT", "EXCEPT",
-                             "ROWS", "RANGE", "GROUPS", "WINDOW", "RETURNING"}) {
-    if (IsWord(sql, t, w)) return true;
-  }
-  return false;
 }
 
 // `s` percent-encoded for a URL: letters, digits and "/._~-" stay.
@@ -226,62 +157,7 @@ std::string RenumberParams(std::string_view sql, int* count) {
   return out;
 }
 
-std::string NullsAsSmallest(std::string_view sql) {
-  // A statement without the word has no order to mend.
-  if (AsciiUpper(sql).find("ORDER") == std::string::npos) return std::string(sql);
-  std::vector<Token> t = Tokens(sql);
-  std::vector<std::pair<size_t, std::string_view>> inserts;  // at an offset of `sql`
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (!IsWord(sql, t[i], "ORDER") || !IsWord(sql, t[i + 1], "BY")) continue;
-    // The keys, each up to a comma at the list's own level; the list ends at
-    // a parenthesis that closes it, a semicolon, a clause word or the end.
-    size_t key = i + 2;
-    int depth = 0;
-    bool placed = false;  // the key says NULLS or USING
-    for (size_t j = key; j <= t.size(); ++j) {
-      bool end_of_list =
-          j == t.size() || (depth == 0 && (IsChar(sql, t[j], ')') || IsChar(sql, t[j], ';') ||
-                                           EndsOrderList(sql, t[j])));
-      bool end_of_key = end_of_list || (depth == 0 && IsChar(sql, t[j], ','));
-      if (end_of_key) {
-        if (j > key && !placed) {
-          inserts.emplace_back(t[j - 1].end,
-                               IsWord(sql, t[j - 1], "DESC") ? " NULLS LAST" : " NULLS FIRST");
-        }
-        if (end_of_list) break;
-        key = j + 1;
-        placed = false;
-        continue;
-      }
-      if (IsChar(sql, t[j], '(') || IsChar(sql, t[j], '[')) {
-        ++depth;
-      } else if (IsChar(sql, t[j], ')') || IsChar(sql, t[j], ']')) {
-        --depth;
-      } else if (depth == 0 && (IsWord(sql, t[j], "NULLS") || IsWord(sql, t[j], "USING"))) {
-        placed = true;
-      }
-    }
-  }
-  // A subquery's keys come after the key that holds it, but lie before its end.
-  std::stable_sort(inserts.begin(), inserts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string out;
-  out.reserve(sql.size() + inserts.size() * 12);
-  size_t from = 0;
-  for (const auto& [at, text] : inserts) {
-    out.append(sql.substr(from, at - from));
-    out.append(text);
-    from = at;
-  }
-  out.append(sql.substr(from));
-  return out;
-}
-
-std::string ServerText(std::string_view sql, int* count) {
-  std::string spanish;
-  if (OrderSurnamesInSpanish(sql, &spanish)) sql = spanish;
-  return RenumberParams(NullsAsSmallest(sql), count);
-}
+std::string ServerText(std::string_view sql, int* count) { return RenumberParams(sql, count); }
 
 std::string LeadingWord(std::string_view sql) {
   size_t i = 0;

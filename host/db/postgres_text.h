@@ -1,14 +1,10 @@
-// Text work of the PostgreSQL engine: statements rewritten for the server,
-// connection URLs and messages cleared of passwords (read with libpq's own
-// parser, so every spelling libpq takes is found).
-//
-// Rows come in the same order as on SQLite: SQLite sorts NULL as the smallest
-// value, PostgreSQL as the largest, so every ORDER BY key that leaves the
-// placement of NULL open is given it (NullsAsSmallest).
+// Text work of the PostgreSQL engine: statements' parameter marks numbered
+// for the server, connection URLs and messages cleared of passwords (read
+// with libpq's own parser, so every spelling libpq takes is found).
 //
 // Thread safety: pure functions.
 // Failure contract: none of these fails; a statement the server will reject
-// is rewritten as it stands and rejected there.
+// is sent as it stands and rejected there.
 #ifndef TAVLO_HOST_DB_POSTGRES_TEXT_H_
 #define TAVLO_HOST_DB_POSTGRES_TEXT_H_
 
@@ -23,16 +19,7 @@ namespace tavlo::pg {
 // *count gets the number of marks.
 std::string RenumberParams(std::string_view sql, int* count);
 
-// `sql` with every ORDER BY key that does not place NULL itself followed by
-// " NULLS FIRST", or by " NULLS LAST" when it sorts DESC: the order of a
-// SELECT, a subquery, an aggregate's and a window's. Keys that say NULLS or
-// sort USING an operator, and text in quoted literals, quoted names,
-// dollar-quoted texts and comments stay as written.
-std::string NullsAsSmallest(std::string_view sql);
-
-// The text that the server is sent for `sql`: its surnames in Spanish order
-// (OrderSurnamesInSpanish, spanish_order.h), NullsAsSmallest, then
-// RenumberParams (`*count` gets the number of marks).
+// The text that the server is sent for `sql`: RenumberParams (`*count` gets the number of marks).
 std::string ServerText(std::string_view sql, int* count);
 
 // The statement's first word in upper case ("SELECT", "INSERT", ...), after

@@ -12,20 +12,17 @@
 // can read and write; PostgreSQL's index in report order does, as every
 // client of the server knows it.
 //
-// Statements name it: OrderSurnamesInSpanish() writes "COLLATE "es-x-icu""
-// after every ORDER BY key that is the column APELLIDO alone (bare or as
-// T.APELLIDO, with or without ASC, DESC or NULLS ...), which each engine
-// does to the text of each statement it prepares (not to a script), so what
-// the caller traces or shows is the text as written.
+// A statement names it itself ("ORDER BY APELLIDO COLLATE "es-x-icu""): the
+// host's read of a run's employees does (Employees(), routines.h), while the
+// procedure's statement, as it traces it, stays as written.
 //
-// Thread safety: OrderSurnamesInSpanish() is a pure function; the
-// collation registered is used under the connection's own exclusive use.
+// Thread safety: the collation registered is used under the connection's own
+// exclusive use.
 // Failure contract: RegisterSpanishOrder() says whether ICU could open its
-// Spanish collator; the rewrite never fails.
+// Spanish collator.
 #ifndef TAVLO_HOST_DB_SPANISH_ORDER_H_
 #define TAVLO_HOST_DB_SPANISH_ORDER_H_
 
-#include <string>
 #include <string_view>
 
 #include "tavlo/status.h"
@@ -36,12 +33,6 @@ namespace tavlo {
 
 // The collation's name on both engines.
 inline constexpr std::string_view kSpanishCollation = "es-x-icu";
-
-// Writes into *out `sql` with " COLLATE "es-x-icu"" after every ORDER BY key
-// that is the column APELLIDO alone, at any depth (a subquery's, a window's);
-// quoted literals, quoted names and comments stay as written. Returns false,
-// *out untouched, when no key is such.
-bool OrderSurnamesInSpanish(std::string_view sql, std::string* out);
 
 // Registers the collation on `db`, for texts in UTF-8; the collator lives as
 // long as the connection.

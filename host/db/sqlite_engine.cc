@@ -478,7 +478,6 @@ class SqliteEngine : public Engine {
   // REQUIRES: c_->mu() held.
   Status Prepare(std::string_view sql, const std::vector<Value>& params, sqlite3_stmt** stmt) {
     *stmt = nullptr;
-    if (OrderSurnamesInSpanish(sql, &spanish_sql_)) sql = spanish_sql_;
     if (params.empty() && LiftStringLiterals(sql, &lifted_sql_, &lifted_params_) &&
         c_->Acquire(lifted_sql_, stmt).ok()) {
       Status s = Bind(*c_, *stmt, lifted_params_);
@@ -499,8 +498,7 @@ class SqliteEngine : public Engine {
   std::shared_ptr<Connection> c_;
   // Stopped when the engine goes: no thread outlives it.
   std::shared_ptr<Ahead> ahead_;
-  bool file_ = false;        // a database file, not one in memory or a temporary one
-  std::string spanish_sql_;  // the statement with its surnames in Spanish order
+  bool file_ = false;  // a database file, not one in memory or a temporary one
   std::string lifted_sql_;
   std::vector<Value> lifted_params_;
 };

@@ -31,11 +31,16 @@ void WatchedEngine::Note(std::string_view sql, const Status& status) {
 
 Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& params,
                             std::unique_ptr<ResultSet>* rows) {
+  return QueryAs(sql, sql, params, rows);
+}
+
+Status WatchedEngine::QueryAs(std::string_view named, std::string_view sql,
+                              const std::vector<Value>& params, std::unique_ptr<ResultSet>* rows) {
   std::unique_ptr<ResultSet> inner;
   Status s = EngineWrapper::Query(sql, params, &inner);
-  Note(sql, s);
+  Note(named, s);
   if (s.ok() && inner != nullptr) {
-    *rows = std::make_unique<WatchedRows>(this, sql, std::move(inner));
+    *rows = std::make_unique<WatchedRows>(this, named, std::move(inner));
   } else {
     rows->reset();
   }

@@ -35,6 +35,10 @@ class WatchedEngine : public EngineWrapper {
   // Columns() are passed on as they are.
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override;
+  // Query() of `sql` in the place of `named`: a failure is noted as one of
+  // `named`.
+  Status QueryAs(std::string_view named, std::string_view sql, const std::vector<Value>& params,
+                 std::unique_ptr<ResultSet>* rows);
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override;
   Status ExecScript(std::string_view script) override;
   // A failure is noted as the INSERT of one row (InsertOneRow()).

@@ -60,7 +60,11 @@ std::string AmountsOf(const Engine& engine, const std::vector<std::string>& code
                                      : " AND FECHA >= CAST(? AS DATE)";
     params->push_back(Value::TextValue(bound));
   }
-  return sql + " ORDER BY EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS";
+  // NULL first, as SQLite places it (PostgreSQL is told so), for every key:
+  // the order of ACU's index.
+  return sql +
+         " ORDER BY EMPLEADO NULLS FIRST, CONCEPTO NULLS FIRST, FECHA NULLS FIRST,"
+         " VALOR NULLS FIRST, HORAS NULLS FIRST";
 }
 
 // Reads the amounts of `codes` dated cache.earliest or later in every

@@ -64,7 +64,7 @@ class CurrentSalaryTest : public ::testing::TestWithParam<std::string> {
       lines.push_back(h.EMP.EMPLEADO.Str() + " " + std::to_string(none) + " " +
                       IsoDate(DayNumberOf(h.HSL.F_AUMENTO)) + " " + std::to_string(h.HSL.SALARIO) +
                       " " + h.run.fault);
-      EXPECT_TRUE(h.hsl.Send(HistoryOf(h.EMP.EMPLEADO.Str())));
+      EXPECT_TRUE(SalaryHistory(h, h.EMP.EMPLEADO.Str(), HistoryOf(h.EMP.EMPLEADO.Str())));
       while (h.hsl.Next()) {
       }
     }

@@ -32,34 +32,33 @@ std::vector<std::string> CodesOfNextBlock(Table& emp) {
   return Distinct(emp.TextsOfNextBlock("EMPLEADO"));
 }
 
-bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code) {
-  if (!sql.starts_with(rule.prefix) || !sql.ends_with(rule.suffix)) return false;
-  if (sql.size() < rule.prefix.size() + rule.suffix.size() + 2) return false;
-  std::string_view quoted =
-      sql.substr(rule.prefix.size(), sql.size() - rule.prefix.size() - rule.suffix.size());
-  if (quoted.front() != '\'' || quoted.back() != '\'') return false;
-  std::string_view inner = quoted.substr(1, quoted.size() - 2);
-  code->clear();
-  for (size_t i = 0; i < inner.size(); ++i) {
-    if (inner[i] == '\'') {
-      // Inside the quotes a quote is written twice.
-      if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
-      ++i;
-    }
-    *code += inner[i];
-  }
-  return true;
-}
-
 bool EmployeeRows::Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) {
-  std::string code;
-  if (!EmployeeOfStatement(rule_, sql, &code)) return false;
+  if (!requested_) return false;
+  requested_ = false;
+  std::string code = std::move(request_);
+  request_.clear();
   Status failure;
   const HeldRows* held = RowsOf(table, code, &failure);
   if (!failure.ok()) NoteFailure(sql, failure);
-  if (held == nullptr) return false;
+  if (held == nullptr) return rule_.nullable && failure.ok() && OwnRows(sql, code, rows);
   *rows = std::make_unique<HeldRows>(*held);
   return true;
+}
+
+bool RequestedRows::Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) {
+  (void)table;
+  if (!requested_) return false;
+  requested_ = false;
+  if (watched_ == nullptr || watched_->watched() == nullptr) return false;
+  return watched_->QueryAs(sql, sql_, params_, rows).ok();
+}
+
+bool EmployeeRows::OwnRows(std::string_view sql, const std::string& code,
+                           std::unique_ptr<ResultSet>* rows) {
+  if (watched_ == nullptr || watched_->watched() == nullptr) return false;
+  std::string own = "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO = ? ORDER BY " +
+                    std::string(rule_.order) + " NULLS FIRST";
+  return watched_->QueryAs(sql, own, {Value::TextValue(code)}, rows).ok();
 }
 
 const HeldRows* EmployeeRows::RowsOf(Table& table, const std::string& code, Status* failure) {
@@ -100,8 +99,12 @@ std::string EmployeeRows::BlockStatement(const std::vector<std::string>& codes,
                                          std::vector<Value>* params) const {
   params->clear();
   for (const std::string& c : codes) params->push_back(Value::TextValue(c));
-  return "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO IN (" +
-         ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO, " + std::string(rule_.order);
+  // NULLS FIRST after each key: SQLite's own order, and PostgreSQL's index.
+  std::string sql = "SELECT * FROM " + std::string(rule_.table) + " WHERE EMPLEADO IN (" +
+                    ParameterMarks(codes.size()) + ") ORDER BY EMPLEADO NULLS FIRST, " +
+                    std::string(rule_.order) + " NULLS FIRST";
+  if (!rule_.then.empty()) sql += ", " + std::string(rule_.then) + " NULLS FIRST";
+  return sql;
 }
 
 bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* failure) {
@@ -132,9 +135,8 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
     std::string ahead_sql = BlockStatement(next, &ahead);
     watched_->watched()->Prefetch(ahead_sql, ahead);
   }
-  // Rows tie when they tie on the statement's own order: the first column of
-  // the block's.
-  std::string_view own_order = rule_.order.substr(0, rule_.order.find(','));
+  // Rows tie when they tie on the order the procedure asks for.
+  std::string_view own_order = rule_.order;
   std::vector<std::string> names;
   int employee = -1, order = -1;
   for (int i = 0; i < rows->ColumnCount(); ++i) {

@@ -1,17 +1,21 @@
-// The rows of one employee that the procedure reads by statement for each
-// employee in turn (the salary history by F_AUMENTO, the earlier spells by
-// F_RETIRO), read at once for the block of employees EMP has read ahead.
+// The rows of one employee that the procedure reads for each employee in
+// turn (the salary history by F_AUMENTO, the earlier spells by F_RETIRO),
+// read at once for the block of employees EMP has read ahead.
 //
-// A table given an EmployeeRows answers the statement "SELECT * FROM T WHERE
-// T.EMPLEADO = '<code>' ORDER BY T.<order>" (the text exactly as the rule
-// spells it) for the current EMP row from the block: one statement for every
-// employee of EMP's block (those handed out before the current one too, so
-// that the statement is the same whichever asks first), its rows handed out
-// employee by employee in the statement's own order, NULLs first. The order
-// of rows that tie on the order column is the engine's own choice, which a
-// block cannot know: an employee with such rows, any other text, an employee
-// that is not the current EMP row, and EMP not reading ahead go to the engine
-// as written.
+// The procedure asks for them by a typed request (Request(code), then the
+// table's Send() of the employee's own statement): the next Send() on the
+// table is answered for the current EMP row from the block, one statement for
+// every employee of EMP's block (those handed out before the current one
+// too, so that the statement is the same whichever asks first), its rows
+// handed out employee by employee in the order the rule names, NULLs first.
+// The text of the statement is never read: it is what goes to the engine
+// when the block does not answer (and, where the order column may hold
+// NULL, when the host's own statement of the employee's rows fails), and
+// what a failure is noted under. The order of rows that tie on the order
+// column is the engine's own choice, which a block cannot know: an employee
+// with such rows, an employee that is not the current EMP row, and EMP not
+// reading ahead are not answered from the block. A Send() without a request
+// goes to the engine as written.
 //
 // The next block's statement is sent ahead (Engine::Prefetch) as each block
 // is read, with the employees of EMP's next block.
@@ -46,30 +50,25 @@ namespace tavlo {
 
 class WatchedEngine;
 
-// How the statement of one employee's rows is spelled, and the order of the
-// block that answers it.
+// The rows of one employee a block holds: the table and their order.
 struct EmployeeRowsRule {
-  std::string_view prefix;  // up to the employee's quoted code
-  std::string_view suffix;  // after it
   std::string_view table;
-  std::string_view order;  // the block's order within an employee, the
-                           // statement's own order column first
+  std::string_view order;  // the column the procedure asks them by
+  std::string_view then;   // the block's order after it ("": none)
+  // Whether the order column may hold NULL: an employee the block does not
+  // answer then gets its rows from the host's own statement, which places
+  // NULL first on every engine, as the block does.
+  bool nullable;
 };
 
-inline constexpr EmployeeRowsRule kSalaryHistoryRule = {
-    "SELECT * FROM HSL WHERE HSL.EMPLEADO = ", " ORDER BY HSL.F_AUMENTO", "HSL", "F_AUMENTO"};
-inline constexpr EmployeeRowsRule kPriorSpellsRule = {
-    "SELECT * FROM EMR WHERE EMR.EMPLEADO   = ", " ORDER BY EMR.F_RETIRO", "EMR",
-    "F_RETIRO, F_ANTIGUEDAD"};
+inline constexpr EmployeeRowsRule kSalaryHistoryRule = {"HSL", "F_AUMENTO", "", false};
+inline constexpr EmployeeRowsRule kPriorSpellsRule = {"EMR", "F_RETIRO", "F_ANTIGUEDAD", true};
 
 // The employee codes of EMP's current block and of the block after it (read
 // now when not yet read): trimmed, each once, in EMP's order; empty when EMP
 // does not read ahead.
 std::vector<std::string> CodesOfBlock(const Table& emp);
 std::vector<std::string> CodesOfNextBlock(Table& emp);
-
-// The employee code quoted in `sql` when it is the rule's statement.
-bool EmployeeOfStatement(const EmployeeRowsRule& rule, std::string_view sql, std::string* code);
 
 class EmployeeRows : public RowSource {
  public:
@@ -78,6 +77,17 @@ class EmployeeRows : public RowSource {
   EmployeeRows(Host& h, WatchedEngine* watched, const EmployeeRowsRule& rule)
       : h_(h), watched_(watched), rule_(rule) {}
 
+  // The next Answer() is for the rows of `code` (whatever its statement's
+  // text); an Answer() without a request answers nothing.
+  void Request(std::string_view code) {
+    request_.assign(code);
+    requested_ = true;
+  }
+  // Drops a request that no Answer() took (the Send() went nowhere).
+  void EndRequest() {
+    requested_ = false;
+    request_.clear();
+  }
   bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) override;
 
   // The rows the rule's statement gives for `code`, in its order, as
@@ -96,6 +106,10 @@ class EmployeeRows : public RowSource {
     bool tied = false;  // rows that tie on the order: the engine's own choice
   };
 
+  // The rows of `code` alone, in the rule's order and the engine's for
+  // rows that tie, a failure noted as one of `sql`; false when they could
+  // not be read.
+  bool OwnRows(std::string_view sql, const std::string& code, std::unique_ptr<ResultSet>* rows);
   // The block statement of `codes`, and its parameters.
   std::string BlockStatement(const std::vector<std::string>& codes,
                              std::vector<Value>* params) const;
@@ -116,12 +130,44 @@ class EmployeeRows : public RowSource {
   size_t held_ = 0;
   std::vector<std::pair<std::string_view, size_t>> by_code_;
   size_t last_ = 0;  // the entry found last: EMP asks in the block's order
+  std::string request_;
+  bool requested_ = false;
+};
+
+// Answers the next Send() on a table by the host's own statement of the rows
+// the procedure asks for by a request (Request()): the text sent is what
+// a failure is noted under and, should the host's statement fail, what the
+// table then sends to the engine. A Send() without a request is the engine's.
+class RequestedRows : public RowSource {
+ public:
+  explicit RequestedRows(WatchedEngine* watched) : watched_(watched) {}
+
+  void Request(std::string sql, std::vector<Value> params) {
+    sql_ = std::move(sql);
+    params_ = std::move(params);
+    requested_ = true;
+  }
+  void EndRequest() { requested_ = false; }
+  bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) override;
+
+ private:
+  WatchedEngine* watched_;
+  std::string sql_;
+  std::vector<Value> params_;
+  bool requested_ = false;
 };
 
 // Where the host keeps the EmployeeRows that answer HSL's salary-history
-// statements, for the routines that read the same rows (null: none).
+// requests and EMR's earlier-spells requests (null: none).
 struct SalaryHistorySource {
   EmployeeRows* rows = nullptr;
+};
+struct PriorSpellsSource {
+  EmployeeRows* rows = nullptr;
+};
+// ... and the RequestedRows that answer EMP's request of the employees.
+struct EmployeesSource {
+  RequestedRows* rows = nullptr;
 };
 
 }  // namespace tavlo

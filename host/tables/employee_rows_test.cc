@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
+#include "tavlo/routines.h"
 #include "tests/testing/faulty_engine.h"
 #include "tests/testing/testing.h"
 
@@ -54,12 +56,12 @@ class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
     EXPECT_TRUE(h.emp.Send(kEmployees));
     while (h.emp.Next()) {
       std::string code = h.EMP.EMPLEADO.Str();
-      if (!h.hsl.Send(HistoryOf(code))) return false;
+      if (!SalaryHistory(h, code, history_(code))) return false;
       while (h.hsl.Next()) {
         lines->push_back("HSL " + code + " " + IsoDate(DayNumberOf(h.HSL.F_AUMENTO)) + " " +
                          std::to_string(h.HSL.SALARIO));
       }
-      if (!h.emr.Send(SpellsOf(code))) return false;
+      if (!PriorSpells(h, code, SpellsOf(code))) return false;
       while (h.emr.Next()) {
         Long retired = DayNumberOf(h.EMR.F_RETIRO);
         lines->push_back("EMR " + code + " " + IsoDate(DayNumberOf(h.EMR.F_ANTIGUEDAD)) + " " +
@@ -72,6 +74,7 @@ class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
 
   testing::TestDatabase db_{GetParam()};
   std::unique_ptr<Engine> engine_;
+  std::function<std::string(const std::string&)> history_ = HistoryOf;
 };
 
 TEST_P(EmployeeRowsTest, BlockGivesEachEmployeeTheRowsOfItsOwnStatement) {
@@ -134,6 +137,58 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
   }
 }
 
+// The block answers the request of an employee's rows whatever the text of
+// the statement sent with it: one more blank in it reads no more, while a
+// failure names the statement as sent, byte for byte; a Send() without a
+// request goes to the engine as written.
+TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
+  auto blank = [](const std::string& code) {
+    std::string sql = HistoryOf(code);
+    return sql.insert(sql.find(" ORDER"), " ");
+  };
+  std::vector<int64_t> operations;
+  std::vector<std::string> lines, reference;
+  for (bool blanked : {false, true}) {
+    history_ = blanked ? std::function<std::string(const std::string&)>(blank) : HistoryOf;
+    FaultyEngine counted(engine_.get(), 0, false);
+    ASSERT_TRUE(Walk(&counted, 500, blanked ? &lines : &reference));
+    operations.push_back(counted.operations());
+  }
+  EXPECT_EQ(operations[1], operations[0]);
+  EXPECT_EQ(lines, reference);
+
+  // The block read fails: its failure is noted under the text sent.
+  FaultyEngine counted(engine_.get(), 0, false);
+  {
+    Host& h = ThisHost();
+    h.Attach(&counted);
+    h.emp.ReadAhead(500);
+    ASSERT_TRUE(h.emp.Send(kEmployees));
+    ASSERT_TRUE(h.emp.Next());
+    h.emp.ReadAhead(1);
+  }
+  FaultyEngine faulty(engine_.get(), counted.operations() + 1, false);
+  lines.clear();
+  ASSERT_TRUE(Walk(&faulty, 500, &lines));
+  EXPECT_EQ(ThisHost().run.fault, blank("A") + " injected fault");
+  history_ = HistoryOf;
+
+  // Without a request the table's Send() is the engine's.
+  Host& h = ThisHost();
+  FaultyEngine plain(engine_.get(), 0, false);
+  h.Attach(&plain);
+  h.emp.ReadAhead(500);
+  ASSERT_TRUE(h.emp.Send(kEmployees));
+  int64_t sends = 0;
+  while (h.emp.Next()) {
+    int64_t before = plain.operations();
+    ASSERT_TRUE(h.hsl.Send(HistoryOf(h.EMP.EMPLEADO.Str())));
+    sends += plain.operations() - before;
+  }
+  h.emp.ReadAhead(1);
+  EXPECT_EQ(sends, 4);
+}
+
 // The spells of the employees read ahead come from the block read for the
 // first, its order being the statement's own and one more column: with EMR
 // gone after the first, the next ones still get theirs.
@@ -144,12 +199,12 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   h.emp.ReadAhead(500);
   ASSERT_TRUE(h.emp.Send(kEmployees));
   ASSERT_TRUE(h.emp.Next());
-  ASSERT_TRUE(h.emr.Send(SpellsOf("A")));
+  ASSERT_TRUE(PriorSpells(h, "A", SpellsOf("A")));
   testing::Exec(*engine_, "ALTER TABLE EMR RENAME TO EMR_AWAY");
   std::vector<std::string> lines;
   while (h.emp.Next() && h.EMP.EMPLEADO.Str() != "A") {
     std::string code = h.EMP.EMPLEADO.Str();
-    EXPECT_TRUE(h.emr.Send(SpellsOf(code))) << code;
+    EXPECT_TRUE(PriorSpells(h, code, SpellsOf(code))) << code;
     while (h.emr.Next()) {
       lines.push_back(code + " " + IsoDate(DayNumberOf(h.EMR.F_ANTIGUEDAD)));
     }
@@ -204,7 +259,8 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
       if (!every && row % 2 == 0) continue;
       std::string code = h.EMP.EMPLEADO.Str();
       for (Table* t : {&h.hsl, &h.emr}) {
-        ASSERT_TRUE(t->Send(t == &h.hsl ? HistoryOf(code) : SpellsOf(code)));
+        ASSERT_TRUE(t == &h.hsl ? SalaryHistory(h, code, HistoryOf(code))
+                                : PriorSpells(h, code, SpellsOf(code)));
         while (t->Next()) {
           lines->push_back(
               code + " " + t->desc().name + " " +
@@ -233,36 +289,6 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EmployeeRowsTest, ::testing::ValuesIn(testing::TestEngines()));
-
-TEST(EmployeeOfStatementTest, ReadsOnlyTheRulesOwnText) {
-  struct Case {
-    std::string sql;
-    bool taken;
-    std::string code;
-  };
-  const std::vector<Case> cases = {
-      {HistoryOf("E1"), true, "E1"},
-      {HistoryOf("O'N"), true, "O'N"},
-      {HistoryOf("''"), true, "''"},
-      {HistoryOf(""), true, ""},
-      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = 'E1' ORDER BY HSL.F_AUMENTO DESC", false, ""},
-      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = 'E1' OR 'x' = 'x' ORDER BY HSL.F_AUMENTO", false,
-       ""},
-      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = E1 ORDER BY HSL.F_AUMENTO", false, ""},
-      {"SELECT * FROM HSL WHERE HSL.EMPLEADO = ' ORDER BY HSL.F_AUMENTO", false, ""},
-      {SpellsOf("E1"), false, ""},
-  };
-  for (const Case& c : cases) {
-    std::string code;
-    EXPECT_EQ(EmployeeOfStatement(kSalaryHistoryRule, c.sql, &code), c.taken) << c.sql;
-    if (c.taken) {
-      EXPECT_EQ(code, c.code) << c.sql;
-    }
-  }
-  std::string code;
-  EXPECT_TRUE(EmployeeOfStatement(kPriorSpellsRule, SpellsOf("E1"), &code));
-  EXPECT_EQ(code, "E1");
-}
 
 }  // namespace
 }  // namespace tavlo

@@ -20,10 +20,15 @@ Host::Host()
       watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
   auto* watched = static_cast<WatchedEngine*>(watched_.get());
+  auto employees = std::make_unique<RequestedRows>(watched);
+  Slot<EmployeesSource>().rows = employees.get();
+  emp.AnswerSends(std::move(employees));
   auto history = std::make_unique<EmployeeRows>(*this, watched, kSalaryHistoryRule);
   Slot<SalaryHistorySource>().rows = history.get();
   hsl.AnswerSends(std::move(history));
-  emr.AnswerSends(std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule));
+  auto spells = std::make_unique<EmployeeRows>(*this, watched, kPriorSpellsRule);
+  Slot<PriorSpellsSource>().rows = spells.get();
+  emr.AnswerSends(std::move(spells));
 }
 
 void Host::Attach(Engine* engine) {

@@ -16,6 +16,19 @@
 //               variables, the groupings and factors, so that the routines above
 //               need no statement per call.
 //   O_GETDEV    fills SYF from the device request (Host::device).
+//   Employees   sends `sql`, the statement of the employees of a payroll type,
+//               class and state by surname and code, to EMP, as Table::Send()
+//               does: the rows come from the host's own statement of them,
+//               the surnames in Spanish order on every engine (spanish_order.h)
+//               and `sql` is what a failure names.
+//   SalaryHistory, PriorSpells: send `sql`, the statement of an employee's
+//               salary history (its HSL rows by F_AUMENTO) or earlier spells
+//               (its EMR rows by F_RETIRO), to HSL or EMR, as Table::Send()
+//               does; when the employee is the current EMP row and EMP reads
+//               ahead, the rows come from one statement for EMP's block. The
+//               request is the employee's code, never the statement's text:
+//               `sql` is what the engine runs when the block does not answer,
+//               and what a failure names.
 //
 // The loaders cache in the calling thread's Host, for the engine attached at
 // the load only (Host::attachment()): a later Host::Attach(), even of the same
@@ -50,6 +63,8 @@
 
 namespace tavlo {
 
+class Host;
+
 std::string VARCPTGEN(std::string_view name, std::string_view type1, std::string_view type2,
                       std::string_view concept_code, Byte flag = 0);
 Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
@@ -62,6 +77,10 @@ void O_CARGARCPR();
 void O_CARGARCVR(std::string_view what = "");
 void O_CARGARCAD();
 void O_GETDEV();
+bool Employees(Host& h, std::string_view type, std::string_view klass, std::string_view state,
+               std::string_view sql);
+bool SalaryHistory(Host& h, std::string_view employee, std::string_view sql);
+bool PriorSpells(Host& h, std::string_view employee, std::string_view sql);
 
 // Drops what the loaders and the blocks cached in the calling thread's Host
 // (a new run: the tables may have changed since).

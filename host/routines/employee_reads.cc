@@ -1,0 +1,51 @@
+#include <string>
+
+#include "host/db/spanish_order.h"
+#include "host/tables/employee_rows.h"
+#include "tavlo/host.h"
+#include "tavlo/routines.h"
+
+namespace tavlo {
+namespace {
+
+// Sends `sql` to `table` with the request of `employee`'s rows made to the
+// table's block, if it has one.
+bool SendRequest(EmployeeRows* block, Table& table, std::string_view employee,
+                 std::string_view sql) {
+  if (block == nullptr) return table.Send(sql);
+  block->Request(employee);
+  bool sent = table.Send(sql);
+  block->EndRequest();
+  return sent;
+}
+
+}  // namespace
+
+bool Employees(Host& h, std::string_view type, std::string_view klass, std::string_view state,
+               std::string_view sql) {
+  RequestedRows* employees = h.Slot<EmployeesSource>().rows;
+  if (employees == nullptr) return h.emp.Send(sql);
+  // Surnames in Spanish order by the collation of that name on both engines
+  // (SQLite's registered on the run's connection), NULL first as SQLite
+  // places it: the order of EMP's index on PostgreSQL.
+  std::string own =
+      "SELECT * FROM EMP WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ESTADO = ? ORDER BY APELLIDO"
+      " COLLATE \"" +
+      std::string(kSpanishCollation) + "\" NULLS FIRST, EMPLEADO NULLS FIRST";
+  employees->Request(std::move(own),
+                     {Value::TextValue(std::string(type)), Value::TextValue(std::string(klass)),
+                      Value::TextValue(std::string(state))});
+  bool sent = h.emp.Send(sql);
+  employees->EndRequest();
+  return sent;
+}
+
+bool SalaryHistory(Host& h, std::string_view employee, std::string_view sql) {
+  return SendRequest(h.Slot<SalaryHistorySource>().rows, h.hsl, employee, sql);
+}
+
+bool PriorSpells(Host& h, std::string_view employee, std::string_view sql) {
+  return SendRequest(h.Slot<PriorSpellsSource>().rows, h.emr, employee, sql);
+}
+
+}  // namespace tavlo
