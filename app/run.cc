@@ -134,10 +134,36 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
 struct Replacement {
   bool replacing = false;
   int64_t deleted = 0;
-  RunNovelties before;
-  RunNovelties after;
+  Replaced replaced;  // what it changed: counts, and the employees changed
   CentreTotals centres;
 };
+
+// The replaced novelties are copied aside before they are deleted, in the
+// run's transaction, and compared with the new ones once the run has written
+// them: both read in code order in one pass, so that what the command holds
+// grows with the employees changed alone.
+constexpr char kReplacedCopy[] = "tavlo_replaced";
+
+Status CopyReplaced(Engine& db, const RunKey& key) {
+  const std::string copy = kReplacedCopy;
+  Status st = db.Exec(
+      "CREATE TEMP TABLE " + copy + " AS SELECT EMPLEADO, VALOR, HORAS FROM NVN WHERE 0 = 1", {},
+      nullptr);
+  if (!st.ok()) return st;
+  return db.Exec("INSERT INTO " + copy + " SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where,
+                 key.params, nullptr);
+}
+
+Status CompareWithReplaced(Engine& db, const RunKey& key, Replaced* out) {
+  std::unique_ptr<ResultSet> before, after;
+  Status st = QueryNovelties(db, kReplacedCopy, RunKey(), &before);
+  if (st.ok()) st = QueryNovelties(db, "NVN", key, &after);
+  if (st.ok()) st = CompareReplaced(*before, *after, out);
+  before.reset();
+  after.reset();
+  if (st.ok()) st = db.Exec(std::string("DROP TABLE ") + kReplacedCopy, {}, nullptr);
+  return st;
+}
 
 // Reports a run that ended well (committed, or rolled back as a dry run):
 // the summary on standard output, as text or JSON; the notes on the
@@ -150,14 +176,13 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
     RunSummary s = SummaryOf(h, o.dry_run);
     s.replacing = r.replacing;
     s.replaced = r.deleted;
-    s.before = r.before;
-    s.after = r.after;
+    s.replacement = &r.replaced;
     s.warnings = notes;
     s.centres = r.centres;
     std::fputs(JsonSummary(s).c_str(), stdout);
   } else {
     PrintSummary(h, r.deleted, o.dry_run, r.centres);
-    if (r.replacing) std::fputs(ReplaceReport(r.before, r.after, o.dry_run).c_str(), stdout);
+    if (r.replacing) std::fputs(ReplaceReport(r.replaced, o.dry_run).c_str(), stdout);
   }
   std::fflush(stdout);
   for (const std::string& note : notes) Complain(note);
@@ -342,7 +367,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   Replacement r;
   r.replacing = existing > 0;
   if (r.replacing) {
-    st = ReadNovelties(db, key, &r.before);
+    st = CopyReplaced(db, key);
     if (!st.ok()) {
       db.Rollback();
       if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
@@ -386,7 +411,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain(Tr("the run was stopped; nothing was written"));
     return kExitStopped;
   }
-  if (r.replacing) st = ReadNovelties(db, key, &r.after);
+  if (r.replacing) st = CompareWithReplaced(db, key, &r.replaced);
   if (st.ok()) st = ReadCentreTotals(db, key, "COD_1", &r.centres);
   if (!st.ok()) {
     db.Rollback();
