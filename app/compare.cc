@@ -13,11 +13,10 @@ namespace tavlo::app {
 
 Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
                       std::unique_ptr<ResultSet>* rows) {
-  // The codes compare as bytes, as the text columns do on both engines; a
-  // NULL code sorts with the empty one, which it is read as.
-  return db.Query("SELECT EMPLEADO, VALOR, HORAS FROM " + std::string(table) + key.where +
-                      " ORDER BY COALESCE(EMPLEADO, '')",
-                  key.params, rows);
+  // The codes compare as bytes, as the text columns do on both engines.
+  return db.Query(
+      "SELECT EMPLEADO, VALOR, HORAS FROM " + std::string(table) + key.where + " ORDER BY EMPLEADO",
+      key.params, rows);
 }
 
 bool NoveltyReader::Next() {

@@ -34,8 +34,9 @@ struct NoveltyAmount {
 };
 
 // The novelties of a run, EMPLEADO, VALOR and HORAS, from `table` (NVN, or a
-// table of the same columns) rows of `key`, in employee code order (bytes;
-// a code that is NULL is read as the empty code), for NoveltyReader.
+// table of the same columns) rows of `key`, in employee code order (bytes),
+// for NoveltyReader. A table with an index on EMPLEADO is read through it,
+// without a sort.
 Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
                       std::unique_ptr<ResultSet>* rows);
 

@@ -144,16 +144,29 @@ struct Replacement {
 // grows with the employees changed alone.
 constexpr char kReplacedCopy[] = "tavlo_replaced";
 
+// Copies the novelties of `key` aside, indexed by employee: made before the
+// delete, while the run holds little, so that the index's sort is done by
+// the time the run's memory is at its height, and the comparison reads the
+// copy in code order without a sort of its own.
 Status CopyReplaced(Engine& db, const RunKey& key) {
   const std::string copy = kReplacedCopy;
   Status st = db.Exec(
       "CREATE TEMP TABLE " + copy + " AS SELECT EMPLEADO, VALOR, HORAS FROM NVN WHERE 0 = 1", {},
       nullptr);
-  if (!st.ok()) return st;
-  return db.Exec("INSERT INTO " + copy + " SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where,
+  if (st.ok()) {
+    st = db.Exec("INSERT INTO " + copy + " SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where,
                  key.params, nullptr);
+  }
+  if (st.ok()) {
+    st = db.Exec("CREATE INDEX " + copy + "_employee ON " + copy + " (EMPLEADO, VALOR, HORAS)", {},
+                 nullptr);
+  }
+  return st;
 }
 
+// After the run: the copy and the novelties it wrote side by side in code
+// order; what the engine holds for the sort of the new ones is bounded by its
+// own sort buffer, whatever the count.
 Status CompareWithReplaced(Engine& db, const RunKey& key, Replaced* out) {
   std::unique_ptr<ResultSet> before, after;
   Status st = QueryNovelties(db, kReplacedCopy, RunKey(), &before);
