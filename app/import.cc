@@ -26,11 +26,15 @@
 namespace tavlo::app {
 namespace {
 
-// The rows go to the engine's bulk append (on PostgreSQL a COPY, on SQLite a
-// prepared insert stepped for each row) in batches of up to this many values,
-// so that memory does not grow with the file.
-constexpr size_t kValuesPerAppend = 100000;
-constexpr size_t kMaxRowsPerAppend = 10000;
+// The rows go in batches, so that memory does not grow with the file: on
+// PostgreSQL each batch is one COPY (the engine's bulk append), of up to
+// kValuesPerCopy values; on SQLite one prepared insert of up to
+// kMaxRowsPerInsert rows, its bound parameters below what SQLite takes
+// (there the insert of many rows is the faster).
+constexpr size_t kValuesPerCopy = 100000;
+constexpr size_t kMaxRowsPerCopy = 10000;
+constexpr size_t kMaxParams = 30000;
+constexpr size_t kMaxRowsPerInsert = 500;
 
 Status Bad(std::string message) {
   return Status::Error(Status::Code::kInvalidUse, std::move(message));
@@ -147,8 +151,10 @@ class TableLoader {
       if (column == "VARIABLE") variable_ = static_cast<int>(i);
       if (column == "VALOR") value_ = static_cast<int>(i);
     }
-    rows_per_append_ =
-        std::max<size_t>(1, std::min(kMaxRowsPerAppend, kValuesPerAppend / columns_.size()));
+    copy_ = db_.Kind() == "postgresql";
+    rows_per_batch_ = copy_ ? std::min(kMaxRowsPerCopy, kValuesPerCopy / columns_.size())
+                            : std::min(kMaxRowsPerInsert, kMaxParams / columns_.size());
+    rows_per_batch_ = std::max<size_t>(1, rows_per_batch_);
     for (const Column& c : columns_) names_.emplace_back(c.field->column);
     return Status::Ok();
   }
@@ -186,19 +192,20 @@ class TableLoader {
     }
     lines_.push_back(line);
     ++rows_;
-    return lines_.size() == rows_per_append_ ? Flush() : Status::Ok();
+    return lines_.size() == rows_per_batch_ ? Flush() : Status::Ok();
   }
 
   // Sends the queued rows, all or none. When the database refuses them,
   // finds the row by inserting them one by one.
   Status Flush() {
     if (lines_.empty()) return Status::Ok();
-    Status st = db_.AppendRows(desc_.name, names_, params_, lines_.size());
+    Status st = copy_ ? db_.AppendRows(desc_.name, names_, params_, lines_.size())
+                      : db_.Exec(InsertText(lines_.size()), params_);
     if (!st.ok()) {
       size_t n = columns_.size();
       for (size_t r = 0; r < lines_.size(); ++r) {
         std::vector<Value> one(params_.begin() + r * n, params_.begin() + (r + 1) * n);
-        Status row = db_.Exec(InsertOneRow(desc_.name, names_), one);
+        Status row = db_.Exec(InsertText(1), one);
         if (!row.ok()) {
           return Status::Error(
               row.code(),
@@ -228,6 +235,23 @@ class TableLoader {
   static std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return TrimRight(s);
+  }
+
+  std::string InsertText(size_t rows) {
+    std::string& cached = rows == 1 ? one_row_ : many_rows_;
+    if (!cached.empty() && (rows == 1 || rows == cached_rows_)) return cached;
+    std::string sql = std::string("INSERT INTO ") + desc_.name + " (";
+    std::string tuple = "(";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + std::string(columns_[i].field->column);
+      tuple += i == 0 ? "?" : ", ?";
+    }
+    sql += ") VALUES ";
+    tuple += ")";
+    for (size_t r = 0; r < rows; ++r) sql += (r == 0 ? "" : ", ") + tuple;
+    cached = std::move(sql);
+    if (rows != 1) cached_rows_ = rows;
+    return cached;
   }
 
   Status Convert(const Column& c, const csv::Record& record, Value* out) const {
@@ -300,10 +324,13 @@ class TableLoader {
   std::vector<Column> columns_;
   size_t header_size_ = 0;
   std::vector<std::string> names_;  // the columns loaded, in the order of a row's values
-  size_t rows_per_append_ = 1;
+  bool copy_ = false;               // the batches go by the engine's bulk append
+  size_t rows_per_batch_ = 1;
   std::vector<Value> params_;
   std::vector<int> lines_;
   int64_t rows_ = 0;
+  std::string one_row_, many_rows_;
+  size_t cached_rows_ = 0;
 };
 
 // The table a file's name names ("emp.csv", "Emp.CSV": EMP), or null.
