@@ -172,9 +172,9 @@ Status CompareWithReplaced(Engine& db, const RunKey& key, Replaced* out) {
   Status st = QueryNovelties(db, kReplacedCopy, RunKey(), &before);
   if (st.ok()) st = QueryNovelties(db, "NVN", key, &after);
   if (st.ok()) st = CompareReplaced(*before, *after, out);
-  before.reset();
-  after.reset();
-  if (st.ok()) st = db.Exec(std::string("DROP TABLE ") + kReplacedCopy, {}, nullptr);
+  // The copy goes with the connection, which the command closes when the
+  // run is done (with the transaction, when it is rolled back); dropped
+  // here, SQLite would refuse it while the engine keeps its statements.
   return st;
 }
 
