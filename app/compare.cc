@@ -11,17 +11,24 @@
 
 namespace tavlo::app {
 
-Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out) {
-  out->clear();
-  std::unique_ptr<ResultSet> rows;
-  Status st = db.Query("SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where, key.params, &rows);
-  if (!st.ok()) return st;
-  while (rows->Next()) {
-    NoveltyAmount& a = (*out)[rows->Text(0)];
-    a.value.Add(rows->Real(1));
-    a.hours.Add(rows->Real(2));
-  }
-  return rows->status();
+Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
+                      std::unique_ptr<ResultSet>* rows) {
+  // The codes compare as bytes, as the text columns do on both engines.
+  return db.Query(
+      "SELECT EMPLEADO, VALOR, HORAS FROM " + std::string(table) + key.where + " ORDER BY EMPLEADO",
+      key.params, rows);
+}
+
+bool NoveltyReader::Next() {
+  if (!more_) return false;
+  employee_.assign(rows_.TextView(0));
+  amount_ = NoveltyAmount();
+  do {
+    amount_.value.Add(rows_.Real(1));
+    amount_.hours.Add(rows_.Real(2));
+    more_ = rows_.Next();
+  } while (more_ && rows_.TextView(0) == employee_);
+  return rows_.status().ok();
 }
 
 std::string AmountText(const ExactSum& v) { return v.Fixed(2); }
@@ -51,47 +58,54 @@ std::string Difference(const ExactSum& from, const ExactSum& to) {
   return SignedCents(AmountCents(to) - AmountCents(from));
 }
 
-Comparison CompareNovelties(const RunNovelties& before, const RunNovelties& after) {
-  Comparison c;
-  c.old_count = static_cast<int64_t>(before.size());
-  c.new_count = static_cast<int64_t>(after.size());
-  auto old_it = before.begin();
-  auto new_it = after.begin();
-  while (old_it != before.end() || new_it != after.end()) {
-    EmployeeChange e;
-    if (new_it == after.end() || (old_it != before.end() && old_it->first < new_it->first)) {
-      e.employee = old_it->first;
+Status CompareNovelties(ResultSet& before, ResultSet& after,
+                        const std::function<void(const EmployeeChange&)>& each, Comparison* c) {
+  *c = Comparison();
+  NoveltyReader old_side(before), new_side(after);
+  bool old_more = old_side.Next(), new_more = new_side.Next();
+  EmployeeChange e;
+  while (old_more || new_more) {
+    e.old_amount = NoveltyAmount();
+    e.new_amount = NoveltyAmount();
+    if (!new_more || (old_more && old_side.employee() < new_side.employee())) {
+      e.employee = old_side.employee();
       e.change = Change::kRemoved;
-      e.old_amount = old_it->second;
-      ++old_it;
-      ++c.removed;
-    } else if (old_it == before.end() || new_it->first < old_it->first) {
-      e.employee = new_it->first;
+      e.old_amount = old_side.amount();
+      ++c->removed;
+    } else if (!old_more || new_side.employee() < old_side.employee()) {
+      e.employee = new_side.employee();
       e.change = Change::kAdded;
-      e.new_amount = new_it->second;
-      ++new_it;
-      ++c.added;
+      e.new_amount = new_side.amount();
+      ++c->added;
     } else {
-      e.employee = new_it->first;
-      e.old_amount = old_it->second;
-      e.new_amount = new_it->second;
+      e.employee = new_side.employee();
+      e.old_amount = old_side.amount();
+      e.new_amount = new_side.amount();
       // Two amounts the same to the cent are the same.
       const bool same = AmountText(e.old_amount.value) == AmountText(e.new_amount.value) &&
                         AmountText(e.old_amount.hours) == AmountText(e.new_amount.hours);
       e.change = same ? Change::kUnchanged : Change::kChanged;
-      ++(same ? c.unchanged : c.changed);
-      ++old_it;
-      ++new_it;
+      ++(same ? c->unchanged : c->changed);
+    }
+    const bool from_old = e.change != Change::kAdded, from_new = e.change != Change::kRemoved;
+    if (from_old) {
+      ++c->old_count;
+      old_more = old_side.Next();
+    }
+    if (from_new) {
+      ++c->new_count;
+      new_more = new_side.Next();
     }
     e.value_cents = AmountCents(e.new_amount.value) - AmountCents(e.old_amount.value);
     e.hours_cents = AmountCents(e.new_amount.hours) - AmountCents(e.old_amount.hours);
-    c.old_total.value.Add(e.old_amount.value);
-    c.old_total.hours.Add(e.old_amount.hours);
-    c.new_total.value.Add(e.new_amount.value);
-    c.new_total.hours.Add(e.new_amount.hours);
-    c.employees.push_back(std::move(e));
+    c->old_total.value.Add(e.old_amount.value);
+    c->old_total.hours.Add(e.old_amount.hours);
+    c->new_total.value.Add(e.new_amount.value);
+    c->new_total.hours.Add(e.new_amount.hours);
+    each(e);
   }
-  return c;
+  if (!before.status().ok()) return before.status();
+  return after.status();
 }
 
 std::string PercentText(const EmployeeChange& e) {
@@ -240,24 +254,31 @@ int CompareCommand(const Args& args) {
   std::unique_ptr<Engine> db;
   if (int status = OpenPayroll(o.run.db, &db); status != kExitOk) return status;
   RecordedRun old_run, new_run;
-  RunNovelties before, after;
   int status = FindRecordedRun(o.run, *db, &old_run);
   if (status == kExitOk) status = FindRecordedRun(o.with, *db, &new_run);
-  if (status == kExitOk) {
-    Status st = ReadNovelties(*db, old_run.key, &before);
-    if (st.ok()) st = ReadNovelties(*db, new_run.key, &after);
-    if (!st.ok()) {
-      Complain(Format(Tr("cannot read NVN: %s"), st.message()));
-      status = kExitUsage;
-    }
-  }
   if (status != kExitOk) return status;
 
-  const Comparison c = CompareNovelties(before, after);
-  std::vector<const EmployeeChange*> shown;
-  for (const EmployeeChange& e : c.employees) {
-    if (Shows(e, o.over)) shown.push_back(&e);
+  // Both runs are read side by side in code order; only the employees shown
+  // are kept.
+  Comparison c;
+  std::vector<EmployeeChange> kept;
+  std::unique_ptr<ResultSet> before, after;
+  Status st = QueryNovelties(*db, "NVN", old_run.key, &before);
+  if (st.ok()) st = QueryNovelties(*db, "NVN", new_run.key, &after);
+  if (st.ok()) {
+    st = CompareNovelties(
+        *before, *after,
+        [&](const EmployeeChange& e) {
+          if (Shows(e, o.over)) kept.push_back(e);
+        },
+        &c);
   }
+  if (!st.ok()) {
+    Complain(Format(Tr("cannot read NVN: %s"), st.message()));
+    return kExitUsage;
+  }
+  std::vector<const EmployeeChange*> shown;
+  for (const EmployeeChange& e : kept) shown.push_back(&e);
   if (!o.csv.empty()) {
     if (Status st = WriteWholeFile(o.csv, CsvComparison(shown)); !st.ok()) {
       Complain(st.message());

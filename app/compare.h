@@ -8,14 +8,16 @@
 // shown (to the cent), so that the figures printed add up.
 //
 // Thread safety: plain functions on the engine given.
-// Failure contract: ReadNovelties() returns the engine's error; nothing
-// throws.
+// Failure contract: QueryNovelties() and CompareNovelties() return the
+// engine's error; nothing throws.
 #ifndef TAVLO_APP_COMPARE_H_
 #define TAVLO_APP_COMPARE_H_
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -31,10 +33,30 @@ struct NoveltyAmount {
   ExactSum hours;
 };
 
-// Employee code -> its value and hours in the run.
-using RunNovelties = std::map<std::string, NoveltyAmount>;
+// The novelties of a run, EMPLEADO, VALOR and HORAS, from `table` (NVN, or a
+// table of the same columns) rows of `key`, in employee code order (bytes),
+// for NoveltyReader. A table with an index on EMPLEADO is read through it,
+// without a sort.
+Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
+                      std::unique_ptr<ResultSet>* rows);
 
-Status ReadNovelties(Engine& db, const RunKey& key, RunNovelties* out);
+// The rows of QueryNovelties() employee by employee: each employee's
+// novelties summed, one employee held at a time.
+class NoveltyReader {
+ public:
+  explicit NoveltyReader(ResultSet& rows) : rows_(rows) { more_ = rows_.Next(); }
+  // Moves to the next employee; false at the end or on an error (status()).
+  bool Next();
+  const std::string& employee() const { return employee_; }
+  const NoveltyAmount& amount() const { return amount_; }
+  const Status& status() const { return rows_.status(); }
+
+ private:
+  ResultSet& rows_;
+  bool more_ = false;  // rows_ stands on a row not read yet
+  std::string employee_;
+  NoveltyAmount amount_;
+};
 
 enum class Change { kAdded, kRemoved, kChanged, kUnchanged };
 
@@ -48,14 +70,19 @@ struct EmployeeChange {
   int64_t hours_cents = 0;
 };
 
+// The counts and totals of a comparison; each count of employees.
 struct Comparison {
-  std::vector<EmployeeChange> employees;  // every employee of either run, in code order
   int64_t old_count = 0, new_count = 0;
   int64_t added = 0, removed = 0, changed = 0, unchanged = 0;
   NoveltyAmount old_total, new_total;
 };
 
-Comparison CompareNovelties(const RunNovelties& before, const RunNovelties& after);
+// Compares the two runs in one pass over their rows (QueryNovelties(), both
+// in code order): counts and totals into *c, and every employee of either run
+// to `each`, in code order, as it is met; nothing else is held. Returns the
+// first engine error of either side.
+Status CompareNovelties(ResultSet& before, ResultSet& after,
+                        const std::function<void(const EmployeeChange&)>& each, Comparison* c);
 
 // An amount as shown, "-12.30", and in cents.
 std::string AmountText(const ExactSum& v);

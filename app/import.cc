@@ -26,7 +26,13 @@
 namespace tavlo::app {
 namespace {
 
-// Bound parameters of one insert stay below what either engine takes.
+// The rows go in batches, so that memory does not grow with the file: on
+// PostgreSQL each batch is one COPY (the engine's bulk append), of up to
+// kValuesPerCopy values; on SQLite one prepared insert of up to
+// kMaxRowsPerInsert rows, its bound parameters below what SQLite takes
+// (there the insert of many rows is the faster).
+constexpr size_t kValuesPerCopy = 100000;
+constexpr size_t kMaxRowsPerCopy = 10000;
 constexpr size_t kMaxParams = 30000;
 constexpr size_t kMaxRowsPerInsert = 500;
 
@@ -145,8 +151,11 @@ class TableLoader {
       if (column == "VARIABLE") variable_ = static_cast<int>(i);
       if (column == "VALOR") value_ = static_cast<int>(i);
     }
-    rows_per_insert_ =
-        std::max<size_t>(1, std::min(kMaxRowsPerInsert, kMaxParams / columns_.size()));
+    copy_ = db_.Kind() == "postgresql";
+    rows_per_batch_ = copy_ ? std::min(kMaxRowsPerCopy, kValuesPerCopy / columns_.size())
+                            : std::min(kMaxRowsPerInsert, kMaxParams / columns_.size());
+    rows_per_batch_ = std::max<size_t>(1, rows_per_batch_);
+    for (const Column& c : columns_) names_.emplace_back(c.field->column);
     return Status::Ok();
   }
 
@@ -183,13 +192,15 @@ class TableLoader {
     }
     lines_.push_back(line);
     ++rows_;
-    return lines_.size() == rows_per_insert_ ? Flush() : Status::Ok();
+    return lines_.size() == rows_per_batch_ ? Flush() : Status::Ok();
   }
 
-  // Sends the queued rows. When the database refuses them, finds the row.
+  // Sends the queued rows, all or none. When the database refuses them,
+  // finds the row by inserting them one by one.
   Status Flush() {
     if (lines_.empty()) return Status::Ok();
-    Status st = db_.Exec(InsertText(lines_.size()), params_);
+    Status st = copy_ ? db_.AppendRows(desc_.name, names_, params_, lines_.size())
+                      : db_.Exec(InsertText(lines_.size()), params_);
     if (!st.ok()) {
       size_t n = columns_.size();
       for (size_t r = 0; r < lines_.size(); ++r) {
@@ -312,7 +323,9 @@ class TableLoader {
   int variable_ = -1, value_ = -1;  // CVR's VARIABLE and VALOR among columns_
   std::vector<Column> columns_;
   size_t header_size_ = 0;
-  size_t rows_per_insert_ = 1;
+  std::vector<std::string> names_;  // the columns loaded, in the order of a row's values
+  bool copy_ = false;               // the batches go by the engine's bulk append
+  size_t rows_per_batch_ = 1;
   std::vector<Value> params_;
   std::vector<int> lines_;
   int64_t rows_ = 0;

@@ -57,23 +57,18 @@ std::string Novelty(const std::string& code, const NoveltyAmount& a) {
          ", " + Member("hours", Amount(a.hours)) + "}";
 }
 
-std::string Totals(const RunNovelties& n) {
-  NoveltyAmount t;
-  for (const auto& [code, a] : n) {
-    t.value.Add(a.value);
-    t.hours.Add(a.hours);
-  }
-  return "{" + Member("novelties", std::to_string(n.size())) + ", " +
+std::string Totals(int64_t employees, const NoveltyAmount& t) {
+  return "{" + Member("novelties", std::to_string(employees)) + ", " +
          Member("value", Amount(t.value)) + ", " + Member("hours", Amount(t.hours)) + "}";
 }
 
 // What the run changed against the novelties it replaced, employees in code
 // order: the comparison of the text of ReplaceReport().
-std::string Replaced(const RunSummary& s) {
-  if (!s.replacing) return "null";
-  const Comparison c = CompareNovelties(s.before, s.after);
+std::string ReplacedJson(const RunSummary& s) {
+  if (!s.replacing || s.replacement == nullptr) return "null";
+  const Comparison& c = s.replacement->counts;
   std::vector<std::string> added, removed, changed;
-  for (const EmployeeChange& e : c.employees) {
+  for (const EmployeeChange& e : s.replacement->changes) {
     switch (e.change) {
       case Change::kAdded:
         added.push_back(Novelty(e.employee, e.new_amount));
@@ -100,7 +95,8 @@ std::string Replaced(const RunSummary& s) {
   return "{" + Member("deleted", std::to_string(s.replaced)) + ", " + Member("added", list(added)) +
          ", " + Member("removed", list(removed)) + ", " + Member("changed", list(changed)) + ", " +
          Member("unchanged", std::to_string(c.unchanged)) + ", " +
-         Member("old_total", Totals(s.before)) + ", " + Member("new_total", Totals(s.after)) + "}";
+         Member("old_total", Totals(c.old_count, c.old_total)) + ", " +
+         Member("new_total", Totals(c.new_count, c.new_total)) + "}";
 }
 
 }  // namespace
@@ -149,7 +145,7 @@ std::string JsonSummary(const RunSummary& s) {
          Member("total_hours", Amount(s.total_hours)) + ", " +
          Member("lines_without_novelty", std::to_string(s.lines_without_novelty)) + ", " +
          Member("value_without_novelty", Amount(s.value_without_novelty)) + ", " +
-         Member("files", Strings(s.files)) + ", " + Member("replaced", Replaced(s)) + ", " +
+         Member("files", Strings(s.files)) + ", " + Member("replaced", ReplacedJson(s)) + ", " +
          Member("warnings", Strings(s.warnings)) + ", " +
          Member("not_written", Strings(s.not_written)) + ", " +
          Member("centres", CentresJson(s.centres)) + ", " +

@@ -47,16 +47,15 @@ struct RunSummary {
   int64_t novelties = 0;
   ExactSum total_value;
   ExactSum total_hours;
-  int64_t lines_without_novelty = 0;     // report lines whose value got no novelty
-  ExactSum value_without_novelty;        // their total, part of the report's total
-  std::vector<std::string> files;        // written, or for a dry run those it would write
-  bool replacing = false;                // the run replaced recorded novelties
-  int64_t replaced = 0;                  // the novelties deleted
-  RunNovelties before;                   // with `replacing`: the replaced ones
-  RunNovelties after;                    // with `replacing`: the new ones
-  std::vector<std::string> warnings;     // the notes on the selection
-  std::vector<std::string> not_written;  // the outputs that failed
-  CentreTotals centres;                  // the novelties per cost centre (COD_1)
+  int64_t lines_without_novelty = 0;      // report lines whose value got no novelty
+  ExactSum value_without_novelty;         // their total, part of the report's total
+  std::vector<std::string> files;         // written, or for a dry run those it would write
+  bool replacing = false;                 // the run replaced recorded novelties
+  int64_t replaced = 0;                   // the novelties deleted
+  const Replaced* replacement = nullptr;  // with `replacing`: what it changed
+  std::vector<std::string> warnings;      // the notes on the selection
+  std::vector<std::string> not_written;   // the outputs that failed
+  CentreTotals centres;                   // the novelties per cost centre (COD_1)
   // The report's lines; null: none.
   const std::vector<ReportLine>* lines = nullptr;
 };

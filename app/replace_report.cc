@@ -4,10 +4,20 @@
 
 namespace tavlo::app {
 
-std::string ReplaceReport(const RunNovelties& before, const RunNovelties& after, bool dry_run) {
-  const Comparison c = CompareNovelties(before, after);
+Status CompareReplaced(ResultSet& before, ResultSet& after, Replaced* out) {
+  out->changes.clear();
+  return CompareNovelties(
+      before, after,
+      [out](const EmployeeChange& e) {
+        if (e.change != Change::kUnchanged) out->changes.push_back(e);
+      },
+      &out->counts);
+}
+
+std::string ReplaceReport(const Replaced& r, bool dry_run) {
+  const Comparison& c = r.counts;
   std::string added, removed, changed;
-  for (const EmployeeChange& e : c.employees) {
+  for (const EmployeeChange& e : r.changes) {
     const std::string& code = e.employee;
     switch (e.change) {
       case Change::kAdded:

@@ -134,10 +134,49 @@ RunSummary SummaryOf(const Host& h, bool dry_run) {
 struct Replacement {
   bool replacing = false;
   int64_t deleted = 0;
-  RunNovelties before;
-  RunNovelties after;
+  Replaced replaced;  // what it changed: counts, and the employees changed
   CentreTotals centres;
 };
+
+// The replaced novelties are copied aside before they are deleted, in the
+// run's transaction, and compared with the new ones once the run has written
+// them: both read in code order in one pass, so that what the command holds
+// grows with the employees changed alone.
+constexpr char kReplacedCopy[] = "tavlo_replaced";
+
+// Copies the novelties of `key` aside, indexed by employee: made before the
+// delete, while the run holds little, so that the index's sort is done by
+// the time the run's memory is at its height, and the comparison reads the
+// copy in code order without a sort of its own.
+Status CopyReplaced(Engine& db, const RunKey& key) {
+  const std::string copy = kReplacedCopy;
+  Status st = db.Exec(
+      "CREATE TEMP TABLE " + copy + " AS SELECT EMPLEADO, VALOR, HORAS FROM NVN WHERE 0 = 1", {},
+      nullptr);
+  if (st.ok()) {
+    st = db.Exec("INSERT INTO " + copy + " SELECT EMPLEADO, VALOR, HORAS FROM NVN" + key.where,
+                 key.params, nullptr);
+  }
+  if (st.ok()) {
+    st = db.Exec("CREATE INDEX " + copy + "_employee ON " + copy + " (EMPLEADO, VALOR, HORAS)", {},
+                 nullptr);
+  }
+  return st;
+}
+
+// After the run: the copy and the novelties it wrote side by side in code
+// order; what the engine holds for the sort of the new ones is bounded by its
+// own sort buffer, whatever the count.
+Status CompareWithReplaced(Engine& db, const RunKey& key, Replaced* out) {
+  std::unique_ptr<ResultSet> before, after;
+  Status st = QueryNovelties(db, kReplacedCopy, RunKey(), &before);
+  if (st.ok()) st = QueryNovelties(db, "NVN", key, &after);
+  if (st.ok()) st = CompareReplaced(*before, *after, out);
+  // The copy goes with the connection, which the command closes when the
+  // run is done (with the transaction, when it is rolled back); dropped
+  // here, SQLite would refuse it while the engine keeps its statements.
+  return st;
+}
 
 // Reports a run that ended well (committed, or rolled back as a dry run):
 // the summary on standard output, as text or JSON; the notes on the
@@ -150,14 +189,13 @@ int ReportRun(const RunOptions& o, Engine& db, const Host& h, const Replacement&
     RunSummary s = SummaryOf(h, o.dry_run);
     s.replacing = r.replacing;
     s.replaced = r.deleted;
-    s.before = r.before;
-    s.after = r.after;
+    s.replacement = &r.replaced;
     s.warnings = notes;
     s.centres = r.centres;
     std::fputs(JsonSummary(s).c_str(), stdout);
   } else {
     PrintSummary(h, r.deleted, o.dry_run, r.centres);
-    if (r.replacing) std::fputs(ReplaceReport(r.before, r.after, o.dry_run).c_str(), stdout);
+    if (r.replacing) std::fputs(ReplaceReport(r.replaced, o.dry_run).c_str(), stdout);
   }
   std::fflush(stdout);
   for (const std::string& note : notes) Complain(note);
@@ -342,7 +380,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
   Replacement r;
   r.replacing = existing > 0;
   if (r.replacing) {
-    st = ReadNovelties(db, key, &r.before);
+    st = CopyReplaced(db, key);
     if (!st.ok()) {
       db.Rollback();
       if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
@@ -386,7 +424,7 @@ int Execute(const RunOptions& o, Engine& db, Host& h, ProcedureEntry entry) {
     Complain(Tr("the run was stopped; nothing was written"));
     return kExitStopped;
   }
-  if (r.replacing) st = ReadNovelties(db, key, &r.after);
+  if (r.replacing) st = CompareWithReplaced(db, key, &r.replaced);
   if (st.ok()) st = ReadCentreTotals(db, key, "COD_1", &r.centres);
   if (!st.ok()) {
     db.Rollback();

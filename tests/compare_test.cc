@@ -163,6 +163,107 @@ TEST_P(CompareTest, AddedAndRemovedEmployees) {
   }
 }
 
+// Employees added, removed and changed among unchanged ones, in code order
+// as bytes order them ("0" first, "e1" after every upper-case code), an
+// employee of two novelties summed: the --replace report and `tavlo compare`
+// both walk the two runs side by side and say each in that order.
+TEST_P(CompareTest, InterleavedChangesComeInCodeOrder) {
+  MakeDemo(db_.db(), 60, 7);
+  ASSERT_EQ(Run({}).exit_code, 0);
+  ASSERT_EQ(Run({"--run-number", "2"}).exit_code, 0);
+  std::vector<std::string> codes;
+  {
+    std::unique_ptr<Engine> db = db_.Open();
+    ASSERT_NE(db, nullptr);
+    codes = QueryRows(*db, "SELECT EMPLEADO FROM NVN WHERE ENVIO = '1' ORDER BY EMPLEADO");
+  }
+  ASSERT_GT(codes.size(), 12u);
+  const std::string added = codes[3], changed = codes[5], split = codes[8];
+  const std::string removed[] = {"0", added + "A", "e1"};
+  // Run 1 made unlike run 2: one employee's novelty gone, one's value up by
+  // 1000, one's in two rows of the same sum, three more employees.
+  std::unique_ptr<Engine> db = db_.Open();
+  ASSERT_NE(db, nullptr);
+  auto copy = [&](const std::string& code, const std::string& value, const std::string& hours,
+                  int n) {
+    std::string columns;
+    for (const std::string& c : db->Columns("NVN")) {
+      std::string v = c == "EMPLEADO"    ? "'" + code + "'"
+                      : c == "VALOR"     ? value
+                      : c == "HORAS"     ? hours
+                      : c == "SECUENCIA" ? "SECUENCIA + " + std::to_string(100000 + n)
+                                         : c;
+      columns += (columns.empty() ? "" : ", ") + v;
+    }
+    Exec(*db, "INSERT INTO NVN SELECT " + columns + " FROM NVN WHERE ENVIO = '1' AND EMPLEADO = '" +
+                  codes[0] + "'");
+  };
+  Exec(*db, "DELETE FROM NVN WHERE ENVIO = '1' AND EMPLEADO = '" + added + "'");
+  Exec(*db,
+       "UPDATE NVN SET VALOR = VALOR + 1000 WHERE ENVIO = '1' AND EMPLEADO = '" + changed + "'");
+  Exec(*db, "UPDATE NVN SET VALOR = VALOR - 100 WHERE ENVIO = '1' AND EMPLEADO = '" + split + "'");
+  copy(split, "100", "0", 0);
+  for (int i = 0; i < 3; ++i) copy(removed[i], std::to_string(1000 + i) + ".5", "8", i + 1);
+  db.reset();
+  auto amount = [&](const std::string& code, const std::string& run, const char* column) {
+    return Money(std::stod(Count(std::string("SELECT ") + column + " FROM NVN WHERE ENVIO = '" +
+                                 run + "' AND EMPLEADO = '" + code + "'")));
+  };
+  const std::string old_changed = amount(changed, "1", "VALOR");
+  const std::string new_changed = amount(changed, "2", "VALOR");
+  const std::string changed_hours = amount(changed, "2", "HORAS");
+  const std::string added_value = amount(added, "2", "VALOR");
+  const std::string added_hours = amount(added, "2", "HORAS");
+
+  CommandResult compared = Compare({"--with-run-number", "2", "--json"});
+  ASSERT_EQ(compared.exit_code, 0) << compared.err;
+  std::vector<std::string> order;
+  for (size_t at = compared.out.find("{\"employee\": "); at != std::string::npos;
+       at = compared.out.find("{\"employee\": ", at + 1)) {
+    size_t end = compared.out.find(", \"old_value\"", at);
+    order.push_back(compared.out.substr(at, end - at));
+  }
+  auto entry = [](const std::string& code, const char* change) {
+    return "{\"employee\": \"" + code + "\", \"change\": \"" + change + "\"";
+  };
+  EXPECT_EQ(order, (std::vector<std::string>{entry("0", "removed"), entry(added, "added"),
+                                             entry(added + "A", "removed"),
+                                             entry(changed, "changed"), entry("e1", "removed")}))
+      << compared.out;
+  const std::string n = std::to_string(codes.size());
+  const std::string old_n = std::to_string(codes.size() + 2);
+  EXPECT_NE(compared.out.find("\"added\": 1, \"removed\": 3, \"changed\": 1, \"unchanged\": " +
+                              std::to_string(codes.size() - 2) + ", \"shown\": 5"),
+            std::string::npos)
+      << compared.out;
+
+  // Run 1 again, replaced: the same changes against what it replaced.
+  CommandResult replaced = Run({"--replace"});
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  const size_t report = replaced.out.find("changes against the replaced novelties:\n");
+  ASSERT_NE(report, std::string::npos) << replaced.out;
+  const std::string want =
+      "changes against the replaced novelties:\n"
+      "  added " +
+      added + ": value " + added_value + ", hours " + added_hours +
+      "\n"
+      "  removed 0: value 1000.50, hours 8.00\n"
+      "  removed " +
+      added +
+      "A: value 1001.50, hours 8.00\n"
+      "  removed e1: value 1002.50, hours 8.00\n"
+      "  changed " +
+      changed + ": value " + old_changed + " -> " + new_changed + ", hours " + changed_hours +
+      " -> " + changed_hours +
+      "\n"
+      "  " +
+      std::to_string(codes.size() - 2) +
+      " unchanged\n"
+      "  novelties " +
+      old_n + " -> " + n + "\n";
+  EXPECT_EQ(replaced.out.substr(report, want.size()), want) << replaced.out;
+}
+
 TEST_P(CompareTest, ARunNotRecordedIsSaidSo) {
   MakeDemo(db_.db(), 30, 3);
   ASSERT_EQ(Run({}).exit_code, 0);

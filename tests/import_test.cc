@@ -284,6 +284,45 @@ TEST_P(ImportTest, ABadValueIsNamedAndNothingIsLoaded) {
   EXPECT_EQ(Dump(db_), before);
 }
 
+// A file of many batches (on PostgreSQL each one COPY): a bad value, or a
+// row the database refuses, late in the file is named by its line and loads
+// nothing of the batches sent before it; texts that COPY escapes (a tab, a
+// backslash, "\\N", line breaks) come back as they were.
+TEST_P(ImportTest, AFileOfManyBatchesIsRefusedWholeAndLoadsItsTextsExactly) {
+  ASSERT_EQ(RunTavlo({"init", "--db", db_.db()}).exit_code, 0);
+  const std::vector<std::string> before = Dump(db_);
+  const std::string emp = db_.File("emp.csv");
+  auto rows = [](int n, const std::string& at_line, int line) {
+    std::string text = "EMPLEADO,NOMBRE,F_ANTIGUEDAD\n";
+    for (int i = 2; i <= n + 1; ++i) {
+      text += i == line ? at_line : "E" + std::to_string(i) + ",Ana,2020-01-01";
+      text += "\n";
+    }
+    return text;
+  };
+  Write(emp, rows(25000, "E24000,Ana,31/02/2020", 24000));
+  CommandResult r = Import(db_.db(), {emp});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "tavlo: emp.csv line 24000, column F_ANTIGUEDAD: \"31/02/2020\" is not a date"
+            " (YYYY-MM-DD or DD/MM/YYYY)\n");
+  EXPECT_EQ(Dump(db_), before);
+
+  Write(emp, rows(25000, "E5,Ana,2020-01-01", 23000));
+  r = Import(db_.db(), {emp});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("tavlo: emp.csv line 23000: ", 0), 0u) << r.err;
+  EXPECT_EQ(Dump(db_), before);
+
+  const std::string odd = "a\tb\\c \\N\r\nd";
+  Write(emp, rows(25000, "E24000,\"" + odd + "\",2020-01-01", 24000));
+  r = Import(db_.db(), {emp});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM EMP"), "25000");
+  EXPECT_EQ(Count("SELECT NOMBRE FROM EMP WHERE EMPLEADO = 'E24000'"), odd);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM EMP WHERE NOMBRE = 'Ana'"), "24999");
+}
+
 TEST_P(ImportTest, SemicolonsAndDecimalCommasLoadTheSameValues) {
   TestDatabase other(GetParam());
   std::string comma = db_.File("comma"), semi = db_.File("semi");

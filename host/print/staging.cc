@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kStagingPrefix = ".tavlo-";
 // The random part of a folder's name (mkdtemp).
 constexpr size_t kRandomPart = 6;
+// Between the prefix and the random part of a folder while it is being made.
+constexpr const char* kMakingPart = "new-";
 // Made in a private folder once it is locked: a folder without it is being
 // made, or was made by a build that held no lock, and is never taken for a
 // leftover.
@@ -146,24 +148,37 @@ PrivateFolder::~PrivateFolder() { Remove(); }
 int PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
   RemoveLeftovers(parent, prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string pattern = Join(parent, prefix + std::string(kRandomPart, 'X'));
-    if (mkdtemp(pattern.data()) == nullptr) return errno;
-    int fd = OpenFolder(pattern);
+    // Made under a name of its own first, locked and marked there, and only
+    // then given its name: a process killed in between leaves a folder that
+    // no build takes for a live one (RemoveLeftovers() removes it).
+    std::string making = Join(parent, prefix + kMakingPart + std::string(kRandomPart, 'X'));
+    if (mkdtemp(making.data()) == nullptr) return errno;
+    int fd = OpenFolder(making);
     if (fd < 0) {
       int error = errno;
-      rmdir(pattern.c_str());
+      rmdir(making.c_str());
       return error;
     }
     // Another run may have taken the new folder for a leftover before it was
     // locked, and removed it: then another one is made.
-    if (Lock(fd, LOCK_EX) == 0 && StillAt(fd, pattern)) {
-      int mark = openat(fd, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (mark >= 0) close(mark);
-      path_ = pattern;
-      lock_ = fd;
-      return 0;
+    if (Lock(fd, LOCK_EX) != 0 || !StillAt(fd, making)) {
+      close(fd);
+      continue;
     }
-    close(fd);
+    int mark = openat(fd, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark >= 0) close(mark);
+    std::string pattern = Join(parent, prefix + making.substr(making.size() - kRandomPart));
+    if (renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, pattern.c_str(), RENAME_NOREPLACE) != 0) {
+      int error = errno;
+      std::error_code ec;
+      std::filesystem::remove_all(making, ec);
+      close(fd);
+      if (error == EEXIST) continue;
+      return error;
+    }
+    path_ = pattern;
+    lock_ = fd;
+    return 0;
   }
   return EAGAIN;
 }
@@ -178,18 +193,25 @@ void PrivateFolder::Remove() {
 }
 
 void RemoveLeftovers(const std::string& parent, const std::string& prefix) {
-  std::vector<std::string> names;
+  const std::string making = prefix + kMakingPart;
+  struct Found {
+    std::string name;
+    bool being_made;  // PREFIXnew-xxxxxx: never held by a live run once unlocked
+  };
+  std::vector<Found> found;
   if (DIR* dir = opendir(parent.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
-      if (name.size() == prefix.size() + kRandomPart && name.starts_with(prefix)) {
-        names.push_back(name);
+      if (name.size() == making.size() + kRandomPart && name.starts_with(making)) {
+        found.push_back({name, true});
+      } else if (name.size() == prefix.size() + kRandomPart && name.starts_with(prefix)) {
+        found.push_back({name, false});
       }
     }
     closedir(dir);
   }
-  for (const std::string& name : names) {
-    std::string path = Join(parent, name);
+  for (const Found& f : found) {
+    std::string path = Join(parent, f.name);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
     int fd = OpenFolder(path);
@@ -197,7 +219,7 @@ void RemoveLeftovers(const std::string& parent, const std::string& prefix) {
     // Its lock is free: the process that made it is gone (a live one holds
     // it until the folder is removed).
     if (Lock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path) &&
-        faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        (f.being_made || faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0)) {
       std::error_code ec;
       std::filesystem::remove_all(path, ec);
     }

@@ -57,8 +57,9 @@ class PrivateFolder {
 };
 
 // Removes every folder PARENT/PREFIXxxxxxx of this user that was locked once
-// (it holds a mark made under the lock) and whose lock no live process holds:
-// what a process that ended without removing it left.
+// (it holds a mark made under the lock), and every PARENT/PREFIXnew-xxxxxx
+// (a folder being made), whose lock no live process holds: what a process
+// that ended without removing it left.
 void RemoveLeftovers(const std::string& parent, const std::string& prefix);
 
 // The folder of temporary files: $TMPDIR, or /tmp.
