@@ -1,3 +1,3 @@
-#include "frame/entry.h"
+#include "procedure/entry.h"
 
 extern "C" __attribute__((visibility("default"))) void TAVLO() { tavlo::RunProcedure(); }
