@@ -13,10 +13,9 @@
 #include <string>
 
 #include "tavlo/status.h"
+#include "tavlo/tavlo.h"
 
 namespace tavlo::app {
-
-using ProcedureEntry = void (*)();
 
 // The path LoadProcedure() loads.
 std::string ProcedureLibraryPath();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/run_testing.h"
+#include "procedure/run_testing.h"
 #include "report/output.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bonus/bonus_testing.h"
-#include "frame/entry.h"
 #include "frame/parameters.h"
+#include "procedure/entry.h"
 
 namespace tavlo {
 namespace {

@@ -36,7 +36,7 @@
 #include <string>
 
 #include "bonus/bonus_testing.h"
-#include "frame/entry.h"
+#include "procedure/entry.h"
 
 namespace tavlo {
 namespace {

@@ -50,8 +50,9 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
     EXPECT_EQ(fs::read_symlink(base + "." + major).string(), std::string(lib) + ".so." + version);
     EXPECT_TRUE(fs::is_regular_file(base + "." + version));
   }
-  for (const char* file : {"bin/tavlo", "include/tavlo/host.h", "include/tavlo/status.h",
-                           "lib/pkgconfig/tavlo.pc", "share/locale/es/LC_MESSAGES/tavlo.mo"}) {
+  for (const char* file :
+       {"bin/tavlo", "include/tavlo/host.h", "include/tavlo/status.h", "include/tavlo/tavlo.h",
+        "lib/pkgconfig/tavlo.pc", "share/locale/es/LC_MESSAGES/tavlo.mo"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
   }
   EXPECT_EQ(ReadFile(prefix + "/share/doc/tavlo/guia.md"),

@@ -19,6 +19,7 @@
 #include "tavlo/routines.h"
 #include "tavlo/staging.h"
 #include "tavlo/status.h"
+#include "tavlo/tavlo.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
 
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return Fail(dlerror());
-  auto entry = reinterpret_cast<void (*)()>(dlsym(handle, "TAVLO"));
+  auto entry = reinterpret_cast<tavlo::ProcedureEntry>(dlsym(handle, "TAVLO"));
   if (entry == nullptr) return Fail(library + " has no entry TAVLO");
 
   tavlo::Status st;

@@ -2,7 +2,6 @@
 
 #include "host/db/watched_engine.h"
 #include "host/tables/employee_rows.h"
-#include "tavlo/routines.h"
 
 namespace tavlo {
 

@@ -5,8 +5,8 @@
 // their own hosts.
 // Failure contract: nothing escapes; a stopped run is reported in
 // ThisHost().run (stopped, stop_message) and the command rolls it back.
-#ifndef TAVLO_FRAME_ENTRY_H_
-#define TAVLO_FRAME_ENTRY_H_
+#ifndef TAVLO_PROCEDURE_ENTRY_H_
+#define TAVLO_PROCEDURE_ENTRY_H_
 
 namespace tavlo {
 
@@ -14,4 +14,4 @@ void RunProcedure();
 
 }  // namespace tavlo
 
-#endif  // TAVLO_FRAME_ENTRY_H_
+#endif  // TAVLO_PROCEDURE_ENTRY_H_

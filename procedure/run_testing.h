@@ -3,14 +3,14 @@
 //
 // Thread safety: a run works on the calling thread's host.
 // Failure contract: SQL errors fail the test.
-#ifndef TAVLO_FRAME_RUN_TESTING_H_
-#define TAVLO_FRAME_RUN_TESTING_H_
+#ifndef TAVLO_PROCEDURE_RUN_TESTING_H_
+#define TAVLO_PROCEDURE_RUN_TESTING_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "frame/entry.h"
+#include "procedure/entry.h"
 #include "tavlo/calendar.h"
 #include "tavlo/engine.h"
 #include "tavlo/host.h"
@@ -146,4 +146,4 @@ inline Outcome RunAsTheCommandDoes(Engine& db, const std::string& output,
 
 }  // namespace tavlo
 
-#endif  // TAVLO_FRAME_RUN_TESTING_H_
+#endif  // TAVLO_PROCEDURE_RUN_TESTING_H_

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/run_testing.h"
+#include "procedure/run_testing.h"
 #include "tests/testing/dump.h"
 #include "tests/testing/testing.h"
 

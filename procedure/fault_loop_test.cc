@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_testing.h"
+#include "procedure/run_testing.h"
 #include "tavlo/host.h"
 #include "tavlo/routines.h"
 #include "tests/testing/dump.h"

@@ -13,7 +13,7 @@
 // Two ways lead from running to released without LeaveRun(): the empty
 // employee table (a message box, nothing opened) and the stop service
 // (Stop() throws RunStopped, caught here; the host rolls the run back).
-#include "frame/entry.h"
+#include "procedure/entry.h"
 
 #include <exception>
 #include <string>

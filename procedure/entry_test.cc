@@ -1,4 +1,4 @@
-#include "frame/entry.h"
+#include "procedure/entry.h"
 
 #include <gtest/gtest.h>
 
