@@ -3,18 +3,19 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/db/postgres_status.h"
@@ -26,8 +27,6 @@ namespace tavlo::pg {
 namespace {
 
 constexpr size_t kCachedTexts = 256;
-// Answers sent ahead and not yet taken: a few blocks' statements.
-constexpr size_t kAheadKept = 8;
 constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
@@ -314,78 +313,11 @@ Status Connection::Broken(const Status& first) {
                text.empty() ? "the connection to the server is lost" : text);
 }
 
-Connection::Connection(PGconn* conn) : conn_(conn), wake_fd_(eventfd(0, EFD_CLOEXEC)) {}
+Connection::Connection(PGconn* conn) : conn_(conn) {}
 
-Connection::~Connection() {
-  {
-    Hold hold(mu_);
-    stop_ = true;
-  }
-  wake_.notify_one();
-  if (courier_.joinable()) {
-    uint64_t one = 1;
-    while (write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-    courier_.join();
-  }
-  if (wake_fd_ >= 0) close(wake_fd_);
-  for (Ahead& a : ahead_) PQclear(a.answer);
-  PQfinish(conn_);
-}
-
-Status Connection::AnswerCopy() {
-  if (!copy_out_) return Status::Ok();
-  Status lost = FinishCopy();
-  std::vector<Queued> queued;
-  queued.swap(queued_);
-  if (!lost.ok()) return lost;
-  for (const Queued& q : queued) Prefetch(q.sql, q.values);
-  return Status::Ok();
-}
-
-bool Connection::CourierWork() const {
-  if (stop_ || courier_off_ || broken_ || PQstatus(conn_) != CONNECTION_OK) return false;
-  if (copy_out_) return !queued_.empty();
-  if (!in_pipeline_) return false;
-  for (const Ahead& a : ahead_) {
-    if (!a.collected) return true;
-  }
-  return false;
-}
-
-void Connection::Courier() {
-  // Signals go to the caller's threads, as without the courier.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  std::unique_lock<std::recursive_mutex> hold(mu_);
-  while (!stop_) {
-    if (!CourierWork()) {
-      wake_.wait(hold);
-      continue;
-    }
-    // What has come is read into the connection's buffer, so that the
-    // server goes on writing; the wait for more holds no lock.
-    if (PQconsumeInput(conn_) == 0) {
-      courier_off_ = true;  // the next call meets the broken connection
-      continue;
-    }
-    if (copy_out_ && PQisBusy(conn_) == 0) {
-      Status lost = AnswerCopy();
-      if (lost_.ok()) lost_ = lost;
-      continue;
-    }
-    pollfd p[2] = {{PQsocket(conn_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    hold.unlock();
-    while (poll(p, 2, -1) < 0 && errno == EINTR) {
-    }
-    hold.lock();
-  }
-}
+Connection::~Connection() { PQfinish(conn_); }
 
 Status Connection::Script(std::string_view sql) {
-  Hold hold(mu_);
-  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
@@ -407,9 +339,7 @@ Status Connection::Script(std::string_view sql) {
 
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
                        std::vector<PGresult*>* kept) {
-  Hold hold(mu_);
   kept->clear();
-  if (Status lost = Drain(); !lost.ok()) return lost;
   guarded = guarded && in_transaction_;
   std::vector<Step> all;
   for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
@@ -445,222 +375,29 @@ void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& sta
   }
 }
 
-void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
-  Hold hold(mu_);
-  const std::string word = LeadingWord(sql);
-  if (!in_transaction_ || lost() || (word != "SELECT" && word != "FETCH")) return;
-  if (copy_out_) {
-    if (queued_.size() >= kAheadKept) return;
-    queued_.push_back({std::string(sql), values});
-    WakeCourier();
-    return;
-  }
-  int count = 0;
-  std::string text = ServerText(sql, &count);
-  if (count != static_cast<int>(values.size())) return;
-  DropAhead(sql);
-  if (ahead_.size() >= kAheadKept) return;
-  if (!in_pipeline_) {
-    if (PQenterPipelineMode(conn_) != 1) return;
-    in_pipeline_ = true;
-  }
-  Params params(values);
-  Ahead& a = ahead_.emplace_back();
-  a.sql.assign(sql);
-  a.texts = params.texts;
-  for (const char* v : params.values) a.nulls.push_back(v == nullptr);
-  a.fresh = !savepoint_ || savepoint_dirty_;
-  if (a.fresh) {
-    if (savepoint_) a.steps.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
-    a.steps.push_back(Utility("SAVEPOINT tavlo_statement"));
-    a.steps.back().done = &a.set;
-  }
-  // A cursor's FETCH is never prepared: its text is not remembered. A text
-  // seen before is prepared by the statement sent ahead, as Statement()
-  // prepares it, and is known by its name once the server said it took it.
-  Entry* entry = word == "FETCH" ? nullptr : Remember(sql);
-  if (entry != nullptr && !entry->name.empty()) {
-    a.steps.push_back({Step::kPrepared, entry->name, "", &params, true});
-  } else if (entry != nullptr && entry->seen && !entry->preparing) {
-    entry->preparing = true;
-    a.prepare = NewName("tavlo_s");
-    a.steps.push_back({Step::kPrepare, text, a.prepare, nullptr, false, &a.prepared});
-    a.steps.push_back({Step::kPrepared, a.prepare, "", &params, true});
-  } else {
-    a.steps.push_back({Step::kText, std::move(text), "", &params, true});
-  }
-  CountRoundTrip();
-  size_t sent = 0;
-  while (sent < a.steps.size() && Send(a.steps[sent])) ++sent;
-  for (Step& step : a.steps) step.params = nullptr;
-  if (sent < a.steps.size() || PQpipelineSync(conn_) != 1) {
-    // What was sent cannot be told from what was not: the connection is
-    // given up, and the server rolls its transaction back.
-    broken_ = true;
-    shutdown(PQsocket(conn_), SHUT_RDWR);
-    a.collected = true;
-    return;
-  }
-  savepoint_ = true;
-  savepoint_dirty_ = !ReadsOnly(sql);
-  WakeCourier();
-}
-
-void Connection::WakeCourier() {
-  if (!courier_.joinable() && !courier_off_) {
-    // Without its wake-up the courier could not be ended while it waits.
-    courier_off_ = wake_fd_ < 0;
-    try {
-      if (!courier_off_) courier_ = std::thread([this] { Courier(); });
-    } catch (const std::system_error&) {
-      courier_off_ = true;  // the caller does the courier's work
-    }
-  }
-  wake_.notify_one();
-}
-
-Status Connection::Drain(const Ahead* last) {
-  if (Status lost = AnswerCopy(); !lost.ok()) return lost;
-  if (!lost_.ok()) return std::exchange(lost_, Status::Ok());
-  if (!in_pipeline_) return Status::Ok();
-  const Ahead* failed = nullptr;
-  Status failure;
-  Status lost;
-  bool past = false;  // `last` is collected
-  bool more = false;  // some are still on their way
-  for (Ahead& a : ahead_) {
-    if (a.collected) {
-      past = past || &a == last;
-      continue;
-    }
-    if ((past && failed == nullptr) || !lost.ok()) {
-      more = more || lost.ok();
-      a.collected = !lost.ok();
-      continue;
-    }
-    a.collected = true;
-    std::vector<PGresult*> kept;
-    Status status;
-    bool answered = Collect(a.steps, &kept, &status);
-    if (!a.prepare.empty()) {
-      // A prepared statement outlives a failed execution and any rollback.
-      Entry* entry = Remember(a.sql);
-      entry->preparing = false;
-      if (a.prepared && entry->name.empty()) {
-        entry->name = a.prepare;
-      } else if (a.prepared) {
-        pending_.push_back("DEALLOCATE " + a.prepare);
-      }
-    }
-    if (!answered) {
-      lost = status;
-      continue;
-    }
-    if (status.ok() && kept.size() == 1) {
-      a.answer = kept[0];
-    } else {
-      for (PGresult* r : kept) PQclear(r);
-      if (failed == nullptr) {
-        failed = &a;
-        failure = status.ok() ? Error(Status::Code::kOther, "no answer") : status;
-      }
-    }
-    past = past || &a == last;
-  }
-  if (!lost.ok()) {
-    in_pipeline_ = false;
-    savepoint_ = false;
-    Observe();
-    return lost;
-  }
-  if (more) return Status::Ok();
-  PQexitPipelineMode(conn_);
-  in_pipeline_ = false;
-  if (failed != nullptr) Settle(failed->fresh, failed->set, true, failure);
-  return Status::Ok();
-}
-
-PGresult* Connection::TakeAhead(std::string_view sql, const std::vector<Value>& values,
-                                Status* lost) {
-  Hold hold(mu_);
-  *lost = Status::Ok();
-  Params params(values);
-  auto queued = [&] {
-    for (const Queued& q : queued_) {
-      if (q.sql == sql && Params(q.values).texts == params.texts) return true;
-    }
-    return false;
-  };
-  // Still queued behind a COPY's answer: that answer is taken and the
-  // statement sent, then taken as any other.
-  if (copy_out_ && queued()) {
-    *lost = AnswerCopy();
-    if (!lost->ok()) return nullptr;
-  }
-  if (ahead_.empty()) return nullptr;
-  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
-    if (it->sql != sql || it->texts != params.texts) continue;
-    bool same = true;
-    for (size_t i = 0; i < params.values.size() && same; ++i) {
-      same = it->nulls[i] == (params.values[i] == nullptr);
-    }
-    if (!same) continue;
-    if (!it->collected) {
-      *lost = Drain(&*it);
-      if (!lost->ok()) return nullptr;
-    }
-    PGresult* answer = it->answer;
-    it->answer = nullptr;
-    ahead_.erase(it);
-    return answer;
-  }
-  return nullptr;
-}
-
-void Connection::DropAhead(std::string_view sql) {
-  for (auto it = ahead_.begin(); it != ahead_.end();) {
-    if (it->collected && (sql.empty() || it->sql == sql)) {
-      PQclear(it->answer);
-      it = ahead_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 Status Connection::Copy(std::string_view copy, std::string_view data) {
-  Hold hold(mu_);
-  uint64_t ticket = 0;
-  Status status = CopyAhead(copy, data, &ticket);
-  return ticket == 0 ? status : CopyOutcome(ticket);
-}
-
-Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket) {
-  Hold hold(mu_);
-  *ticket = 0;
-  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
-  CopyOut out;
-  out.guarded = in_transaction_;
+  const bool guarded = in_transaction_;
   std::string text;
   for (const std::string& p : pending_) text += p + "; ";
   pending_.clear();
-  out.fresh = out.guarded && (!savepoint_ || savepoint_dirty_);
-  if (out.fresh) {
+  const bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
+  bool set = false;
+  if (fresh) {
     if (savepoint_) text += "RELEASE SAVEPOINT tavlo_statement; ";
     text += "SAVEPOINT tavlo_statement; ";
   }
   text.append(copy);
   CountRoundTrip();
+  Status status;
   const bool sent = PQsendQuery(conn_, text.c_str()) == 1;
-  if (!sent) out.status = ErrorOf(nullptr, conn_);
+  if (!sent) status = ErrorOf(nullptr, conn_);
   while (sent) {
     Wait w = Await();
-    if (w == Wait::kSilent) return Silent();
-    if (w == Wait::kBroken) {
-      out.status = Broken(out.status);
+    if (w != Wait::kReady) {
+      status = w == Wait::kSilent ? Silent() : Broken(status);
       break;
     }
     PGresult* r = PQgetResult(conn_);
@@ -673,65 +410,26 @@ Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint6
           PQputCopyEnd(conn_, nullptr) != 1) {
         // The rows cannot be sent, nor the COPY ended in order: the
         // connection is given up, and the server rolls its transaction back.
-        out.status = Broken(Status::Ok());
+        status = Broken(Status::Ok());
         broken_ = true;
         shutdown(PQsocket(conn_), SHUT_RDWR);
         break;
       }
-      // The server stores the rows while the caller goes on; the next call
-      // on the connection takes the answer first.
-      out.ticket = *ticket = ++serial_;
-      copy_out_ = out;
-      return Status::Ok();
-    } else if (!Succeeded(r)) {
-      if (out.status.ok()) out.status = ErrorOf(r, conn_);
+      continue;  // the COPY's outcome comes next
+    }
+    if (!Succeeded(r)) {
+      if (status.ok()) status = ErrorOf(r, conn_);
     } else if (std::string_view(PQcmdStatus(r)) == "SAVEPOINT") {
-      out.set = true;
+      set = true;
     }
     PQclear(r);
   }
-  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
+  if (guarded) Settle(fresh, set, false, status);
   Observe();
-  return out.status;
-}
-
-Status Connection::FinishCopy() {
-  if (!copy_out_) return Status::Ok();
-  CopyOut out = *copy_out_;
-  copy_out_.reset();
-  Status lost;
-  for (;;) {
-    Wait w = Await();
-    if (w != Wait::kReady) {
-      lost = w == Wait::kSilent ? Silent() : Broken(Status::Ok());
-      out.status = out.status.ok() ? lost : out.status;
-      break;
-    }
-    PGresult* r = PQgetResult(conn_);
-    if (r == nullptr) break;
-    if (!Succeeded(r) && out.status.ok()) out.status = ErrorOf(r, conn_);
-    PQclear(r);
-  }
-  copy_outcomes_.emplace_back(out.ticket, out.status);
-  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
-  Observe();
-  return lost;
-}
-
-Status Connection::CopyOutcome(uint64_t ticket) {
-  Hold hold(mu_);
-  if (copy_out_ && copy_out_->ticket == ticket) AnswerCopy();
-  for (auto it = copy_outcomes_.begin(); it != copy_outcomes_.end(); ++it) {
-    if (it->first != ticket) continue;
-    Status status = std::move(it->second);
-    copy_outcomes_.erase(it);
-    return status;
-  }
-  return Error(Status::Code::kInvalidUse, "no rows are on their way");
+  return status;
 }
 
 void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
-  Hold hold(mu_);
   if (!in_transaction_ || !savepoint_) return;
   if (word == "SAVEPOINT")
     steps->insert(steps->begin(), Utility("RELEASE SAVEPOINT tavlo_statement"));
@@ -740,7 +438,6 @@ void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
 
 Status Connection::Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
                              std::string_view word, PGresult** result) {
-  Hold hold(mu_);
   *result = nullptr;
   int count = 0;
   std::string text = ServerText(sql, &count);
@@ -773,7 +470,6 @@ Status Connection::Statement(std::string_view sql, const std::vector<Value>& val
 }
 
 void Connection::DropPending() {
-  Hold hold(mu_);
   std::vector<std::string> keep;
   for (std::string& p : pending_) {
     if (p.starts_with("DEALLOCATE")) keep.push_back(std::move(p));
@@ -782,15 +478,11 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
-  Hold hold(mu_);
-  // The state is known once the answers are in.
-  if (in_pipeline_ || copy_out_) return;
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
               PQtransactionStatus(conn_) == PQTRANS_INERROR;
   if (in_transaction_ && !open) {
     ++epoch_;
     DropPending();
-    DropAhead();
   }
   in_transaction_ = open;
   if (!open) savepoint_ = false;

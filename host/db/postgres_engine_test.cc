@@ -488,117 +488,9 @@ TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
             "1");
 }
 
-// Statements sent ahead: the Query() of the same text and parameters gives
-// what it gives without (rows and their order), whatever else is sent
-// ahead beside it or in between; other parameters are their own statement.
-TEST_F(PgTest, AStatementSentAheadAnswersAsAPlainQuery) {
-  Exec("INSERT INTO CPT VALUES ('E1', 'b', 2), ('E2', '', 1), ('E3', 'a', 3), ('E4', 'c', 4)");
-  const std::string sql = "SELECT * FROM CPT WHERE CODIGO IN (?, ?) ORDER BY NOMBRE";
-  auto codes = [](const char* a, const char* b) {
-    return std::vector<Value>{Value::TextValue(a), Value::TextValue(b)};
-  };
-  const std::string e1e2 = Rows(*db_, sql, codes("E1", "E2"));
-  const std::string e3 = Rows(*db_, sql, codes("E3", "E9"));
-  EXPECT_EQ(e1e2, "E2||1;E1|b|2");
-  ASSERT_TRUE(db_->Begin().ok());
-  for (int round = 0; round < 3; ++round) {  // unnamed, then prepared
-    SCOPED_TRACE(round);
-    db_->Prefetch(sql, codes("E1", "E2"));
-    db_->Prefetch("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(1)});
-    db_->Prefetch(sql, codes("E3", "E9"));
-    EXPECT_EQ(Rows(*db_, sql, codes("E2", "E1")), "E2||1;E1|b|2");
-    EXPECT_EQ(Rows(*db_, sql, codes("E1", "E2")), e1e2);
-    EXPECT_EQ(Rows(*db_, sql, codes("E3", "E9")), e3);
-    EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(1)}), "3");
-  }
-  ASSERT_TRUE(db_->Commit().ok());
-  // Seen once, the text was prepared by the statement sent ahead, once.
-  EXPECT_EQ(Rows(*db_,
-                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
-                 "'SELECT count(*) FROM CPT WHERE VALOR > $1'"),
-            "1");
-}
-
-// An answer sent ahead never outlives its transaction: after Commit() or
-// Rollback() the same statement reads the rows as they are then.
-TEST_F(PgTest, NothingSentAheadOutlivesItsTransaction) {
-  const std::string sql = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?, ?) ORDER BY CODIGO";
-  const std::vector<Value> codes = {Value::TextValue("A"), Value::TextValue("B")};
-  Exec("INSERT INTO CPT VALUES ('A', 'x', 1)");
-  for (bool commit : {true, false}) {
-    SCOPED_TRACE(commit);
-    ASSERT_TRUE(db_->Begin().ok());
-    db_->Prefetch(sql, codes);
-    ASSERT_TRUE((commit ? db_->Commit() : db_->Rollback()).ok());
-    Exec(commit ? "INSERT INTO CPT VALUES ('B', 'x', 1)" : "DELETE FROM CPT WHERE CODIGO = 'B'");
-    ASSERT_TRUE(db_->Begin().ok());
-    EXPECT_EQ(Rows(*db_, sql, codes), commit ? "A;B" : "A");
-    ASSERT_TRUE(db_->Commit().ok());
-  }
-}
-
-// A statement sent ahead that the server rejects fails alone: the work of the
-// transaction before it stays, the statements after it work, and the Query()
-// that asks for it reports what a plain Query() reports, word for word.
-TEST_F(PgTest, AStatementSentAheadThatFailsIsReportedByItsQueryAsWithout) {
-  const std::vector<Value> one = {Value::Integer(1)};
-  const std::vector<std::string> failing = {
-      "SELECT * FROM NOPE WHERE K IN (?)",
-      "SELECT 10 / (? - 1)",             // fails while it runs
-      "SELECT * FROM GONE WHERE K = ?",  // dropped by another session first
-      // Read once before: the statement sent ahead prepares it.
-      "SELECT K FROM GONE WHERE K = ?",
-  };
-  const std::string good = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?) ORDER BY CODIGO";
-  const std::vector<Value> a = {Value::TextValue("A")};
-  int written = 0;
-  for (const std::string& sql : failing) {
-    SCOPED_TRACE(sql);
-    std::unique_ptr<ResultSet> rows;
-    if (sql.find("GONE") != std::string::npos) Exec("CREATE TABLE GONE (K TEXT)");
-    if (sql.starts_with("SELECT K ")) {
-      EXPECT_EQ(Rows(*db_, sql, {Value::TextValue("k")}), "");
-    }
-    ASSERT_TRUE(db_->Begin().ok());
-    Exec("INSERT INTO CPT VALUES (?, 'x', 1)",
-         {Value::TextValue(written++ == 0 ? "A" : "B" + std::to_string(written))});
-    if (sql.find("GONE") != std::string::npos) {
-      Status s = admin_->ExecScript("DROP TABLE " + schema_ + ".GONE");
-      ASSERT_TRUE(s.ok()) << s.message();
-    }
-    // Answers sent ahead before and after the failing one.
-    db_->Prefetch(good, a);
-    db_->Prefetch(sql, sql.find("GONE") != std::string::npos
-                           ? std::vector<Value>{Value::TextValue("k")}
-                           : one);
-    db_->Prefetch("SELECT count(*) FROM CPT WHERE NOMBRE = ?", {Value::TextValue("x")});
-    EXPECT_EQ(Rows(*db_, good, a), "A");
-    Status ahead = db_->Query(
-        sql,
-        sql.find("GONE") != std::string::npos ? std::vector<Value>{Value::TextValue("k")} : one,
-        &rows);
-    EXPECT_EQ(rows, nullptr);
-    EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT WHERE NOMBRE = ?", {Value::TextValue("x")}),
-              std::to_string(written));
-    ASSERT_TRUE(db_->Commit().ok());
-    // The same statement without sending it ahead, in a transaction too.
-    ASSERT_TRUE(db_->Begin().ok());
-    Status plain = db_->Query(
-        sql,
-        sql.find("GONE") != std::string::npos ? std::vector<Value>{Value::TextValue("k")} : one,
-        &rows);
-    ASSERT_TRUE(db_->Rollback().ok());
-    EXPECT_FALSE(ahead.ok());
-    EXPECT_EQ(ahead.message(), plain.message());
-    EXPECT_EQ(ahead.code(), plain.code());
-    EXPECT_EQ(ahead.number(), plain.number());
-  }
-  EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT"), std::to_string(written));
-}
-
-// A connection that ends while answers are on their way: the Query() that
-// waits for one reports the lost connection, and so does every call after.
-TEST_F(PgTest, AConnectionLostWhileAnswersAreOnTheirWayIsReportedByTheQuery) {
+// A connection that ends inside a transaction: the next Query() reports the
+// lost connection, and so does every call after.
+TEST_F(PgTest, AConnectionLostIsReportedByTheNextQueryAndEveryCallAfter) {
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", {}, &rows).ok());
   ASSERT_TRUE(rows->Next());
@@ -607,8 +499,6 @@ TEST_F(PgTest, AConnectionLostWhileAnswersAreOnTheirWayIsReportedByTheQuery) {
   ASSERT_TRUE(db_->Begin().ok());
   const std::string sql = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?)";
   const std::vector<Value> a = {Value::TextValue("A")};
-  db_->Prefetch("SELECT pg_sleep(?)", {Value::Integer(3600)});
-  db_->Prefetch(sql, a);
   // Waits until the session has ended.
   Status s = admin_->Exec("SELECT pg_terminate_backend(?, 600000)", {Value::Integer(pid)});
   ASSERT_TRUE(s.ok()) << s.message();
@@ -618,94 +508,10 @@ TEST_F(PgTest, AConnectionLostWhileAnswersAreOnTheirWayIsReportedByTheQuery) {
   EXPECT_TRUE(db_->Exec("INSERT INTO CPT VALUES ('A', 'lost', 1)", {}, nullptr).IsConnectionLost());
 }
 
-// Rows sent ahead (AppendRowsAhead) return before the server has them; the
-// calls that follow report only their own outcome, statements sent ahead
-// behind the COPY answer as a plain Query(), and a refused append reports,
-// word for word, what a waited-for one reports, undoing nothing else.
-TEST_F(PgTest, RowsSentAheadReportTheirOwnOutcomeLater) {
-  Exec("CREATE TABLE BULK (K BIGINT PRIMARY KEY, S TEXT)");
-  Exec(
-      "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-      "IF NEW.S = 'refused' THEN RAISE EXCEPTION 'row % refused', NEW.K; END IF; "
-      "RETURN NEW; END $$");
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON BULK FOR EACH ROW EXECUTE FUNCTION refuse()");
-  auto rows = [](std::initializer_list<std::pair<int64_t, const char*>> list) {
-    std::vector<Value> v;
-    for (auto [k, text] : list) {
-      v.push_back(Value::Integer(k));
-      v.push_back(Value::TextValue(text));
-    }
-    return v;
-  };
-  const std::vector<std::string> columns = {"K", "S"};
-  const std::string count = "SELECT count(*) FROM BULK WHERE K > ?";
-  struct Case {
-    const char* name;
-    std::vector<Value> values;  // the second append
-  };
-  const std::vector<Case> cases = {
-      {"by a key", rows({{3, "x"}, {1, "again"}})},
-      {"by a trigger", rows({{3, "x"}, {4, "refused"}})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Exec("DELETE FROM BULK");
-    // What the append reports when it is waited for.
-    ASSERT_TRUE(db_->Begin().ok());
-    Exec("INSERT INTO BULK VALUES (1, 'one')");
-    const Status waited = db_->AppendRows("BULK", columns, c.values, 2);
-    ASSERT_TRUE(db_->Rollback().ok());
-    ASSERT_FALSE(waited.ok());
-
-    ASSERT_TRUE(db_->Begin().ok());
-    Exec("INSERT INTO BULK VALUES (1, 'one')");
-    uint64_t good = 0, refused = 0;
-    ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{10, "a"}, {11, "b"}}), 2, &good).ok());
-    ASSERT_NE(good, 0u);
-    db_->Prefetch(count, {Value::Integer(0)});  // queued behind the COPY's answer
-    EXPECT_EQ(Rows(*db_, count, {Value::Integer(0)}), "3");
-    ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, c.values, 2, &refused).ok());
-    ASSERT_NE(refused, 0u);
-    db_->Prefetch(count, {Value::Integer(1)});
-    // The calls in between meet the refusal and go on.
-    EXPECT_EQ(Rows(*db_, count, {Value::Integer(1)}), "2");
-    Exec("INSERT INTO BULK VALUES (20, 'after')");
-    const Status s = db_->RowsOutcome(refused);
-    EXPECT_EQ(s.message(), waited.message());
-    EXPECT_EQ(s.code(), waited.code());
-    EXPECT_EQ(s.number(), waited.number());
-    EXPECT_TRUE(db_->RowsOutcome(good).ok());
-    EXPECT_TRUE(db_->RowsOutcome(good).IsInvalidUse());  // asked for once
-    ASSERT_TRUE(db_->Commit().ok());
-    EXPECT_EQ(Rows(*db_, "SELECT K FROM BULK ORDER BY K"), "1;10;11;20");
-  }
-  // Outside a transaction the outcome is known at once.
-  uint64_t ticket = 7;
-  EXPECT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{30, "a"}, {31, "b"}}), 2, &ticket).ok());
-  EXPECT_EQ(ticket, 0u);
-  // The commit waits for the answer and keeps the rows.
-  ASSERT_TRUE(db_->Begin().ok());
-  ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{40, "a"}, {41, "b"}}), 2, &ticket).ok());
-  ASSERT_TRUE(db_->Commit().ok());
-  EXPECT_TRUE(db_->RowsOutcome(ticket).ok());
-  EXPECT_EQ(Rows(*admin_, "SELECT count(*) FROM " + schema_ + ".BULK"), "8");
-}
-
-// The kept rows of a table go ahead on PostgreSQL; a refused batch is sent
-// again one row at a time at the table's next send, so that the rows written,
-// the row put back and its error are those of a batch waited for (an engine
-// that appends at once).
-class AppendsAtOnce : public EngineWrapper {
- public:
-  using EngineWrapper::EngineWrapper;
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
-    *ticket = 0;
-    return AppendRows(table, columns, values, rows);
-  }
-};
-
-TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
+// A refused batch of kept rows (one COPY) is sent again one row at a time:
+// the rows before the refused one are written, that row is put back with its
+// error, and the rows after it go with the next send.
+TEST_F(PgTest, KeptRowsOfARefusedBatchGoAgainOneByOne) {
   Exec(
       "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
       "IF NEW.LINEA = 'bad' THEN RAISE EXCEPTION 'line refused'; END IF; "
@@ -736,23 +542,17 @@ TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
     rru_.Attach(db_.get());
     return out;
   };
-  AppendsAtOnce waiting(db_.get());
-  const Outcome waited = run(&waiting);
-  const Outcome ahead = run(db_.get());
-  EXPECT_EQ(waited.rows, "1;2;3;4;7;8;9;10");
-  EXPECT_EQ(ahead.rows, waited.rows);
-  EXPECT_EQ(ahead.put_back, "bad");
-  EXPECT_EQ(ahead.put_back, waited.put_back);
-  EXPECT_NE(waited.error.find("line refused"), std::string::npos) << waited.error;
-  EXPECT_EQ(ahead.error, waited.error);
-  EXPECT_EQ(ahead.refusals, 1);
-  EXPECT_EQ(waited.refusals, 1);
+  const Outcome out = run(db_.get());
+  EXPECT_EQ(out.rows, "1;2;3;4;7;8;9;10");
+  EXPECT_EQ(out.put_back, "bad");
+  EXPECT_NE(out.error.find("line refused"), std::string::npos) << out.error;
+  EXPECT_EQ(out.refusals, 1);
 }
 
-// A connection that ends while a COPY's answer is on its way (its row waits
-// for another session's row of the same key): the next call reports the lost
-// connection, and so does the outcome of the rows.
-TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
+// A connection that ends while a COPY waits (its row waits for another
+// session's row of the same key): the append reports the lost connection,
+// and so does every call after.
+TEST_F(PgTest, AConnectionLostWhileACopyWaitsIsReportedByTheAppend) {
   Exec("CREATE TABLE BULK (K BIGINT PRIMARY KEY, S TEXT)");
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", {}, &rows).ok());
@@ -763,12 +563,11 @@ TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
   ASSERT_TRUE(holder->Begin().ok());
   ASSERT_TRUE(holder->Exec("INSERT INTO BULK VALUES (2, 'held')", {}, nullptr).ok());
   ASSERT_TRUE(db_->Begin().ok());
-  uint64_t ticket = 0;
   const std::vector<Value> values = {Value::Integer(1), Value::TextValue("one"), Value::Integer(2),
                                      Value::TextValue("two")};
-  ASSERT_TRUE(db_->AppendRowsAhead("BULK", {"K", "S"}, values, 2, &ticket).ok());
-  ASSERT_NE(ticket, 0u);
-  db_->Prefetch("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(0)});
+  // The engine is used by this thread alone until it is joined.
+  Status appended;
+  std::thread append([&] { appended = db_->AppendRows("BULK", {"K", "S"}, values, 2); });
   // Waits until the COPY waits for the other row, then until the session ended.
   std::string waiting;
   while (waiting != "1") {
@@ -778,11 +577,11 @@ TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
                    {Value::Integer(pid)});
   }
   Status s = admin_->Exec("SELECT pg_terminate_backend(?, 600000)", {Value::Integer(pid)});
+  append.join();
   ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_TRUE(appended.IsConnectionLost()) << appended.message();
   s = db_->Query("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(0)}, &rows);
   EXPECT_TRUE(s.IsConnectionLost()) << s.message();
-  EXPECT_EQ(s.number(), 10);
-  EXPECT_TRUE(db_->RowsOutcome(ticket).IsConnectionLost());
   EXPECT_TRUE(db_->Exec("INSERT INTO CPT VALUES ('A', 'lost', 1)", {}, nullptr).IsConnectionLost());
   ASSERT_TRUE(holder->Rollback().ok());
   EXPECT_EQ(Rows(*admin_, "SELECT count(*) FROM " + schema_ + ".BULK"), "0");
