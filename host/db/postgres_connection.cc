@@ -27,6 +27,8 @@ namespace tavlo::pg {
 namespace {
 
 constexpr size_t kCachedTexts = 256;
+// Answers sent ahead and not yet taken: a few blocks' statements.
+constexpr size_t kAheadKept = 8;
 constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET standard_conforming_strings = on; SET client_encoding = 'UTF8';"
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
@@ -315,9 +317,13 @@ Status Connection::Broken(const Status& first) {
 
 Connection::Connection(PGconn* conn) : conn_(conn) {}
 
-Connection::~Connection() { PQfinish(conn_); }
+Connection::~Connection() {
+  for (Ahead& a : ahead_) PQclear(a.answer);
+  PQfinish(conn_);
+}
 
 Status Connection::Script(std::string_view sql) {
+  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
@@ -340,6 +346,7 @@ Status Connection::Script(std::string_view sql) {
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
                        std::vector<PGresult*>* kept) {
   kept->clear();
+  if (Status lost = Drain(); !lost.ok()) return lost;
   guarded = guarded && in_transaction_;
   std::vector<Step> all;
   for (std::string& p : pending_) all.push_back(Utility(std::move(p)));
@@ -375,7 +382,155 @@ void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& sta
   }
 }
 
+void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
+  const std::string word = LeadingWord(sql);
+  if (!in_transaction_ || lost() || (word != "SELECT" && word != "FETCH")) return;
+  int count = 0;
+  std::string text = ServerText(sql, &count);
+  if (count != static_cast<int>(values.size())) return;
+  DropAhead(sql);
+  if (ahead_.size() >= kAheadKept) return;
+  if (!in_pipeline_) {
+    if (PQenterPipelineMode(conn_) != 1) return;
+    in_pipeline_ = true;
+  }
+  Params params(values);
+  Ahead& a = ahead_.emplace_back();
+  a.sql.assign(sql);
+  a.texts = params.texts;
+  for (const char* v : params.values) a.nulls.push_back(v == nullptr);
+  a.fresh = !savepoint_ || savepoint_dirty_;
+  if (a.fresh) {
+    if (savepoint_) a.steps.push_back(Utility("RELEASE SAVEPOINT tavlo_statement"));
+    a.steps.push_back(Utility("SAVEPOINT tavlo_statement"));
+    a.steps.back().done = &a.set;
+  }
+  // A cursor's FETCH is never prepared: its text is not remembered. A text
+  // seen before is prepared by the statement sent ahead, as Statement()
+  // prepares it, and is known by its name once the server said it took it.
+  Entry* entry = word == "FETCH" ? nullptr : Remember(sql);
+  if (entry != nullptr && !entry->name.empty()) {
+    a.steps.push_back({Step::kPrepared, entry->name, "", &params, true});
+  } else if (entry != nullptr && entry->seen && !entry->preparing) {
+    entry->preparing = true;
+    a.prepare = NewName("tavlo_s");
+    a.steps.push_back({Step::kPrepare, text, a.prepare, nullptr, false, &a.prepared});
+    a.steps.push_back({Step::kPrepared, a.prepare, "", &params, true});
+  } else {
+    a.steps.push_back({Step::kText, std::move(text), "", &params, true});
+  }
+  CountRoundTrip();
+  size_t sent = 0;
+  while (sent < a.steps.size() && Send(a.steps[sent])) ++sent;
+  for (Step& step : a.steps) step.params = nullptr;
+  if (sent < a.steps.size() || PQpipelineSync(conn_) != 1) {
+    // What was sent cannot be told from what was not: the connection is
+    // given up, and the server rolls its transaction back.
+    broken_ = true;
+    shutdown(PQsocket(conn_), SHUT_RDWR);
+    a.collected = true;
+    return;
+  }
+  savepoint_ = true;
+  savepoint_dirty_ = !ReadsOnly(sql);
+}
+
+Status Connection::Drain(const Ahead* last) {
+  if (!in_pipeline_) return Status::Ok();
+  const Ahead* failed = nullptr;
+  Status failure;
+  Status lost;
+  bool past = false;  // `last` is collected
+  bool more = false;  // some are still on their way
+  for (Ahead& a : ahead_) {
+    if (a.collected) {
+      past = past || &a == last;
+      continue;
+    }
+    if ((past && failed == nullptr) || !lost.ok()) {
+      more = more || lost.ok();
+      a.collected = !lost.ok();
+      continue;
+    }
+    a.collected = true;
+    std::vector<PGresult*> kept;
+    Status status;
+    bool answered = Collect(a.steps, &kept, &status);
+    if (!a.prepare.empty()) {
+      // A prepared statement outlives a failed execution and any rollback.
+      Entry* entry = Remember(a.sql);
+      entry->preparing = false;
+      if (a.prepared && entry->name.empty()) {
+        entry->name = a.prepare;
+      } else if (a.prepared) {
+        pending_.push_back("DEALLOCATE " + a.prepare);
+      }
+    }
+    if (!answered) {
+      lost = status;
+      continue;
+    }
+    if (status.ok() && kept.size() == 1) {
+      a.answer = kept[0];
+    } else {
+      for (PGresult* r : kept) PQclear(r);
+      if (failed == nullptr) {
+        failed = &a;
+        failure = status.ok() ? Error(Status::Code::kOther, "no answer") : status;
+      }
+    }
+    past = past || &a == last;
+  }
+  if (!lost.ok()) {
+    in_pipeline_ = false;
+    savepoint_ = false;
+    Observe();
+    return lost;
+  }
+  if (more) return Status::Ok();
+  PQexitPipelineMode(conn_);
+  in_pipeline_ = false;
+  if (failed != nullptr) Settle(failed->fresh, failed->set, true, failure);
+  return Status::Ok();
+}
+
+PGresult* Connection::TakeAhead(std::string_view sql, const std::vector<Value>& values,
+                                Status* lost) {
+  *lost = Status::Ok();
+  if (ahead_.empty()) return nullptr;
+  Params params(values);
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+    if (it->sql != sql || it->texts != params.texts) continue;
+    bool same = true;
+    for (size_t i = 0; i < params.values.size() && same; ++i) {
+      same = it->nulls[i] == (params.values[i] == nullptr);
+    }
+    if (!same) continue;
+    if (!it->collected) {
+      *lost = Drain(&*it);
+      if (!lost->ok()) return nullptr;
+    }
+    PGresult* answer = it->answer;
+    it->answer = nullptr;
+    ahead_.erase(it);
+    return answer;
+  }
+  return nullptr;
+}
+
+void Connection::DropAhead(std::string_view sql) {
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (it->collected && (sql.empty() || it->sql == sql)) {
+      PQclear(it->answer);
+      it = ahead_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 Status Connection::Copy(std::string_view copy, std::string_view data) {
+  if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
@@ -478,11 +633,14 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
+  // The state is known once the answers are in.
+  if (in_pipeline_) return;
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
               PQtransactionStatus(conn_) == PQTRANS_INERROR;
   if (in_transaction_ && !open) {
     ++epoch_;
     DropPending();
+    DropAhead();
   }
   in_transaction_ = open;
   if (!open) savepoint_ = false;

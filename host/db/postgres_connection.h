@@ -1,6 +1,6 @@
 // The PostgreSQL engine's connection (libpq): the session it sets up, the
-// round trips it makes (the steps of one round trip go together in pipeline
-// mode, and it waits for their answers), the savepoint that guards each
+// round trips it makes in pipeline mode, the statements it sends ahead, the
+// savepoint that guards each
 // statement inside a transaction, and the texts it has prepared.
 //
 // Inside a transaction a guarded statement runs under a savepoint, so a
@@ -19,6 +19,22 @@
 // comes again it is prepared, and later runs only bind and execute. At most
 // kCachedTexts texts are remembered; the least recently used is forgotten and
 // its prepared statement deallocated.
+//
+// Statements sent ahead, the engine's one way of working while the caller
+// computes (no thread of its own): Prefetch() sends a statement that only
+// reads, inside a transaction, in pipeline mode under the read savepoint, and
+// returns without waiting for its answer, so that the server works on it
+// meanwhile. Later calls take the answers in send order: a Statement() of the
+// same text and parameters takes its own answer (waiting for it if it is
+// still on its way) without a round trip; any other round trip first
+// collects every answer still on its way. An answer goes when it is taken,
+// when the same text is sent ahead again, and when the transaction ends. A
+// statement sent ahead that fails fails alone: the transaction rolls back to
+// the savepoint (undoing only reads) and the later Statement() runs it as
+// usual, so the failure, if it is real, is reported as without it. A lost
+// connection met while collecting is the error of the call that collected.
+// An answer larger than the socket holds keeps the server waiting until the
+// caller reads it; at most kAheadKept answers are on their way.
 //
 // Session: DateStyle ISO (dates as 'YYYY-MM-DD'), standard_conforming_strings
 // on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
@@ -110,6 +126,12 @@ class Connection {
   Status Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
              std::vector<PGresult*>* kept);
 
+  // Sends `sql` (a SELECT, or the FETCH of a cursor) with `values` ahead (see
+  // above); nothing outside a transaction, on a lost connection or beyond
+  // kAheadKept answers held.
+  // REQUIRES: nothing the caller does before it asks changes its rows.
+  void Prefetch(std::string_view sql, const std::vector<Value>& values);
+
   // A statement of the caller's own that is not guarded: a savepoint of its
   // ends ours, and a transaction control statement may.
   void Unguarded(std::vector<Step>* steps, std::string_view word);
@@ -147,11 +169,31 @@ class Connection {
   // Notes the end of a transaction, which ends its cursors.
   void Observe();
 
+  // The answer sent ahead for `sql` with `values`, taken (the caller owns
+  // it), or null: none, or it failed. A lost connection met on the way goes
+  // to *lost.
+  PGresult* TakeAhead(std::string_view sql, const std::vector<Value>& values, Status* lost);
+
  private:
   struct Entry {
     std::string sql;
     std::string name;  // the prepared statement, empty until the text repeats
     bool seen = false;
+    bool preparing = false;  // a statement sent ahead prepares it
+  };
+
+  // A statement sent ahead, and its answer once collected.
+  struct Ahead {
+    std::string sql;
+    std::vector<std::string> texts;  // its parameters, as sent
+    std::vector<bool> nulls;
+    std::vector<Step> steps;  // as sent (without parameters), then the sync
+    bool fresh = false;       // it set the savepoint
+    bool set = false;         // and the savepoint was set
+    bool collected = false;
+    PGresult* answer = nullptr;  // null: it failed
+    std::string prepare;         // the name it prepares its text under
+    bool prepared = false;       // and the text was prepared
   };
 
   static Step Utility(std::string sql) { return {Step::kText, std::move(sql), "", nullptr, false}; }
@@ -172,8 +214,15 @@ class Connection {
   // Reads the results of `steps`, sent in the pipeline and ended by a sync;
   // false when the connection broke or stayed silent (*status then says so).
   bool Collect(const std::vector<Step>& steps, std::vector<PGresult*>* kept, Status* status);
+  // Collects the statements sent ahead up to `last` (every one when null);
+  // a failure collects all, leaves the pipeline and rolls back to the
+  // savepoint. A lost connection is returned.
+  Status Drain(const Ahead* last = nullptr);
   // After guarded steps: the savepoint's state, rolled back to on failure.
   void Settle(bool fresh, bool set, bool reads_only, const Status& status);
+  // Drops the answers not taken (all of them, or those of `sql`).
+  void DropAhead(std::string_view sql = {});
+
   PGconn* conn_;
   int wait_seconds_ = 300;
   bool broken_ = false;  // given up on after a silence
@@ -185,6 +234,8 @@ class Connection {
   uint64_t epoch_ = 0;
   uint64_t serial_ = 0;
   std::vector<std::string> pending_;  // CLOSE and DEALLOCATE for the next round trip
+  std::list<Ahead> ahead_;            // in send order; those not collected last
+  bool in_pipeline_ = false;          // statements sent ahead are on their way
   std::list<Entry> lru_;              // most recently used first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };

@@ -13,6 +13,12 @@
 // it changes that another transaction changed and committed since fails as a
 // serialization failure (postgres_status.h).
 //
+// Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction, so
+// that the server works on it while the caller computes; the Query() of the
+// same text and parameters takes its whole answer (no cursor), which holds
+// one block of rows. A cursor sends the FETCH of its next batch ahead in the
+// same way while its rows are read.
+//
 // Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format, or in
 // binary format for rows of texts into text columns (host/db/postgres_copy.h),
 // which the server takes as one statement, its outcome waited for.
@@ -85,10 +91,18 @@ class PgRows : public ResultSet {
     for (int i = 0; i < PQnfields(result_); ++i) names_.push_back(AsciiUpper(PQfname(result_, i)));
     more_ = !cursor_.empty() && PQntuples(result_) == kBatchRows;
     if (!cursor_.empty() && !more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) SendFetchAhead();
   }
   ~PgRows() override {
     PQclear(result_);
-    if (more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) {
+      // A batch sent ahead and not taken goes with its result set.
+      if (ahead_) {
+        Status lost;
+        PQclear(c_->TakeAhead(fetch_, {}, &lost));
+      }
+      c_->CloseLater(cursor_, epoch_);
+    }
   }
 
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
@@ -109,14 +123,21 @@ class PgRows : public ResultSet {
                           "the rows of this statement ended with their transaction");
       return false;
     }
-    if (fetch_.empty()) fetch_ = "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor_;
-    std::vector<PGresult*> kept;
-    Step fetch{Step::kText, fetch_, "", nullptr, true};
-    status_ = c_->Run({fetch}, true, reads_only_, &kept);
-    if (!status_.ok()) return false;
-    result_ = kept[0];
+    if (ahead_) {
+      ahead_ = false;
+      result_ = c_->TakeAhead(fetch_, {}, &status_);
+      if (!status_.ok()) return false;
+    }
+    if (result_ == nullptr) {
+      std::vector<PGresult*> kept;
+      Step fetch{Step::kText, fetch_, "", nullptr, true};
+      status_ = c_->Run({fetch}, true, reads_only_, &kept);
+      if (!status_.ok()) return false;
+      result_ = kept[0];
+    }
     more_ = PQntuples(result_) == kBatchRows;
     if (!more_) c_->CloseLater(cursor_, epoch_);
+    if (more_) SendFetchAhead();
     return Next();
   }
 
@@ -145,9 +166,18 @@ class PgRows : public ResultSet {
   const Status& status() const override { return status_; }
 
  private:
+  // The next batch goes ahead while this one is read (postgres_connection.h,
+  // Prefetch); when it is not there to take, it is fetched as usual.
+  void SendFetchAhead() {
+    if (fetch_.empty()) fetch_ = "FETCH " + std::to_string(kBatchRows) + " FROM " + cursor_;
+    c_->Prefetch(fetch_, {});
+    ahead_ = true;
+  }
+
   std::shared_ptr<Connection> c_;
   PGresult* result_;
-  std::string fetch_;  // the FETCH of the next batch
+  std::string fetch_;   // the FETCH of the next batch
+  bool ahead_ = false;  // it was sent ahead
   int row_ = -1;
   std::string cursor_;
   uint64_t epoch_;
@@ -175,6 +205,17 @@ class PgEngine : public Engine {
         sql, params, [&](std::string_view text, const auto& values, const std::string& word) {
           return QueryText(text, values, word, rows);
         });
+  }
+
+  // Sent in pipeline mode, inside a transaction only (postgres_connection.h).
+  void Prefetch(std::string_view sql, const std::vector<Value>& params) override {
+    std::string text;
+    std::vector<Value> lifted;
+    if (params.empty() && LiftStringLiterals(sql, &text, &lifted)) {
+      c_->Prefetch(text, lifted);
+    } else {
+      c_->Prefetch(sql, params);
+    }
   }
 
   Status Exec(std::string_view sql, const std::vector<Value>& params, int64_t* changed) override {
@@ -263,6 +304,15 @@ class PgEngine : public Engine {
                    std::unique_ptr<ResultSet>* rows) {
     rows->reset();
     bool select = word == "SELECT" || word == "VALUES" || word == "TABLE";
+    if (select) {
+      Status lost;
+      if (PGresult* r = c_->TakeAhead(sql, params, &lost)) {
+        c_->NoteSeen(sql);
+        *rows = std::make_unique<PgRows>(c_, r, "", true);
+        return Status::Ok();
+      }
+      if (!lost.ok()) return lost;
+    }
     if (select && c_->in_transaction() && c_->FirstSight(sql)) return OpenCursor(sql, params, rows);
     PGresult* r = nullptr;
     Status s = c_->Statement(sql, params, !IsTransactionControl(word), word, &r);

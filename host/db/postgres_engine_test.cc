@@ -488,9 +488,117 @@ TEST_F(PgTest, LiteralsBecomeParametersAndReadsShareTheSavepoint) {
             "1");
 }
 
-// A connection that ends inside a transaction: the next Query() reports the
-// lost connection, and so does every call after.
-TEST_F(PgTest, AConnectionLostIsReportedByTheNextQueryAndEveryCallAfter) {
+// Statements sent ahead: the Query() of the same text and parameters gives
+// what it gives without (rows and their order), whatever else is sent
+// ahead beside it or in between; other parameters are their own statement.
+TEST_F(PgTest, AStatementSentAheadAnswersAsAPlainQuery) {
+  Exec("INSERT INTO CPT VALUES ('E1', 'b', 2), ('E2', '', 1), ('E3', 'a', 3), ('E4', 'c', 4)");
+  const std::string sql = "SELECT * FROM CPT WHERE CODIGO IN (?, ?) ORDER BY NOMBRE";
+  auto codes = [](const char* a, const char* b) {
+    return std::vector<Value>{Value::TextValue(a), Value::TextValue(b)};
+  };
+  const std::string e1e2 = Rows(*db_, sql, codes("E1", "E2"));
+  const std::string e3 = Rows(*db_, sql, codes("E3", "E9"));
+  EXPECT_EQ(e1e2, "E2||1;E1|b|2");
+  ASSERT_TRUE(db_->Begin().ok());
+  for (int round = 0; round < 3; ++round) {  // unnamed, then prepared
+    SCOPED_TRACE(round);
+    db_->Prefetch(sql, codes("E1", "E2"));
+    db_->Prefetch("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(1)});
+    db_->Prefetch(sql, codes("E3", "E9"));
+    EXPECT_EQ(Rows(*db_, sql, codes("E2", "E1")), "E2||1;E1|b|2");
+    EXPECT_EQ(Rows(*db_, sql, codes("E1", "E2")), e1e2);
+    EXPECT_EQ(Rows(*db_, sql, codes("E3", "E9")), e3);
+    EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(1)}), "3");
+  }
+  ASSERT_TRUE(db_->Commit().ok());
+  // Seen once, the text was prepared by the statement sent ahead, once.
+  EXPECT_EQ(Rows(*db_,
+                 "SELECT count(*) FROM pg_prepared_statements WHERE statement = "
+                 "'SELECT count(*) FROM CPT WHERE VALOR > $1'"),
+            "1");
+}
+
+// An answer sent ahead never outlives its transaction: after Commit() or
+// Rollback() the same statement reads the rows as they are then.
+TEST_F(PgTest, NothingSentAheadOutlivesItsTransaction) {
+  const std::string sql = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?, ?) ORDER BY CODIGO";
+  const std::vector<Value> codes = {Value::TextValue("A"), Value::TextValue("B")};
+  Exec("INSERT INTO CPT VALUES ('A', 'x', 1)");
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    ASSERT_TRUE(db_->Begin().ok());
+    db_->Prefetch(sql, codes);
+    ASSERT_TRUE((commit ? db_->Commit() : db_->Rollback()).ok());
+    Exec(commit ? "INSERT INTO CPT VALUES ('B', 'x', 1)" : "DELETE FROM CPT WHERE CODIGO = 'B'");
+    ASSERT_TRUE(db_->Begin().ok());
+    EXPECT_EQ(Rows(*db_, sql, codes), commit ? "A;B" : "A");
+    ASSERT_TRUE(db_->Commit().ok());
+  }
+}
+
+// A statement sent ahead that the server rejects fails alone: the work of the
+// transaction before it stays, the statements after it work, and the Query()
+// that asks for it reports what a plain Query() reports, word for word.
+TEST_F(PgTest, AStatementSentAheadThatFailsIsReportedByItsQueryAsWithout) {
+  const std::vector<Value> one = {Value::Integer(1)};
+  const std::vector<std::string> failing = {
+      "SELECT * FROM NOPE WHERE K IN (?)",
+      "SELECT 10 / (? - 1)",             // fails while it runs
+      "SELECT * FROM GONE WHERE K = ?",  // dropped by another session first
+      // Read once before: the statement sent ahead prepares it.
+      "SELECT K FROM GONE WHERE K = ?",
+  };
+  const std::string good = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?) ORDER BY CODIGO";
+  const std::vector<Value> a = {Value::TextValue("A")};
+  int written = 0;
+  for (const std::string& sql : failing) {
+    SCOPED_TRACE(sql);
+    std::unique_ptr<ResultSet> rows;
+    if (sql.find("GONE") != std::string::npos) Exec("CREATE TABLE GONE (K TEXT)");
+    if (sql.starts_with("SELECT K ")) {
+      EXPECT_EQ(Rows(*db_, sql, {Value::TextValue("k")}), "");
+    }
+    ASSERT_TRUE(db_->Begin().ok());
+    Exec("INSERT INTO CPT VALUES (?, 'x', 1)",
+         {Value::TextValue(written++ == 0 ? "A" : "B" + std::to_string(written))});
+    if (sql.find("GONE") != std::string::npos) {
+      Status s = admin_->ExecScript("DROP TABLE " + schema_ + ".GONE");
+      ASSERT_TRUE(s.ok()) << s.message();
+    }
+    // Answers sent ahead before and after the failing one.
+    db_->Prefetch(good, a);
+    db_->Prefetch(sql, sql.find("GONE") != std::string::npos
+                           ? std::vector<Value>{Value::TextValue("k")}
+                           : one);
+    db_->Prefetch("SELECT count(*) FROM CPT WHERE NOMBRE = ?", {Value::TextValue("x")});
+    EXPECT_EQ(Rows(*db_, good, a), "A");
+    Status ahead = db_->Query(
+        sql,
+        sql.find("GONE") != std::string::npos ? std::vector<Value>{Value::TextValue("k")} : one,
+        &rows);
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT WHERE NOMBRE = ?", {Value::TextValue("x")}),
+              std::to_string(written));
+    ASSERT_TRUE(db_->Commit().ok());
+    // The same statement without sending it ahead, in a transaction too.
+    ASSERT_TRUE(db_->Begin().ok());
+    Status plain = db_->Query(
+        sql,
+        sql.find("GONE") != std::string::npos ? std::vector<Value>{Value::TextValue("k")} : one,
+        &rows);
+    ASSERT_TRUE(db_->Rollback().ok());
+    EXPECT_FALSE(ahead.ok());
+    EXPECT_EQ(ahead.message(), plain.message());
+    EXPECT_EQ(ahead.code(), plain.code());
+    EXPECT_EQ(ahead.number(), plain.number());
+  }
+  EXPECT_EQ(Rows(*db_, "SELECT count(*) FROM CPT"), std::to_string(written));
+}
+
+// A connection that ends while answers are on their way: the Query() that
+// waits for one reports the lost connection, and so does every call after.
+TEST_F(PgTest, AConnectionLostWhileAnswersAreOnTheirWayIsReportedByTheQuery) {
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", {}, &rows).ok());
   ASSERT_TRUE(rows->Next());
@@ -499,6 +607,8 @@ TEST_F(PgTest, AConnectionLostIsReportedByTheNextQueryAndEveryCallAfter) {
   ASSERT_TRUE(db_->Begin().ok());
   const std::string sql = "SELECT CODIGO FROM CPT WHERE CODIGO IN (?)";
   const std::vector<Value> a = {Value::TextValue("A")};
+  db_->Prefetch("SELECT pg_sleep(?)", {Value::Integer(3600)});
+  db_->Prefetch(sql, a);
   // Waits until the session has ended.
   Status s = admin_->Exec("SELECT pg_terminate_backend(?, 600000)", {Value::Integer(pid)});
   ASSERT_TRUE(s.ok()) << s.message();
