@@ -1,8 +1,9 @@
 // The benchmark of a whole bonus run: makes the demo company of N employees
 // (`tavlo init --demo N --seed 42`), times `tavlo run` on it (trace off,
 // destination "Archivo"), then with the trace on for every employee, and the
-// floor: the rows the run reads and writes, read and written by the engine
-// in the fewest statements, on the same database (bench/floor_ENGINE.sql).
+// floor: every row the run reads stepped out to the client once and every
+// row it writes written once, in the fewest statements, on the same database
+// (bench/floor_ENGINE.sql).
 //
 //   tavlo_bench [--sizes 1000,10000,100000] [--dir out/bench] [--db URL] [--repeat R]
 //               [--mode run|import] [--concurrent K] [--destinations D,D]
@@ -212,13 +213,44 @@ void DropTables(const std::string& url) {
   Check(Open(url, true)->ExecScript(sql + " CASCADE;"), "drop");
 }
 
-// The floor's script for the engine, run as one script of its own
-// transaction, without parameters.
+// The floor's script for the engine (bench/floor_ENGINE.sql), without
+// parameters, in its own transaction. On SQLite the benchmark is the client:
+// each statement goes on its own, and every cell of every row a SELECT gives
+// is read as text. On PostgreSQL the script goes whole, as psql sends it,
+// and the client library reads every row of each result.
 double Floor(Engine& db) {
   std::string sql =
       ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor_" + std::string(db.Kind()) + ".sql");
   auto start = std::chrono::steady_clock::now();
-  Check(db.ExecScript(sql), "floor");
+  if (db.Kind() != "sqlite") {
+    Check(db.ExecScript(sql), "floor");
+  } else {
+    size_t bytes = 0;
+    for (size_t at = 0; at < sql.size();) {
+      size_t end = sql.find(";\n", at);
+      if (end == std::string::npos) end = sql.size();
+      std::string statement = sql.substr(at, end - at);
+      at = end + 2;
+      // Without the comment lines before it.
+      while (statement.starts_with("--") || statement.starts_with("\n")) {
+        size_t line = statement.find('\n');
+        statement.erase(0, line == std::string::npos ? statement.size() : line + 1);
+      }
+      if (statement.empty()) continue;
+      if (!statement.starts_with("SELECT")) {
+        Check(db.ExecScript(statement), "floor");
+        continue;
+      }
+      std::unique_ptr<ResultSet> rows;
+      Check(db.Query(statement, {}, &rows), "floor");
+      const int columns = rows->ColumnCount();
+      while (rows->Next()) {
+        for (int c = 0; c < columns; ++c) bytes += rows->TextView(c).size();
+      }
+      Check(rows->status(), "floor");
+    }
+    if (bytes == 0) std::fprintf(stderr, "tavlo_bench: the floor read nothing\n");
+  }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
   return seconds;

@@ -1,32 +1,29 @@
--- The floor of a bonus run on PostgreSQL: every row the run needs read once
--- and every row it writes written once, in one transaction, as psql would
--- send it (simple queries, each result read whole by the client). For the
+-- The floor of a bonus run on PostgreSQL: every row the run needs sent out
+-- to the client once and every row it writes written once, in one
+-- transaction, as psql would send it (simple queries, each result read whole
+-- by the client). For the
 -- run of type QUIN, class 01, the script reads
 --   the employees' accumulated amounts from the start of the accumulation
 --     (ACU, through its covering index; 2026-07-01 for period 24),
---     grouped by employee and concept,
---   their salary history (HSL) and earlier spells (EMR), grouped by employee,
+--   their salary history (HSL) and earlier spells (EMR),
 --   the employees themselves in report order (EMP; NULL first, as the run
 --     orders them),
 -- and writes one novelty per employee into NVN (run number 'F', so that the
 -- benchmark can remove them), then commits.
 BEGIN;
-SELECT a.EMPLEADO, a.CONCEPTO, COUNT(*), SUM(a.VALOR), SUM(a.HORAS), MIN(a.FECHA), MAX(a.FECHA)
+SELECT a.EMPLEADO, a.CONCEPTO, a.FECHA, a.VALOR, a.HORAS
 FROM ACU a
 WHERE a.EMPLEADO IN (SELECT EMPLEADO FROM EMP
                      WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-  AND a.FECHA >= '2026-07-01'
-GROUP BY a.EMPLEADO, a.CONCEPTO;
-SELECT h.EMPLEADO, COUNT(*), MIN(h.F_AUMENTO), MAX(h.F_AUMENTO), MAX(h.SALARIO)
+  AND a.FECHA >= '2026-07-01';
+SELECT h.EMPLEADO, h.F_AUMENTO, h.SALARIO
 FROM HSL h
 WHERE h.EMPLEADO IN (SELECT EMPLEADO FROM EMP
-                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-GROUP BY h.EMPLEADO;
-SELECT r.EMPLEADO, COUNT(*), MIN(r.F_ANTIGUEDAD), MAX(r.F_RETIRO)
+                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ');
+SELECT r.*
 FROM EMR r
 WHERE r.EMPLEADO IN (SELECT EMPLEADO FROM EMP
-                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-GROUP BY r.EMPLEADO;
+                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ');
 SELECT * FROM EMP
 WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' '
 ORDER BY APELLIDO COLLATE "es-x-icu" NULLS FIRST, EMPLEADO NULLS FIRST;

@@ -1,32 +1,28 @@
--- The floor of a bonus run on SQLite: every row the run needs read once and
--- every row it writes written once, in one transaction of one connection,
--- each result stepped to its last row. For the run of type QUIN, class 01,
--- the script reads
+-- The floor of a bonus run on SQLite: every row the run needs stepped out to
+-- the client once (the benchmark reads every cell of every row) and every
+-- row it writes written once, in one transaction of one connection. For the
+-- run of type QUIN, class 01, the script reads
 --   the employees' accumulated amounts from the start of the accumulation
 --     (ACU, through its covering index; 2026-07-01 for period 24),
---     grouped by employee,
---   their salary history (HSL) and earlier spells (EMR), grouped by employee,
+--   their salary history (HSL) and earlier spells (EMR),
 --   the employees themselves in report order (EMP, surnames in the Spanish
 --     order the engine registers on its connection),
 -- and writes one novelty per employee into NVN (run number 'F', so that the
 -- benchmark can remove them), then commits.
 BEGIN IMMEDIATE;
-SELECT a.EMPLEADO, COUNT(*), SUM(a.VALOR), SUM(a.HORAS), MIN(a.FECHA), MAX(a.FECHA)
+SELECT a.EMPLEADO, a.CONCEPTO, a.FECHA, a.VALOR, a.HORAS
 FROM ACU a
 WHERE a.EMPLEADO IN (SELECT EMPLEADO FROM EMP
                      WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-  AND a.FECHA >= '2026-07-01'
-GROUP BY a.EMPLEADO;
-SELECT h.EMPLEADO, COUNT(*), MIN(h.F_AUMENTO), MAX(h.F_AUMENTO), MAX(h.SALARIO)
+  AND a.FECHA >= '2026-07-01';
+SELECT h.EMPLEADO, h.F_AUMENTO, h.SALARIO
 FROM HSL h
 WHERE h.EMPLEADO IN (SELECT EMPLEADO FROM EMP
-                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-GROUP BY h.EMPLEADO;
-SELECT r.EMPLEADO, COUNT(*), MIN(r.F_ANTIGUEDAD), MAX(r.F_RETIRO)
+                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ');
+SELECT r.*
 FROM EMR r
 WHERE r.EMPLEADO IN (SELECT EMPLEADO FROM EMP
-                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ')
-GROUP BY r.EMPLEADO;
+                     WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ');
 SELECT * FROM EMP
 WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' '
 ORDER BY APELLIDO COLLATE "es-x-icu", EMPLEADO;

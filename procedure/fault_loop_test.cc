@@ -106,9 +106,8 @@ TEST_P(FaultLoopTest, EveryFaultLeavesTheDatabaseAsItWas) {
   const std::vector<std::string> nvn_before = Dump(db, {"NVN"});
 
   const std::array<int64_t, FaultyEngine::kOps> clean_counts = counts_;
-  // The appends go ahead as in a real run, and their outcomes are asked for.
-  EXPECT_GT(clean_counts[Index(Op::kAppendRowsAhead)], 0);
-  EXPECT_GT(clean_counts[Index(Op::kRowsOutcome)], 0);
+  // The kept appends go as in a real run.
+  EXPECT_GT(clean_counts[Index(Op::kAppendRows)], 0);
 
   // A faulty run: nothing of it stays, and it says what failed.
   auto expect_as_before = [&](const Outcome& out, int64_t n) {

@@ -46,7 +46,6 @@ class RecordingRows : public ResultSet {
     Note("status");
     return status_;
   }
-  void ReadAhead(size_t rows) override { Note("ReadAhead " + std::to_string(rows)); }
 
  private:
   template <typename T = bool>
@@ -88,17 +87,6 @@ class RecordingEngine : public Engine {
     calls.push_back("AppendRows " + std::string(table) + " " + columns[0] + Params(values) + " " +
                     std::to_string(rows));
     return Failed("AppendRows");
-  }
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
-    calls.push_back("AppendRowsAhead " + std::string(table) + " " + columns[0] + Params(values) +
-                    " " + std::to_string(rows));
-    *ticket = 42;
-    return Status::Ok();
-  }
-  Status RowsOutcome(uint64_t ticket) override {
-    calls.push_back("RowsOutcome " + std::to_string(ticket));
-    return Failed("RowsOutcome");
   }
   Status Begin() override {
     calls.push_back("Begin");
@@ -160,15 +148,6 @@ const std::vector<EngineCall>& EngineCalls() {
       {"AppendRows T A v 1",
        [](Engine& e) { return Shown(e.AppendRows("T", {"A"}, {Value::TextValue("v")}, 1)); },
        "AppendRows refused"},
-      {"AppendRowsAhead T A v w 2",
-       [](Engine& e) {
-         uint64_t ticket = 0;
-         Status s = e.AppendRowsAhead("T", {"A"}, {Value::TextValue("v"), Value::TextValue("w")}, 2,
-                                      &ticket);
-         return Shown(s) + " " + std::to_string(ticket);
-       },
-       "ok 42"},
-      {"RowsOutcome 42", [](Engine& e) { return Shown(e.RowsOutcome(42)); }, "RowsOutcome refused"},
       {"Begin", [](Engine& e) { return Shown(e.Begin()); }, "Begin refused"},
       {"Commit", [](Engine& e) { return Shown(e.Commit()); }, "Commit refused"},
       {"Rollback", [](Engine& e) { return Shown(e.Rollback()); }, "Rollback refused"},
@@ -202,12 +181,6 @@ const std::vector<RowsCall>& RowsCalls() {
       {"Real 3", [](ResultSet& r) { return std::to_string(r.Real(3)); }, "4.500000"},
       {"Integer 3", [](ResultSet& r) { return std::to_string(r.Integer(3)); }, "42"},
       {"status", [](ResultSet& r) { return r.status().message(); }, "rows status"},
-      {"ReadAhead 9",
-       [](ResultSet& r) {
-         r.ReadAhead(9);
-         return std::string("-");
-       },
-       "-"},
   };
   return calls;
 }

@@ -3,18 +3,19 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/db/postgres_status.h"
@@ -314,77 +315,14 @@ Status Connection::Broken(const Status& first) {
                text.empty() ? "the connection to the server is lost" : text);
 }
 
-Connection::Connection(PGconn* conn) : conn_(conn), wake_fd_(eventfd(0, EFD_CLOEXEC)) {}
+Connection::Connection(PGconn* conn) : conn_(conn) {}
 
 Connection::~Connection() {
-  {
-    Hold hold(mu_);
-    stop_ = true;
-  }
-  wake_.notify_one();
-  if (courier_.joinable()) {
-    uint64_t one = 1;
-    while (write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-    courier_.join();
-  }
-  if (wake_fd_ >= 0) close(wake_fd_);
   for (Ahead& a : ahead_) PQclear(a.answer);
   PQfinish(conn_);
 }
 
-Status Connection::AnswerCopy() {
-  if (!copy_out_) return Status::Ok();
-  Status lost = FinishCopy();
-  std::vector<Queued> queued;
-  queued.swap(queued_);
-  if (!lost.ok()) return lost;
-  for (const Queued& q : queued) Prefetch(q.sql, q.values);
-  return Status::Ok();
-}
-
-bool Connection::CourierWork() const {
-  if (stop_ || courier_off_ || broken_ || PQstatus(conn_) != CONNECTION_OK) return false;
-  if (copy_out_) return !queued_.empty();
-  if (!in_pipeline_) return false;
-  for (const Ahead& a : ahead_) {
-    if (!a.collected) return true;
-  }
-  return false;
-}
-
-void Connection::Courier() {
-  // Signals go to the caller's threads, as without the courier.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  std::unique_lock<std::recursive_mutex> hold(mu_);
-  while (!stop_) {
-    if (!CourierWork()) {
-      wake_.wait(hold);
-      continue;
-    }
-    // What has come is read into the connection's buffer, so that the
-    // server goes on writing; the wait for more holds no lock.
-    if (PQconsumeInput(conn_) == 0) {
-      courier_off_ = true;  // the next call meets the broken connection
-      continue;
-    }
-    if (copy_out_ && PQisBusy(conn_) == 0) {
-      Status lost = AnswerCopy();
-      if (lost_.ok()) lost_ = lost;
-      continue;
-    }
-    pollfd p[2] = {{PQsocket(conn_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    hold.unlock();
-    while (poll(p, 2, -1) < 0 && errno == EINTR) {
-    }
-    hold.lock();
-  }
-}
-
 Status Connection::Script(std::string_view sql) {
-  Hold hold(mu_);
   if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
@@ -407,7 +345,6 @@ Status Connection::Script(std::string_view sql) {
 
 Status Connection::Run(const std::vector<Step>& steps, bool guarded, bool reads_only,
                        std::vector<PGresult*>* kept) {
-  Hold hold(mu_);
   kept->clear();
   if (Status lost = Drain(); !lost.ok()) return lost;
   guarded = guarded && in_transaction_;
@@ -446,15 +383,8 @@ void Connection::Settle(bool fresh, bool set, bool reads_only, const Status& sta
 }
 
 void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values) {
-  Hold hold(mu_);
   const std::string word = LeadingWord(sql);
   if (!in_transaction_ || lost() || (word != "SELECT" && word != "FETCH")) return;
-  if (copy_out_) {
-    if (queued_.size() >= kAheadKept) return;
-    queued_.push_back({std::string(sql), values});
-    WakeCourier();
-    return;
-  }
   int count = 0;
   std::string text = ServerText(sql, &count);
   if (count != static_cast<int>(values.size())) return;
@@ -503,25 +433,9 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
   }
   savepoint_ = true;
   savepoint_dirty_ = !ReadsOnly(sql);
-  WakeCourier();
-}
-
-void Connection::WakeCourier() {
-  if (!courier_.joinable() && !courier_off_) {
-    // Without its wake-up the courier could not be ended while it waits.
-    courier_off_ = wake_fd_ < 0;
-    try {
-      if (!courier_off_) courier_ = std::thread([this] { Courier(); });
-    } catch (const std::system_error&) {
-      courier_off_ = true;  // the caller does the courier's work
-    }
-  }
-  wake_.notify_one();
 }
 
 Status Connection::Drain(const Ahead* last) {
-  if (Status lost = AnswerCopy(); !lost.ok()) return lost;
-  if (!lost_.ok()) return std::exchange(lost_, Status::Ok());
   if (!in_pipeline_) return Status::Ok();
   const Ahead* failed = nullptr;
   Status failure;
@@ -582,22 +496,9 @@ Status Connection::Drain(const Ahead* last) {
 
 PGresult* Connection::TakeAhead(std::string_view sql, const std::vector<Value>& values,
                                 Status* lost) {
-  Hold hold(mu_);
   *lost = Status::Ok();
-  Params params(values);
-  auto queued = [&] {
-    for (const Queued& q : queued_) {
-      if (q.sql == sql && Params(q.values).texts == params.texts) return true;
-    }
-    return false;
-  };
-  // Still queued behind a COPY's answer: that answer is taken and the
-  // statement sent, then taken as any other.
-  if (copy_out_ && queued()) {
-    *lost = AnswerCopy();
-    if (!lost->ok()) return nullptr;
-  }
   if (ahead_.empty()) return nullptr;
+  Params params(values);
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (it->sql != sql || it->texts != params.texts) continue;
     bool same = true;
@@ -629,38 +530,29 @@ void Connection::DropAhead(std::string_view sql) {
 }
 
 Status Connection::Copy(std::string_view copy, std::string_view data) {
-  Hold hold(mu_);
-  uint64_t ticket = 0;
-  Status status = CopyAhead(copy, data, &ticket);
-  return ticket == 0 ? status : CopyOutcome(ticket);
-}
-
-Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket) {
-  Hold hold(mu_);
-  *ticket = 0;
   if (Status lost = Drain(); !lost.ok()) return lost;
   if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
     return Error(Status::Code::kConnectionLost, "the connection to the server is lost");
   }
-  CopyOut out;
-  out.guarded = in_transaction_;
+  const bool guarded = in_transaction_;
   std::string text;
   for (const std::string& p : pending_) text += p + "; ";
   pending_.clear();
-  out.fresh = out.guarded && (!savepoint_ || savepoint_dirty_);
-  if (out.fresh) {
+  const bool fresh = guarded && (!savepoint_ || savepoint_dirty_);
+  bool set = false;
+  if (fresh) {
     if (savepoint_) text += "RELEASE SAVEPOINT tavlo_statement; ";
     text += "SAVEPOINT tavlo_statement; ";
   }
   text.append(copy);
   CountRoundTrip();
+  Status status;
   const bool sent = PQsendQuery(conn_, text.c_str()) == 1;
-  if (!sent) out.status = ErrorOf(nullptr, conn_);
+  if (!sent) status = ErrorOf(nullptr, conn_);
   while (sent) {
     Wait w = Await();
-    if (w == Wait::kSilent) return Silent();
-    if (w == Wait::kBroken) {
-      out.status = Broken(out.status);
+    if (w != Wait::kReady) {
+      status = w == Wait::kSilent ? Silent() : Broken(status);
       break;
     }
     PGresult* r = PQgetResult(conn_);
@@ -673,65 +565,26 @@ Status Connection::CopyAhead(std::string_view copy, std::string_view data, uint6
           PQputCopyEnd(conn_, nullptr) != 1) {
         // The rows cannot be sent, nor the COPY ended in order: the
         // connection is given up, and the server rolls its transaction back.
-        out.status = Broken(Status::Ok());
+        status = Broken(Status::Ok());
         broken_ = true;
         shutdown(PQsocket(conn_), SHUT_RDWR);
         break;
       }
-      // The server stores the rows while the caller goes on; the next call
-      // on the connection takes the answer first.
-      out.ticket = *ticket = ++serial_;
-      copy_out_ = out;
-      return Status::Ok();
-    } else if (!Succeeded(r)) {
-      if (out.status.ok()) out.status = ErrorOf(r, conn_);
+      continue;  // the COPY's outcome comes next
+    }
+    if (!Succeeded(r)) {
+      if (status.ok()) status = ErrorOf(r, conn_);
     } else if (std::string_view(PQcmdStatus(r)) == "SAVEPOINT") {
-      out.set = true;
+      set = true;
     }
     PQclear(r);
   }
-  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
+  if (guarded) Settle(fresh, set, false, status);
   Observe();
-  return out.status;
-}
-
-Status Connection::FinishCopy() {
-  if (!copy_out_) return Status::Ok();
-  CopyOut out = *copy_out_;
-  copy_out_.reset();
-  Status lost;
-  for (;;) {
-    Wait w = Await();
-    if (w != Wait::kReady) {
-      lost = w == Wait::kSilent ? Silent() : Broken(Status::Ok());
-      out.status = out.status.ok() ? lost : out.status;
-      break;
-    }
-    PGresult* r = PQgetResult(conn_);
-    if (r == nullptr) break;
-    if (!Succeeded(r) && out.status.ok()) out.status = ErrorOf(r, conn_);
-    PQclear(r);
-  }
-  copy_outcomes_.emplace_back(out.ticket, out.status);
-  if (out.guarded) Settle(out.fresh, out.set, false, out.status);
-  Observe();
-  return lost;
-}
-
-Status Connection::CopyOutcome(uint64_t ticket) {
-  Hold hold(mu_);
-  if (copy_out_ && copy_out_->ticket == ticket) AnswerCopy();
-  for (auto it = copy_outcomes_.begin(); it != copy_outcomes_.end(); ++it) {
-    if (it->first != ticket) continue;
-    Status status = std::move(it->second);
-    copy_outcomes_.erase(it);
-    return status;
-  }
-  return Error(Status::Code::kInvalidUse, "no rows are on their way");
+  return status;
 }
 
 void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
-  Hold hold(mu_);
   if (!in_transaction_ || !savepoint_) return;
   if (word == "SAVEPOINT")
     steps->insert(steps->begin(), Utility("RELEASE SAVEPOINT tavlo_statement"));
@@ -740,7 +593,6 @@ void Connection::Unguarded(std::vector<Step>* steps, std::string_view word) {
 
 Status Connection::Statement(std::string_view sql, const std::vector<Value>& values, bool guarded,
                              std::string_view word, PGresult** result) {
-  Hold hold(mu_);
   *result = nullptr;
   int count = 0;
   std::string text = ServerText(sql, &count);
@@ -773,7 +625,6 @@ Status Connection::Statement(std::string_view sql, const std::vector<Value>& val
 }
 
 void Connection::DropPending() {
-  Hold hold(mu_);
   std::vector<std::string> keep;
   for (std::string& p : pending_) {
     if (p.starts_with("DEALLOCATE")) keep.push_back(std::move(p));
@@ -782,9 +633,8 @@ void Connection::DropPending() {
 }
 
 void Connection::Observe() {
-  Hold hold(mu_);
   // The state is known once the answers are in.
-  if (in_pipeline_ || copy_out_) return;
+  if (in_pipeline_) return;
   bool open = PQtransactionStatus(conn_) == PQTRANS_INTRANS ||
               PQtransactionStatus(conn_) == PQTRANS_INERROR;
   if (in_transaction_ && !open) {

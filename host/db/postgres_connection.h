@@ -1,5 +1,6 @@
 // The PostgreSQL engine's connection (libpq): the session it sets up, the
-// round trips it makes in pipeline mode, the savepoint that guards each
+// round trips it makes in pipeline mode, the statements it sends ahead, the
+// savepoint that guards each
 // statement inside a transaction, and the texts it has prepared.
 //
 // Inside a transaction a guarded statement runs under a savepoint, so a
@@ -10,33 +11,30 @@
 //
 // A bulk append is one COPY ... FROM STDIN, sent as a simple query after the
 // pending closes and the savepoint (outside the pipeline, which cannot carry
-// COPY): one round trip to begin it, one for its rows and outcome. A COPY
-// the server rejects leaves the connection idle and the transaction as after
-// any failed guarded statement. CopyAhead() returns once the rows are sent:
-// the server stores them while the caller computes, and the next call on the
-// connection (nothing else can be sent before) first takes the COPY's answer
-// and keeps its outcome for CopyOutcome(); a refused COPY is then rolled back
-// to its savepoint, which it set itself, before that call goes on. A lost
-// connection met on the way is the error of the call that met it (of the next
-// one when a Prefetch() met it) and the outcome of the COPY as well.
+// COPY): one round trip to begin it, one for its rows and outcome, which
+// Copy() waits for. A COPY the server rejects leaves the connection idle and
+// the transaction as after any failed guarded statement.
 //
 // Statements: a text seen for the first time runs unnamed; when the same text
 // comes again it is prepared, and later runs only bind and execute. At most
 // kCachedTexts texts are remembered; the least recently used is forgotten and
 // its prepared statement deallocated.
 //
-// Statements sent ahead: Prefetch() sends a statement that only reads, inside
-// a transaction, in pipeline mode under the read savepoint, and returns
-// without waiting for its answer, so that the server works on it while the
-// caller computes. Later calls take the answers in send order: a Statement()
-// of the same text and parameters takes its own answer (waiting for it if it
-// is still on its way) without a round trip; any other round trip first
+// Statements sent ahead, the engine's one way of working while the caller
+// computes (no thread of its own): Prefetch() sends a statement that only
+// reads, inside a transaction, in pipeline mode under the read savepoint, and
+// returns without waiting for its answer, so that the server works on it
+// meanwhile. Later calls take the answers in send order: a Statement() of the
+// same text and parameters takes its own answer (waiting for it if it is
+// still on its way) without a round trip; any other round trip first
 // collects every answer still on its way. An answer goes when it is taken,
 // when the same text is sent ahead again, and when the transaction ends. A
 // statement sent ahead that fails fails alone: the transaction rolls back to
 // the savepoint (undoing only reads) and the later Statement() runs it as
 // usual, so the failure, if it is real, is reported as without it. A lost
 // connection met while collecting is the error of the call that collected.
+// An answer larger than the socket holds keeps the server waiting until the
+// caller reads it; at most kAheadKept answers are on their way.
 //
 // Session: DateStyle ISO (dates as 'YYYY-MM-DD'), standard_conforming_strings
 // on, UTF-8, and lock_timeout 10s: a run waits at most ten seconds for a lock
@@ -56,37 +54,19 @@
 // server ends the connection: the call fails as a lost connection whose text
 // names the bound, and every later call fails at once.
 //
-// The courier, a thread of the connection's own, works while the caller
-// computes. While answers sent ahead are on their way it reads what has come
-// into the connection's buffer, so that the server is never held up by a
-// full socket (the caller takes the answers from the buffer as before). A
-// statement sent ahead while a COPY's answer is on its way cannot go before
-// that answer is in: it waits in a queue, and the courier takes the answer
-// as soon as it is whole and sends the queued statements. Whichever of the
-// two comes first takes the answer, and the caller waits for the courier
-// only while it reads what has come; a connection that breaks under the
-// courier is met by the caller's next call, as without it. The buffer holds
-// at most the answers sent ahead (kAheadKept).
-//
-// Thread safety: a connection belongs to one thread (and its courier); it is
-// shared by the engine and its open result sets so that either may go first.
-// Every public call holds the connection's lock, as does the courier whenever
-// it touches the connection.
+// Thread safety: a connection belongs to one thread; it is shared by the
+// engine and its open result sets so that either may go first.
 // Failure contract: every call reports failure in its Status; nothing throws.
 #ifndef TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
 #define TAVLO_HOST_DB_POSTGRES_CONNECTION_H_
 
 #include <libpq-fe.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -122,8 +102,6 @@ struct Step {
 };
 
 class Connection {
-  using Hold = std::lock_guard<std::recursive_mutex>;
-
  public:
   // Connects to `url` and sets up the session. On failure returns null and
   // says why in *status, naming the server (never a password).
@@ -136,22 +114,10 @@ class Connection {
 
   PGconn* conn() const { return conn_; }
   // Whether the connection was given up on or is no longer up.
-  bool lost() const {
-    Hold hold(mu_);
-    return broken_ || PQstatus(conn_) != CONNECTION_OK;
-  }
-  bool in_transaction() const {
-    Hold hold(mu_);
-    return in_transaction_;
-  }
-  uint64_t epoch() const {
-    Hold hold(mu_);
-    return epoch_;
-  }
-  std::string NewName(const char* prefix) {
-    Hold hold(mu_);
-    return prefix + std::to_string(++serial_);
-  }
+  bool lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
+  bool in_transaction() const { return in_transaction_; }
+  uint64_t epoch() const { return epoch_; }
+  std::string NewName(const char* prefix) { return prefix + std::to_string(++serial_); }
 
   // Sends the pending closes, then `steps`, these under a savepoint when
   // `guarded` and a transaction is open (a new one unless the open one has
@@ -173,28 +139,16 @@ class Connection {
   // Runs `copy`, a COPY ... FROM STDIN, guarded as Run() guards a step that
   // changes data, with `data` as its rows.
   Status Copy(std::string_view copy, std::string_view data);
-  // Copy() that returns Ok with a ticket (never 0) once the rows are sent,
-  // or its outcome with *ticket 0 when the COPY went no further.
-  Status CopyAhead(std::string_view copy, std::string_view data, uint64_t* ticket);
-  // The outcome of the COPY of `ticket`, waiting for its answer if need be;
-  // asked for once.
-  Status CopyOutcome(uint64_t ticket);
 
   // Runs `sql` (one or more statements) as a simple query outside the
   // pipeline; the first failure wins.
   Status Script(std::string_view sql);
 
   // Whether a signal cancels the statement waited for (on by default).
-  void set_cancellable(bool on) {
-    Hold hold(mu_);
-    cancellable_ = on;
-  }
+  void set_cancellable(bool on) { cancellable_ = on; }
 
   // Notes that something outside Run may have changed the data.
-  void Changed() {
-    Hold hold(mu_);
-    savepoint_dirty_ = true;
-  }
+  void Changed() { savepoint_dirty_ = true; }
 
   // Runs one statement text of the caller, prepared when it repeats; `word`
   // is its leading word.
@@ -202,17 +156,10 @@ class Connection {
                    std::string_view word, PGresult** result);
 
   // Whether `sql` comes for the first time (as far as the cache remembers).
-  bool FirstSight(std::string_view sql) const {
-    Hold hold(mu_);
-    return index_.find(sql) == index_.end();
-  }
-  void NoteSeen(std::string_view sql) {
-    Hold hold(mu_);
-    Remember(sql)->seen = true;
-  }
+  bool FirstSight(std::string_view sql) const { return index_.find(sql) == index_.end(); }
+  void NoteSeen(std::string_view sql) { Remember(sql)->seen = true; }
 
   void CloseLater(const std::string& cursor, uint64_t epoch) {
-    Hold hold(mu_);
     if (in_transaction_ && epoch == epoch_) pending_.push_back("CLOSE " + cursor);
   }
 
@@ -249,21 +196,7 @@ class Connection {
     bool prepared = false;       // and the text was prepared
   };
 
-  // A statement to send ahead once the COPY's answer is in.
-  struct Queued {
-    std::string sql;
-    std::vector<Value> values;
-  };
-
   static Step Utility(std::string sql) { return {Step::kText, std::move(sql), "", nullptr, false}; }
-  // Takes the COPY's answer (FinishCopy), then sends the queued statements.
-  Status AnswerCopy();
-  // The courier's loop (see above), and whether it has work.
-  void Courier();
-  bool CourierWork() const;
-  // Starts the courier when it is not running and tells it to look.
-  void WakeCourier();
-
   // The cache entry of `sql`, made most recent (added when new).
   Entry* Remember(std::string_view sql);
   bool Send(const Step& s);
@@ -289,18 +222,6 @@ class Connection {
   void Settle(bool fresh, bool set, bool reads_only, const Status& status);
   // Drops the answers not taken (all of them, or those of `sql`).
   void DropAhead(std::string_view sql = {});
-  // Takes the answer of the COPY on its way, if any, and keeps its outcome;
-  // returns a lost connection met on the way.
-  Status FinishCopy();
-
-  // A COPY whose rows are sent and whose answer is not yet taken.
-  struct CopyOut {
-    uint64_t ticket = 0;
-    bool guarded = false;  // inside a transaction, under the savepoint
-    bool fresh = false;    // it set the savepoint
-    bool set = false;      // and the savepoint was set
-    Status status;         // a failure before the rows went
-  };
 
   PGconn* conn_;
   int wait_seconds_ = 300;
@@ -315,17 +236,7 @@ class Connection {
   std::vector<std::string> pending_;  // CLOSE and DEALLOCATE for the next round trip
   std::list<Ahead> ahead_;            // in send order; those not collected last
   bool in_pipeline_ = false;          // statements sent ahead are on their way
-  std::optional<CopyOut> copy_out_;
-  std::vector<std::pair<uint64_t, Status>> copy_outcomes_;  // not yet asked for
-  Status lost_;  // met by a Prefetch() or the courier, for the next call
-  std::vector<Queued> queued_;
-  mutable std::recursive_mutex mu_;
-  std::condition_variable_any wake_;  // the courier has work or must stop
-  int wake_fd_ = -1;                  // an eventfd that ends the courier's wait
-  bool stop_ = false;
-  bool courier_off_ = false;  // it cannot run, or met a broken connection
-  std::thread courier_;
-  std::list<Entry> lru_;  // most recently used first
+  std::list<Entry> lru_;              // most recently used first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 

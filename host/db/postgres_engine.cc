@@ -13,15 +13,15 @@
 // it changes that another transaction changed and committed since fails as a
 // serialization failure (postgres_status.h).
 //
-// Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction; the
-// Query() of the same text and parameters takes its whole answer (no cursor),
-// which holds one block of rows. A cursor sends the FETCH of its next batch
-// ahead in the same way while its rows are read.
+// Prefetch(): a SELECT sent ahead in pipeline mode inside a transaction, so
+// that the server works on it while the caller computes; the Query() of the
+// same text and parameters takes its whole answer (no cursor), which holds
+// one block of rows. A cursor sends the FETCH of its next batch ahead in the
+// same way while its rows are read.
 //
 // Bulk appends: AppendRows() is one COPY ... FROM STDIN in text format, or in
 // binary format for rows of texts into text columns (host/db/postgres_copy.h),
-// which the server takes as one statement; AppendRowsAhead() inside a
-// transaction returns once its rows are sent.
+// which the server takes as one statement, its outcome waited for.
 //
 // Rows: inside a transaction a SELECT seen for the first time (the employee
 // selection, the per-employee selections) runs as a server-side cursor read in
@@ -240,17 +240,8 @@ class PgEngine : public Engine {
 
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override {
-    uint64_t ticket = 0;  // stays 0: the COPY's answer is waited for
-    return Append(table, columns, values, rows, false, &ticket);
+    return Append(table, columns, values, rows);
   }
-
-  // Inside a transaction only: the COPY's answer is taken by the next call.
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
-    return Append(table, columns, values, rows, c_->in_transaction(), ticket);
-  }
-
-  Status RowsOutcome(uint64_t ticket) override { return c_->CopyOutcome(ticket); }
 
   Status Begin() override {
     if (c_->in_transaction())
@@ -341,10 +332,8 @@ class PgEngine : public Engine {
     return s;
   }
 
-  // AppendRows(); a COPY is sent ahead when `ahead` (*ticket then says).
   Status Append(std::string_view table, const std::vector<std::string>& columns,
-                const std::vector<Value>& values, size_t rows, bool ahead, uint64_t* ticket) {
-    *ticket = 0;
+                const std::vector<Value>& values, size_t rows) {
     const size_t width = columns.size();
     if (width == 0 || values.size() != rows * width) {
       return pg::Error(Status::Code::kInvalidUse, std::to_string(values.size()) + " values for " +
@@ -367,7 +356,7 @@ class PgEngine : public Engine {
       copy += ") FROM STDIN";
       pg::AppendCopyRows(values, width, rows, &copy_data_);
     }
-    return ahead ? c_->CopyAhead(copy, copy_data_, ticket) : c_->Copy(copy, copy_data_);
+    return c_->Copy(copy, copy_data_);
   }
 
   Status OpenCursor(std::string_view sql, const std::vector<Value>& values,

@@ -618,94 +618,10 @@ TEST_F(PgTest, AConnectionLostWhileAnswersAreOnTheirWayIsReportedByTheQuery) {
   EXPECT_TRUE(db_->Exec("INSERT INTO CPT VALUES ('A', 'lost', 1)", {}, nullptr).IsConnectionLost());
 }
 
-// Rows sent ahead (AppendRowsAhead) return before the server has them; the
-// calls that follow report only their own outcome, statements sent ahead
-// behind the COPY answer as a plain Query(), and a refused append reports,
-// word for word, what a waited-for one reports, undoing nothing else.
-TEST_F(PgTest, RowsSentAheadReportTheirOwnOutcomeLater) {
-  Exec("CREATE TABLE BULK (K BIGINT PRIMARY KEY, S TEXT)");
-  Exec(
-      "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-      "IF NEW.S = 'refused' THEN RAISE EXCEPTION 'row % refused', NEW.K; END IF; "
-      "RETURN NEW; END $$");
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON BULK FOR EACH ROW EXECUTE FUNCTION refuse()");
-  auto rows = [](std::initializer_list<std::pair<int64_t, const char*>> list) {
-    std::vector<Value> v;
-    for (auto [k, text] : list) {
-      v.push_back(Value::Integer(k));
-      v.push_back(Value::TextValue(text));
-    }
-    return v;
-  };
-  const std::vector<std::string> columns = {"K", "S"};
-  const std::string count = "SELECT count(*) FROM BULK WHERE K > ?";
-  struct Case {
-    const char* name;
-    std::vector<Value> values;  // the second append
-  };
-  const std::vector<Case> cases = {
-      {"by a key", rows({{3, "x"}, {1, "again"}})},
-      {"by a trigger", rows({{3, "x"}, {4, "refused"}})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Exec("DELETE FROM BULK");
-    // What the append reports when it is waited for.
-    ASSERT_TRUE(db_->Begin().ok());
-    Exec("INSERT INTO BULK VALUES (1, 'one')");
-    const Status waited = db_->AppendRows("BULK", columns, c.values, 2);
-    ASSERT_TRUE(db_->Rollback().ok());
-    ASSERT_FALSE(waited.ok());
-
-    ASSERT_TRUE(db_->Begin().ok());
-    Exec("INSERT INTO BULK VALUES (1, 'one')");
-    uint64_t good = 0, refused = 0;
-    ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{10, "a"}, {11, "b"}}), 2, &good).ok());
-    ASSERT_NE(good, 0u);
-    db_->Prefetch(count, {Value::Integer(0)});  // queued behind the COPY's answer
-    EXPECT_EQ(Rows(*db_, count, {Value::Integer(0)}), "3");
-    ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, c.values, 2, &refused).ok());
-    ASSERT_NE(refused, 0u);
-    db_->Prefetch(count, {Value::Integer(1)});
-    // The calls in between meet the refusal and go on.
-    EXPECT_EQ(Rows(*db_, count, {Value::Integer(1)}), "2");
-    Exec("INSERT INTO BULK VALUES (20, 'after')");
-    const Status s = db_->RowsOutcome(refused);
-    EXPECT_EQ(s.message(), waited.message());
-    EXPECT_EQ(s.code(), waited.code());
-    EXPECT_EQ(s.number(), waited.number());
-    EXPECT_TRUE(db_->RowsOutcome(good).ok());
-    EXPECT_TRUE(db_->RowsOutcome(good).IsInvalidUse());  // asked for once
-    ASSERT_TRUE(db_->Commit().ok());
-    EXPECT_EQ(Rows(*db_, "SELECT K FROM BULK ORDER BY K"), "1;10;11;20");
-  }
-  // Outside a transaction the outcome is known at once.
-  uint64_t ticket = 7;
-  EXPECT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{30, "a"}, {31, "b"}}), 2, &ticket).ok());
-  EXPECT_EQ(ticket, 0u);
-  // The commit waits for the answer and keeps the rows.
-  ASSERT_TRUE(db_->Begin().ok());
-  ASSERT_TRUE(db_->AppendRowsAhead("BULK", columns, rows({{40, "a"}, {41, "b"}}), 2, &ticket).ok());
-  ASSERT_TRUE(db_->Commit().ok());
-  EXPECT_TRUE(db_->RowsOutcome(ticket).ok());
-  EXPECT_EQ(Rows(*admin_, "SELECT count(*) FROM " + schema_ + ".BULK"), "8");
-}
-
-// The kept rows of a table go ahead on PostgreSQL; a refused batch is sent
-// again one row at a time at the table's next send, so that the rows written,
-// the row put back and its error are those of a batch waited for (an engine
-// that appends at once).
-class AppendsAtOnce : public EngineWrapper {
- public:
-  using EngineWrapper::EngineWrapper;
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
-    *ticket = 0;
-    return AppendRows(table, columns, values, rows);
-  }
-};
-
-TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
+// A refused batch of kept rows (one COPY) is sent again one row at a time:
+// the rows before the refused one are written, that row is put back with its
+// error, and the rows after it go with the next send.
+TEST_F(PgTest, KeptRowsOfARefusedBatchGoAgainOneByOne) {
   Exec(
       "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
       "IF NEW.LINEA = 'bad' THEN RAISE EXCEPTION 'line refused'; END IF; "
@@ -736,23 +652,17 @@ TEST_F(PgTest, KeptRowsRefusedAheadEndAsWhenWaitedFor) {
     rru_.Attach(db_.get());
     return out;
   };
-  AppendsAtOnce waiting(db_.get());
-  const Outcome waited = run(&waiting);
-  const Outcome ahead = run(db_.get());
-  EXPECT_EQ(waited.rows, "1;2;3;4;7;8;9;10");
-  EXPECT_EQ(ahead.rows, waited.rows);
-  EXPECT_EQ(ahead.put_back, "bad");
-  EXPECT_EQ(ahead.put_back, waited.put_back);
-  EXPECT_NE(waited.error.find("line refused"), std::string::npos) << waited.error;
-  EXPECT_EQ(ahead.error, waited.error);
-  EXPECT_EQ(ahead.refusals, 1);
-  EXPECT_EQ(waited.refusals, 1);
+  const Outcome out = run(db_.get());
+  EXPECT_EQ(out.rows, "1;2;3;4;7;8;9;10");
+  EXPECT_EQ(out.put_back, "bad");
+  EXPECT_NE(out.error.find("line refused"), std::string::npos) << out.error;
+  EXPECT_EQ(out.refusals, 1);
 }
 
-// A connection that ends while a COPY's answer is on its way (its row waits
-// for another session's row of the same key): the next call reports the lost
-// connection, and so does the outcome of the rows.
-TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
+// A connection that ends while a COPY waits (its row waits for another
+// session's row of the same key): the append reports the lost connection,
+// and so does every call after.
+TEST_F(PgTest, AConnectionLostWhileACopyWaitsIsReportedByTheAppend) {
   Exec("CREATE TABLE BULK (K BIGINT PRIMARY KEY, S TEXT)");
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query("SELECT pg_backend_pid()", {}, &rows).ok());
@@ -763,12 +673,11 @@ TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
   ASSERT_TRUE(holder->Begin().ok());
   ASSERT_TRUE(holder->Exec("INSERT INTO BULK VALUES (2, 'held')", {}, nullptr).ok());
   ASSERT_TRUE(db_->Begin().ok());
-  uint64_t ticket = 0;
   const std::vector<Value> values = {Value::Integer(1), Value::TextValue("one"), Value::Integer(2),
                                      Value::TextValue("two")};
-  ASSERT_TRUE(db_->AppendRowsAhead("BULK", {"K", "S"}, values, 2, &ticket).ok());
-  ASSERT_NE(ticket, 0u);
-  db_->Prefetch("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(0)});
+  // The engine is used by this thread alone until it is joined.
+  Status appended;
+  std::thread append([&] { appended = db_->AppendRows("BULK", {"K", "S"}, values, 2); });
   // Waits until the COPY waits for the other row, then until the session ended.
   std::string waiting;
   while (waiting != "1") {
@@ -778,11 +687,11 @@ TEST_F(PgTest, AConnectionLostWhileRowsAreOnTheirWayIsReportedByTheNextCall) {
                    {Value::Integer(pid)});
   }
   Status s = admin_->Exec("SELECT pg_terminate_backend(?, 600000)", {Value::Integer(pid)});
+  append.join();
   ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_TRUE(appended.IsConnectionLost()) << appended.message();
   s = db_->Query("SELECT count(*) FROM CPT WHERE VALOR > ?", {Value::Integer(0)}, &rows);
   EXPECT_TRUE(s.IsConnectionLost()) << s.message();
-  EXPECT_EQ(s.number(), 10);
-  EXPECT_TRUE(db_->RowsOutcome(ticket).IsConnectionLost());
   EXPECT_TRUE(db_->Exec("INSERT INTO CPT VALUES ('A', 'lost', 1)", {}, nullptr).IsConnectionLost());
   ASSERT_TRUE(holder->Rollback().ok());
   EXPECT_EQ(Rows(*admin_, "SELECT count(*) FROM " + schema_ + ".BULK"), "0");

@@ -21,7 +21,6 @@ Connection::~Connection() {
     for (const Idle& idle : slot.idle) sqlite3_finalize(idle.stmt);
   }
   sqlite3_close_v2(db_);
-  sqlite3_mutex_free(mu_);
   if (count_file_.empty()) return;
   if (std::FILE* f = std::fopen(count_file_.c_str(), "a")) {
     std::fprintf(f, "%lld\n", static_cast<long long>(statements_));
@@ -31,7 +30,6 @@ Connection::~Connection() {
 
 void Connection::CountStatements(std::string file) {
   count_file_ = std::move(file);
-  // Statements begin under mu(), whichever thread steps them.
   sqlite3_trace_v2(
       db_, SQLITE_TRACE_STMT,
       [](unsigned, void* count, void*, void*) {
@@ -39,20 +37,6 @@ void Connection::CountStatements(std::string file) {
         return 0;
       },
       &statements_);
-}
-
-void Connection::Wait() {
-  waiting_.fetch_add(1, std::memory_order_relaxed);
-  // A row is soon stepped: spinning a while spares a sleep and a wake-up.
-  bool got = false;
-  for (int spin = 0; spin < 20000 && !got; ++spin) {
-    got = sqlite3_mutex_try(mu()) == SQLITE_OK;
-#if defined(__x86_64__) || defined(__i386__)
-    if (!got) __builtin_ia32_pause();
-#endif
-  }
-  if (!got) sqlite3_mutex_enter(mu());
-  waiting_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 Status Connection::LastError() const {

@@ -1,29 +1,15 @@
 // The SQLite engine's connection: the database handle, its cache of prepared
-// statements, and the mutex that makes each use of the handle exclusive.
+// statements.
 //
-// The handle is opened without SQLite's own locking of it: every call on it,
-// and every sequence of calls that must not be split (a step and the read of
-// its error, the cache's lists), runs under mu(), a recursive mutex of the
-// connection's own, so that no two threads use the handle at once while the
-// rows of a statement are read on one thread and another statement is stepped
-// on the other. The caller's thread goes first: it
-// takes mu() with a Use, which says that it waits, and notes each use of the
-// handle (Touch()); the thread that steps the statements sent ahead
-// (sqlite_ahead.h) ends its turn at the next row when either happens, and
-// starts the next turn only once the caller's thread has left the handle
-// alone for a moment, so the caller's statements and rows wait at most one
-// row of it.
-//
-// Thread safety: Acquire(), Release(), LastError(), Failure(), ended(),
-// set_ended(), set_began() and Bind() REQUIRE mu() held; began() is for the
-// caller's thread or under mu(); the rest is safe from any thread.
+// Thread safety: a connection belongs to one thread, as its engine does; the
+// handle is opened in SQLite's multi-thread mode (SQLITE_OPEN_NOMUTEX), which
+// leaves out the locking that a handle shared between threads would need.
 // Failure contract: every call reports failure in its Status; nothing throws.
 #ifndef TAVLO_HOST_DB_SQLITE_CONNECTION_H_
 #define TAVLO_HOST_DB_SQLITE_CONNECTION_H_
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -38,7 +24,7 @@ namespace tavlo::sqlite {
 class Connection {
  public:
   // Takes `db`, opened with SQLITE_OPEN_NOMUTEX.
-  explicit Connection(sqlite3* db) : db_(db), mu_(sqlite3_mutex_alloc(SQLITE_MUTEX_RECURSIVE)) {}
+  explicit Connection(sqlite3* db) : db_(db) {}
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -49,36 +35,6 @@ class Connection {
   void CountStatements(std::string file);
 
   sqlite3* db() const { return db_; }
-  // The mutex every use of the handle holds; recursive.
-  sqlite3_mutex* mu() const { return mu_; }
-  // Whether a Use is waiting for mu().
-  bool wanted() const { return waiting_.load(std::memory_order_relaxed) > 0; }
-  // Notes a use by the caller's thread, a call on a result set included: the
-  // thread of the statements sent ahead keeps off while the count moves.
-  void Touch() {
-    uses_.store(uses_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  }
-  uint64_t uses() const { return uses_.load(std::memory_order_relaxed); }
-
-  // mu() taken by the thread of the caller's statements, ahead of the thread
-  // of the statements sent ahead.
-  class Use {
-   public:
-    explicit Use(Connection& c) : c_(c) {
-      c_.Touch();
-      if (sqlite3_mutex_try(c_.mu()) != SQLITE_OK) c_.Wait();
-    }
-    ~Use() { sqlite3_mutex_leave(c_.mu()); }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-   private:
-    Connection& c_;
-  };
-
-  // Takes mu() when the other thread holds it: it lets go after its row.
-  void Wait();
-
   // The error of the last call that failed on the handle.
   Status LastError() const;
   // The same, for the call that just failed. SQLite rolls the whole
@@ -117,10 +73,6 @@ class Connection {
   void Evict();
 
   sqlite3* db_;
-  sqlite3_mutex* mu_;
-  std::atomic<int> waiting_{0};
-  // Written by the caller's thread only (an engine belongs to one thread).
-  std::atomic<uint64_t> uses_{0};
   Status ended_;
   bool began_ = false;
   std::string count_file_;
@@ -133,7 +85,6 @@ class Connection {
 // Binds params[0...count) to the marks of `stmt`. With `copied` false the
 // texts are not copied: the caller keeps `params` alive and unchanged until
 // the statement is reset and its bindings cleared (Release() clears them).
-// REQUIRES: c.mu() held.
 Status Bind(Connection& c, sqlite3_stmt* stmt, const Value* params, size_t count,
             bool copied = true);
 
@@ -146,7 +97,6 @@ inline Status Bind(Connection& c, sqlite3_stmt* stmt, const std::vector<Value>& 
 // than a multi-row statement, which SQLite parses and plans anew for each
 // count of rows. A reading statement stays where it was when the savepoint is
 // set, released or rolled back to, so reads may go on between its calls.
-// REQUIRES: c.mu() held at each call (an append may be split over several).
 class BulkInsert {
  public:
   // Sets the savepoint and takes the statement of `sql`.

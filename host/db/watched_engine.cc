@@ -67,27 +67,6 @@ Status WatchedEngine::AppendRows(std::string_view table, const std::vector<std::
   return s;
 }
 
-Status WatchedEngine::AppendRowsAhead(std::string_view table,
-                                      const std::vector<std::string>& columns,
-                                      const std::vector<Value>& values, size_t rows,
-                                      uint64_t* ticket) {
-  Status s = EngineWrapper::AppendRowsAhead(table, columns, values, rows, ticket);
-  if (!s.ok()) Note(InsertOneRow(table, columns), s);
-  if (*ticket != 0) ahead_.emplace_back(*ticket, InsertOneRow(table, columns));
-  return s;
-}
-
-Status WatchedEngine::RowsOutcome(uint64_t ticket) {
-  Status s = EngineWrapper::RowsOutcome(ticket);
-  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
-    if (it->first != ticket) continue;
-    if (!s.ok()) Note(it->second, s);
-    ahead_.erase(it);
-    break;
-  }
-  return s;
-}
-
 Status WatchedEngine::Begin() {
   Status s = EngineWrapper::Begin();
   Note("BEGIN", s);

@@ -44,18 +44,12 @@ class WatchedEngine : public EngineWrapper {
   // A failure is noted as the INSERT of one row (InsertOneRow()).
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override;
-  // As AppendRows(): a failure is noted when it is known.
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override;
-  Status RowsOutcome(uint64_t ticket) override;
   Status Begin() override;
   Status Commit() override;
 
  private:
   std::string* fault_;
   std::string* reason_;
-  // The appends on their way: ticket and InsertOneRow().
-  std::vector<std::pair<uint64_t, std::string>> ahead_;
 };
 
 }  // namespace tavlo

@@ -347,8 +347,6 @@ void Table::ReadBlock(HeldRows* block) {
     }
     block->AddRow(*rows_, kinds);
   }
-  // The block after this one is asked for while this one is computed.
-  if (rows_ != nullptr) rows_->ReadAhead(read_ahead_);
 }
 
 bool Table::ReadRowsAhead() {
@@ -483,9 +481,6 @@ void Table::CacheFetches(bool on) {
 }
 
 void Table::DropKept() {
-  // Rows on their way are the table's already: their outcome is taken (a
-  // refusal noted) as at any send.
-  TakeSentRows(false);
   kept_rows_ = 0;
   kept_.clear();
 }
@@ -540,7 +535,7 @@ bool Table::AppendKept() {
   InsertText();
   RowValues(&kept_, kept_.size());
   ++kept_rows_;
-  return kept_rows_ < keep_rows_ || SendKeptRows(true, true);
+  return kept_rows_ < keep_rows_ || SendKeptRows(true);
 }
 
 void Table::KeepAppends(size_t rows) {
@@ -550,48 +545,15 @@ void Table::KeepAppends(size_t rows) {
 
 bool Table::SendKept() { return SendKeptRows(true); }
 
-bool Table::SendKeptRows(bool put_back, bool ahead) {
-  // Each send stands alone: the kept rows go even when those on their way
-  // were refused, and the refusal is what the call reports unless they fail.
-  bool taken = TakeSentRows(put_back);
-  if (kept_rows_ == 0) return taken;
-  Status refused = status_;
+bool Table::SendKeptRows(bool put_back) {
+  if (kept_rows_ == 0) return true;
   std::vector<std::string> columns = InsertedColumns(desc_);
   size_t rows = kept_rows_;
   kept_rows_ = 0;
   std::vector<Value> values = std::move(kept_);
   kept_.clear();
   ClearError();
-  bool sent = false;
-  if (ahead) {
-    uint64_t ticket = 0;
-    Status s = engine_->AppendRowsAhead(desc_.name, columns, values, rows, &ticket);
-    if (ticket != 0) {
-      sent_ticket_ = ticket;
-      sent_rows_ = rows;
-      sent_.swap(values);
-      values.clear();
-      kept_.swap(values);  // the room of the rows sent before serves the next rows
-      sent = true;
-    } else {
-      sent = Appended(s, &values, rows, put_back);
-    }
-  } else {
-    sent =
-        Appended(engine_->AppendRows(desc_.name, columns, values, rows), &values, rows, put_back);
-  }
-  if (sent && !taken) SetError(refused);
-  return sent && taken;
-}
-
-bool Table::TakeSentRows(bool put_back) {
-  if (sent_ticket_ == 0) return true;
-  const uint64_t ticket = sent_ticket_;
-  sent_ticket_ = 0;
-  ClearError();
-  bool ok = Appended(engine_->RowsOutcome(ticket), &sent_, sent_rows_, put_back);
-  sent_.clear();
-  return ok;
+  return Appended(engine_->AppendRows(desc_.name, columns, values, rows), &values, rows, put_back);
 }
 
 bool Table::Appended(const Status& s, std::vector<Value>* values, size_t rows, bool put_back) {

@@ -86,12 +86,6 @@ class ResultSet {
   virtual double Real(int i) const = 0;
   virtual int64_t Integer(int i) const = 0;
   virtual const Status& status() const = 0;
-  // Says that the caller will read the next `rows` rows after the current
-  // one, so that the engine may step them meanwhile; what Next() and the
-  // current row give is unchanged (rows, order, failure). Engines that gain
-  // nothing by it ignore it (the default). REQUIRES: nothing the caller does
-  // before it reads them changes the rows the statement reads.
-  virtual void ReadAhead(size_t rows) { (void)rows; }
 
  private:
   mutable std::string scratch_;
@@ -105,15 +99,9 @@ class Engine {
   // A statement that returns rows. On failure *rows is null.
   virtual Status Query(std::string_view sql, const std::vector<Value>& params,
                        std::unique_ptr<ResultSet>* rows) = 0;
-  // Sends `sql`, a SELECT, with `params` ahead of the Query() of the same
-  // text and parameters that will ask for its rows, so that the engine may
-  // work on it meanwhile; that Query() gives what it would give without
-  // (rows, order, failure). Nothing is reported: a statement sent ahead that
-  // fails leaves the transaction as it was, and the Query() runs it as usual.
-  // An answer nobody asks for is dropped when the same text is sent ahead
-  // again and when the transaction ends. Engines that gain nothing by it
-  // ignore it (the default). REQUIRES: nothing the caller does before the
-  // Query() changes the rows it reads.
+  // Says that `sql`, a SELECT, with `params` will soon be asked for by
+  // Query(), which gives what it would give without the hint. Nothing is
+  // reported. Both engines work on one thread and ignore it (the default).
   virtual void Prefetch(std::string_view sql, const std::vector<Value>& params) {
     (void)sql;
     (void)params;
@@ -128,25 +116,6 @@ class Engine {
   // REQUIRES: values.size() == rows * columns.size(), columns not empty.
   virtual Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                             const std::vector<Value>& values, size_t rows) = 0;
-  // AppendRows() that may return before the engine knows its outcome, so
-  // that the engine stores the rows while the caller goes on. It returns the
-  // outcome with *ticket 0 when it knows it; else Ok with a ticket (never 0)
-  // for RowsOutcome(). Meanwhile any other call may go first and reports only
-  // its own outcome (a lost connection met on the way is the error of the call
-  // that meets it); a refused append leaves the transaction as after any
-  // failed statement, undoing nothing else; Commit() waits for the outcome.
-  // Engines that gain nothing by it append at once (the default).
-  virtual Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                                 const std::vector<Value>& values, size_t rows, uint64_t* ticket) {
-    *ticket = 0;
-    return AppendRows(table, columns, values, rows);
-  }
-  // The outcome of the AppendRowsAhead() that gave `ticket`, waiting for it
-  // when it is still on its way; asked for once.
-  virtual Status RowsOutcome(uint64_t ticket) {
-    (void)ticket;
-    return Status::Error(Status::Code::kInvalidUse, "no rows are on their way");
-  }
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
@@ -158,8 +127,8 @@ class Engine {
 // base of engines that watch, count or fail some calls of another and leave
 // the rest alone. A derived engine overrides the calls it is about and calls
 // EngineWrapper's own for the rest of the work. Every virtual of Engine is
-// forwarded here, the defaulted ones too (Prefetch(), AppendRowsAhead(),
-// RowsOutcome()): a new virtual of Engine gets its forward here and its row
+// forwarded here, the defaulted one too (Prefetch()): a new virtual of
+// Engine gets its forward here and its row
 // in the table of engine_wrapper_test.cc.
 //
 // Thread safety: as the target; the wrapper adds no state.
@@ -189,11 +158,6 @@ class EngineWrapper : public Engine {
                     const std::vector<Value>& values, size_t rows) override {
     return target_->AppendRows(table, columns, values, rows);
   }
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override {
-    return target_->AppendRowsAhead(table, columns, values, rows, ticket);
-  }
-  Status RowsOutcome(uint64_t ticket) override { return target_->RowsOutcome(ticket); }
   Status Begin() override { return target_->Begin(); }
   Status Commit() override { return target_->Commit(); }
   Status Rollback() override { return target_->Rollback(); }
@@ -226,7 +190,6 @@ class ResultSetWrapper : public ResultSet {
   double Real(int i) const override { return target_->Real(i); }
   int64_t Integer(int i) const override { return target_->Integer(i); }
   const Status& status() const override { return target_->status(); }
-  void ReadAhead(size_t rows) override { target_->ReadAhead(rows); }
 
  private:
   std::unique_ptr<ResultSet> target_;

@@ -19,11 +19,8 @@
 // again one at a time: the rows before the first that
 // fails on its own are then in the table, and AppendKept() or SendKept() put
 // that row back into the buffer, with its own error as the table's (the other
-// calls leave the buffer as it is). The n rows that AppendKept() sends go
-// ahead (Engine::AppendRowsAhead): the engine may store them while the caller
-// goes on, and their outcome is taken by the next call that sends kept rows
-// (or by Close() or Attach()), which then reports a refusal of theirs as the
-// call that sent them would have, the rows it sends itself going as well.
+// calls leave the buffer as it is). The call that sends the rows reports
+// their outcome.
 //
 // Reading ahead: ReadAhead(n) with n > 1 makes Next() read the rows of a
 // Send() n at a time, a block, and hand them out one by one, so that
@@ -32,9 +29,7 @@
 // rows read before it, as it would without. Rows read ahead already are
 // handed out whatever ReadAhead() says later. TextsOfNextBlock() reads the
 // block after the current one when it is asked (so at most two blocks are
-// held), to tell what the next block holds before it starts; once a block is
-// read, the engine is told that the one after it comes next
-// (ResultSet::ReadAhead), so that it may step it meanwhile. Attach() and
+// held), to tell what the next block holds before it starts. Attach() and
 // Close() drop them.
 //
 // Stored forms: a text goes in without its trailing blanks, except that a
@@ -180,14 +175,10 @@ class Table {
   // The texts of `column` in `block` from row `from` on.
   std::vector<std::string> TextsOf(const HeldRows& block, size_t from,
                                    std::string_view column) const;
-  // Sends the kept appends, after taking the outcome of those on their way;
+  // Sends the kept appends;
   // `put_back`: a refused row goes back into the buffer (not when the buffer
-  // holds a row of the caller's own); `ahead`: the engine may store them
-  // while the caller goes on (Engine::AppendRowsAhead), their outcome taken
-  // at the next send.
-  bool SendKeptRows(bool put_back, bool ahead = false);
-  // Takes the outcome of the appends on their way, if any.
-  bool TakeSentRows(bool put_back);
+  // holds a row of the caller's own).
+  bool SendKeptRows(bool put_back);
   // The outcome `s` of the append of `rows` rows `values`.
   bool Appended(const Status& s, std::vector<Value>* values, size_t rows, bool put_back);
   bool SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back);
@@ -206,12 +197,9 @@ class Table {
   std::string insert_sql_;
   std::string insert_columns_;
   std::string insert_marks_;
-  size_t keep_rows_ = 1;      // KeepAppends(): rows to one statement
-  size_t kept_rows_ = 0;      // rows kept and not yet sent
-  std::vector<Value> kept_;   // their values, row after row
-  uint64_t sent_ticket_ = 0;  // kept rows on their way (0: none)
-  size_t sent_rows_ = 0;
-  std::vector<Value> sent_;  // their values, kept until their outcome
+  size_t keep_rows_ = 1;     // KeepAppends(): rows to one statement
+  size_t kept_rows_ = 0;     // rows kept and not yet sent
+  std::vector<Value> kept_;  // their values, row after row
   // A fetched row: its mapped fields' bytes, or no row.
   struct Fetched {
     bool found = false;

@@ -28,8 +28,8 @@ class FaultyRows : public ResultSetWrapper {
 }  // namespace
 
 std::array<FaultyEngine::Op, FaultyEngine::kOps> FaultyEngine::AllOps() {
-  return {Op::kQuery,           Op::kNext,        Op::kExec,  Op::kExecScript, Op::kAppendRows,
-          Op::kAppendRowsAhead, Op::kRowsOutcome, Op::kBegin, Op::kCommit};
+  return {Op::kQuery,      Op::kNext,  Op::kExec,  Op::kExecScript,
+          Op::kAppendRows, Op::kBegin, Op::kCommit};
 }
 
 std::string_view FaultyEngine::OpName(Op op) {
@@ -44,10 +44,6 @@ std::string_view FaultyEngine::OpName(Op op) {
       return "ExecScript";
     case Op::kAppendRows:
       return "AppendRows";
-    case Op::kAppendRowsAhead:
-      return "AppendRowsAhead";
-    case Op::kRowsOutcome:
-      return "RowsOutcome";
     case Op::kBegin:
       return "Begin";
     case Op::kCommit:
@@ -100,24 +96,6 @@ Status FaultyEngine::AppendRows(std::string_view table, const std::vector<std::s
                                 const std::vector<Value>& values, size_t rows) {
   if (Tick(Op::kAppendRows)) return Injected();
   return EngineWrapper::AppendRows(table, columns, values, rows);
-}
-
-Status FaultyEngine::AppendRowsAhead(std::string_view table,
-                                     const std::vector<std::string>& columns,
-                                     const std::vector<Value>& values, size_t rows,
-                                     uint64_t* ticket) {
-  if (Tick(Op::kAppendRowsAhead)) {
-    *ticket = 0;
-    return Injected();
-  }
-  return EngineWrapper::AppendRowsAhead(table, columns, values, rows, ticket);
-}
-
-Status FaultyEngine::RowsOutcome(uint64_t ticket) {
-  const bool fail = Tick(Op::kRowsOutcome);
-  Status s = EngineWrapper::RowsOutcome(ticket);
-  if (!fail) return s;
-  return Status::Error(Status::Code::kConnectionLost, Injected().message(), Injected().number());
 }
 
 Status FaultyEngine::Begin() {

@@ -22,19 +22,15 @@ namespace tavlo {
 
 // An engine that fails on purpose: every call that can fail counts as one
 // operation of its kind (FaultyEngine::Op): Query, Next of its rows, Exec,
-// ExecScript, AppendRows, AppendRowsAhead, RowsOutcome, Begin and Commit.
+// ExecScript, AppendRows, Begin and Commit.
 // Operation number `fail_at` (1-based; 0 fails none) fails with the text
 // "injected fault", and with `persistent` every one after it too. Counted
 // are all operations, or with FailOnly() those of one kind. Used by tests to
 // prove that nothing half-done remains.
 //
-// An injected failure does nothing, with two exceptions. An injected
-// RowsOutcome() takes the inner engine's outcome first, so that nothing stays
-// on its way; as the rows may then be stored, it fails as an answer lost on
-// its way does (kConnectionLost, whatever the kind asked for), which no
-// caller takes for a refusal of the rows. Rollback() never fails: it is what undoes the damage of a fault. Kind(),
-// Prefetch(), Columns() and the ReadAhead() of rows cannot fail and are
-// passed on uncounted (the Query() or Next() that follows is counted).
+// An injected failure does nothing. Rollback() never fails: it is what
+// undoes the damage of a fault. Kind(), Prefetch() and Columns() cannot fail
+// and are passed on uncounted (the Query() that follows is counted).
 class FaultyEngine : public EngineWrapper {
  public:
   enum class Op : uint8_t {
@@ -43,12 +39,10 @@ class FaultyEngine : public EngineWrapper {
     kExec,
     kExecScript,
     kAppendRows,
-    kAppendRowsAhead,
-    kRowsOutcome,
     kBegin,
     kCommit,
   };
-  static constexpr size_t kOps = 9;
+  static constexpr size_t kOps = 7;
   // Every kind, in the order above.
   static std::array<Op, kOps> AllOps();
   // "Query", "Next", ..., as the calls are named.
@@ -70,10 +64,6 @@ class FaultyEngine : public EngineWrapper {
   // An injected failure appends no row.
   Status AppendRows(std::string_view table, const std::vector<std::string>& columns,
                     const std::vector<Value>& values, size_t rows) override;
-  // An injected failure appends no row and gives ticket 0.
-  Status AppendRowsAhead(std::string_view table, const std::vector<std::string>& columns,
-                         const std::vector<Value>& values, size_t rows, uint64_t* ticket) override;
-  Status RowsOutcome(uint64_t ticket) override;
   Status Begin() override;
   Status Commit() override;
 

@@ -1,6 +1,5 @@
-// A run whose novelties and trace lines are refused in a batch that went to
-// the database while the run went on (on PostgreSQL its answer comes one send
-// later): the run stops as when each batch is waited for, naming the refused
+// A run whose novelties and trace lines are refused in a batch (a bulk
+// insert on SQLite, a COPY on PostgreSQL): the run stops naming the refused
 // row, and writes nothing.
 #include <gtest/gtest.h>
 
@@ -9,7 +8,7 @@
 namespace tavlo::testing {
 namespace {
 
-class RowsAheadTest : public EngineTest {
+class RefusedBatchTest : public EngineTest {
  protected:
   // More than two batches of novelties (a thousand each).
   void SetUp() override { MakeDemo(db_.db(), 3000, 7); }
@@ -40,9 +39,9 @@ class RowsAheadTest : public EngineTest {
                         : "DROP TRIGGER refuse");
   }
 };
-TAVLO_ON_EVERY_ENGINE(RowsAheadTest);
+TAVLO_ON_EVERY_ENGINE(RefusedBatchTest);
 
-TEST_P(RowsAheadTest, ARefusedNoveltyOfABatchSentAheadStopsTheRunNamingIt) {
+TEST_P(RefusedBatchTest, ARefusedNoveltyOfABatchStopsTheRunNamingIt) {
   ASSERT_EQ(Run().exit_code, 0);
   ASSERT_GT(std::stoi(Count("SELECT COUNT(*) FROM NVN")), 2000);
   // In the second thousand, whose answer the run takes at its next send.
@@ -60,7 +59,7 @@ TEST_P(RowsAheadTest, ARefusedNoveltyOfABatchSentAheadStopsTheRunNamingIt) {
   EXPECT_EQ(Dump(db_), before);
 }
 
-TEST_P(RowsAheadTest, ARefusedTraceLineOfABatchSentAheadStopsTheRunNamingIt) {
+TEST_P(RefusedBatchTest, ARefusedTraceLineOfABatchStopsTheRunNamingIt) {
   Change("UPDATE CVR SET VALOR = '1' WHERE CONCEPTO = 'PRIM' AND VARIABLE = 'DEBUG'");
   ASSERT_EQ(Run().exit_code, 0);
   ASSERT_GT(std::stoi(Count("SELECT COUNT(*) FROM RRU")), 15000);
