@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "tavlo/ascii.h"
 #include "tests/testing/dump.h"
 #include "tests/testing/testing.h"
 
@@ -89,8 +90,24 @@ struct State {
   bool operator==(const State&) const = default;
 };
 
+// The novelties, each row's date of recording (the day's, which a run that
+// spans midnight gives two of) masked.
+std::vector<std::string> Novelties(Engine& db) {
+  std::vector<std::string> columns = db.Columns("NVN");
+  std::string sql = "SELECT ";
+  for (size_t c = 0; c < columns.size(); ++c) {
+    sql += (c == 0 ? "" : ", ") +
+           (AsciiUpper(columns[c]) == "F_GRABACION" ? std::string("'day'") : columns[c]);
+  }
+  sql += " FROM NVN";
+  for (size_t c = 0; c < columns.size(); ++c) {
+    sql += (c == 0 ? " ORDER BY " : ", ") + std::to_string(c + 1);
+  }
+  return QueryRows(db, sql);
+}
+
 State ReadState(Engine& db, const std::string& last_line) {
-  return {Dump(db, {"NVN"}),
+  return {Novelties(db),
           QueryRows(db, "SELECT ID, LINEA FROM RRU WHERE ID <= " + last_line + " ORDER BY ID"),
           QueryRows(db, "SELECT LINEA FROM RRU WHERE ID > " + last_line + " ORDER BY ID")};
 }
