@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/tr.h"
+#include "host/base/csv_field.h"
 #include "tavlo/calendar.h"
 
 namespace tavlo::app::csv {
@@ -131,17 +132,8 @@ bool Reader::Next(Record* record) {
 }
 
 void AppendField(std::string* out, std::string_view text, bool always_quote) {
-  bool quote = always_quote || text.empty() || text.find_first_of(",;\"\r\n") != text.npos;
-  if (!quote) {
-    out->append(text);
-    return;
-  }
-  out->push_back('"');
-  for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
-  }
-  out->push_back('"');
+  // The semicolon too: the file may be read with the Spanish convention.
+  AppendCsvField(out, text, ",;\"\r\n", always_quote || text.empty());
 }
 
 bool ParseNumber(std::string_view text, char separator, double* out) {

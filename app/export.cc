@@ -256,11 +256,6 @@ const char kExportDescription[] =
        "column) is refused and its row named. The files are written under temporary names and "
        "put in place only when all are whole; a symbolic link at a file's name is refused.");
 
-std::vector<OptionHelp> ExportOptionHelp() {
-  return {{"--db", "DB", Tr("The database to write out: an SQLite file or a postgresql:// URL."),
-           "", true}};
-}
-
 std::string PlainNumber(double v) {
   char buf[400];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -303,24 +298,10 @@ Status ExportTables(Engine& db, const std::string& dir, std::vector<ExportedTabl
 }
 
 int ExportCommand(const Args& args) {
-  std::string db_name, dir;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--db") {
-      if (i + 1 == args.size()) return UsageError(Format(Tr("%s needs a value"), "--db"));
-      db_name = args[++i];
-    } else if (a.starts_with("--db=")) {
-      db_name = a.substr(5);
-    } else if (a.starts_with("--")) {
-      return UsageError(UnknownOption(a, Nearest(a, {"--db"})));
-    } else if (dir.empty()) {
-      dir = a;
-    } else {
-      return UsageError(Format(Tr("unexpected argument %s"), a));
-    }
-  }
-  if (db_name.empty()) return UsageError(Format(Tr("%s needs %s"), "export", "--db"));
-  if (dir.empty()) return UsageError(Tr("export needs the folder to write the files to"));
+  ExportOptions options;
+  if (Status st = ParseExport(args, &options); !st.ok()) return UsageError(st.message());
+  const std::string& db_name = options.db;
+  const std::string& dir = options.dir;
 
   std::string shown = ShownDatabase(db_name);
   Status st;

@@ -35,9 +35,8 @@ struct ExportedTable {
   int64_t rows = 0;
 };
 
-// What the help says of `tavlo export` and of its options.
+// What the help says of `tavlo export` (its options: options.h).
 extern const char kExportDescription[];
-std::vector<OptionHelp> ExportOptionHelp();
 
 // Writes every table of the schema from `db` into the folder `dir`, which is
 // made when it is missing.

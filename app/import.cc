@@ -436,16 +436,6 @@ const char kImportDescription[] =
        "of VSY, a text with a NUL byte, a date variable of CVR that is not YYYY-MM-DD. With "
        "--replace the rows of each table a file names are replaced by the file's.");
 
-std::vector<OptionHelp> ImportOptionHelp() {
-  return {
-      {"--db", "DB", Tr("The database to load: an SQLite file or a postgresql:// URL."), "", true},
-      {"--replace", "",
-       Tr("Replaces the rows of each table that a file names: its rows are deleted, then the "
-          "file's loaded, in the same one transaction."),
-       Tr("the files' rows are added to those the tables hold"), false},
-  };
-}
-
 Status ImportFiles(Engine& db, const std::vector<std::string>& paths, bool replace,
                    std::vector<LoadedFile>* loaded) {
   loaded->clear();
@@ -471,28 +461,11 @@ Status ImportFiles(Engine& db, const std::vector<std::string>& paths, bool repla
 }
 
 int ImportCommand(const Args& args) {
-  std::string db_name;
-  bool replace = false;
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--db") {
-      if (i + 1 == args.size()) return UsageError(Format(Tr("%s needs a value"), "--db"));
-      db_name = args[++i];
-    } else if (a.starts_with("--db=")) {
-      db_name = a.substr(5);
-    } else if (a == "--replace") {
-      replace = true;
-    } else if (a.starts_with("--replace=")) {
-      return UsageError(Format(Tr("%s takes no value"), "--replace"));
-    } else if (a.starts_with("--")) {
-      return UsageError(UnknownOption(a, Nearest(a, {"--db", "--replace"})));
-    } else {
-      paths.push_back(a);
-    }
-  }
-  if (db_name.empty()) return UsageError(Format(Tr("%s needs %s"), "import", "--db"));
-  if (paths.empty()) return UsageError(Tr("import needs at least one CSV file"));
+  ImportOptions options;
+  if (Status st = ParseImport(args, &options); !st.ok()) return UsageError(st.message());
+  const std::string& db_name = options.db;
+  const bool replace = options.replace;
+  const std::vector<std::string>& paths = options.paths;
 
   bool is_file = !IsPostgresDatabase(db_name);
   std::string shown = ShownDatabase(db_name);

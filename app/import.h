@@ -36,9 +36,8 @@ struct LoadedFile {
   int64_t replaced = -1;  // the rows deleted first (--replace); -1 when none were
 };
 
-// What the help says of `tavlo import` and of its options.
+// What the help says of `tavlo import` (its options: options.h).
 extern const char kImportDescription[];
-std::vector<OptionHelp> ImportOptionHelp();
 
 // Loads every file of `paths` into `db`, in order; with `replace` the rows a
 // file's table holds are deleted before its rows go in. A table given twice

@@ -49,14 +49,23 @@ std::vector<OptionHelp> HelpOf(const std::vector<Option>& options) {
   return help;
 }
 
-// Stores every option of `args`; then `command` needs each required option
-// given with a value that is not empty.
+// A command's arguments that are no option (import's files, export's
+// folder): stores one, or says what is wrong with it.
+using Positional = std::function<Status(const std::string& arg)>;
+
+// Stores every option of `args`, and each argument that is no option with
+// `positional` (without one, such an argument is unexpected); then `command`
+// needs each required option given with a value that is not empty.
 Status Walk(const char* command, const std::vector<std::string>& args,
-            const std::vector<Option>& options) {
+            const std::vector<Option>& options, const Positional& positional = nullptr) {
   std::vector<bool> given(options.size(), false);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) return Bad(Format(Tr("unexpected argument %s"), arg));
+    if (arg.rfind("--", 0) != 0) {
+      if (!positional) return Bad(Format(Tr("unexpected argument %s"), arg));
+      if (Status st = positional(arg); !st.ok()) return st;
+      continue;
+    }
     std::string name = arg, value;
     bool inline_value = false;
     if (size_t eq = arg.find('='); eq != std::string::npos) {
@@ -629,6 +638,34 @@ std::vector<Option> CompareTable(CompareOptions* out, WithGiven* given) {
   return table;
 }
 
+std::vector<Option> ImportTable(ImportOptions* out) {
+  return {
+      Valued(
+          "--db", "DB", Tr("The database to load: an SQLite file or a postgresql:// URL."), "",
+          [=](const std::string& v) -> Status {
+            out->db = v;
+            return Status::Ok();
+          },
+          /*required=*/true),
+      Flag("--replace",
+           Tr("Replaces the rows of each table that a file names: its rows are deleted, then the "
+              "file's loaded, in the same one transaction."),
+           Tr("the files' rows are added to those the tables hold"), SetTrue(&out->replace)),
+  };
+}
+
+std::vector<Option> ExportTable(ExportOptions* out) {
+  return {
+      Valued(
+          "--db", "DB", Tr("The database to write out: an SQLite file or a postgresql:// URL."), "",
+          [=](const std::string& v) -> Status {
+            out->db = v;
+            return Status::Ok();
+          },
+          /*required=*/true),
+  };
+}
+
 }  // namespace
 
 std::vector<OptionHelp> InitOptionHelp() {
@@ -714,6 +751,37 @@ Status ParseCompare(const std::vector<std::string>& args, CompareOptions* out) {
   if (!given.run_number) w.run_number = r.run_number;
   w.db = db;
   return Status::Ok();
+}
+
+std::vector<OptionHelp> ImportOptionHelp() {
+  ImportOptions unused;
+  return HelpOf(ImportTable(&unused));
+}
+
+std::vector<OptionHelp> ExportOptionHelp() {
+  ExportOptions unused;
+  return HelpOf(ExportTable(&unused));
+}
+
+Status ParseImport(const std::vector<std::string>& args, ImportOptions* out) {
+  *out = ImportOptions();
+  Status st = Walk("import", args, ImportTable(out), [out](const std::string& path) {
+    out->paths.push_back(path);
+    return Status::Ok();
+  });
+  if (st.ok() && out->paths.empty()) return Bad(Tr("import needs at least one CSV file"));
+  return st;
+}
+
+Status ParseExport(const std::vector<std::string>& args, ExportOptions* out) {
+  *out = ExportOptions();
+  Status st = Walk("export", args, ExportTable(out), [out](const std::string& dir) -> Status {
+    if (!out->dir.empty()) return Bad(Format(Tr("unexpected argument %s"), dir));
+    out->dir = dir;
+    return Status::Ok();
+  });
+  if (st.ok() && out->dir.empty()) return Bad(Tr("export needs the folder to write the files to"));
+  return st;
 }
 
 }  // namespace tavlo::app

@@ -1,5 +1,5 @@
-// The command line of `tavlo init`, `tavlo run`, `tavlo trace`, `tavlo totals` and
-// `tavlo compare`: parsed into plain option
+// The command line of `tavlo init`, `tavlo run`, `tavlo trace`, `tavlo explain`,
+// `tavlo totals`, `tavlo compare`, `tavlo import` and `tavlo export`: parsed into plain option
 // sets, with every value checked against the field it goes into. Each
 // command's options are one table, from which both the parser and the help
 // (InitOptionHelp(), RunOptionHelp(), TraceOptionHelp()) are made.
@@ -90,6 +90,19 @@ struct CompareOptions {
   std::string csv;  // empty: none
 };
 
+// `tavlo import`: the database and the CSV files to load into it.
+struct ImportOptions {
+  std::string db;
+  bool replace = false;
+  std::vector<std::string> paths;  // in the order given
+};
+
+// `tavlo export`: the database and the folder to write its tables to.
+struct ExportOptions {
+  std::string db;
+  std::string dir;
+};
+
 // What the help says of one option.
 struct OptionHelp {
   std::string name;      // "--period"
@@ -106,6 +119,8 @@ std::vector<OptionHelp> TraceOptionHelp();
 std::vector<OptionHelp> ExplainOptionHelp();
 std::vector<OptionHelp> TotalsOptionHelp();
 std::vector<OptionHelp> CompareOptionHelp();
+std::vector<OptionHelp> ImportOptionHelp();
+std::vector<OptionHelp> ExportOptionHelp();
 
 // The largest demo company `init --demo` makes.
 inline constexpr int64_t kMaxDemoEmployees = 1000000;
@@ -116,6 +131,8 @@ Status ParseTrace(const std::vector<std::string>& args, TraceOptions* out);
 Status ParseExplain(const std::vector<std::string>& args, ExplainOptions* out);
 Status ParseTotals(const std::vector<std::string>& args, TotalsOptions* out);
 Status ParseCompare(const std::vector<std::string>& args, CompareOptions* out);
+Status ParseImport(const std::vector<std::string>& args, ImportOptions* out);
+Status ParseExport(const std::vector<std::string>& args, ExportOptions* out);
 
 // The canonical spelling of a destination given in any letter case, or the
 // empty text when it is none of Pantalla, Disco, Archivo, MetaFile.

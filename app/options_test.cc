@@ -278,6 +278,47 @@ TEST(ParseInitTest, DemoAndSeed) {
   EXPECT_EQ(Refusal(ParseInit({"--demo", "3"}, &o)), "init needs --db");
 }
 
+TEST(ParseImportExportTest, FilesAndFolderBesideTheOptions) {
+  ImportOptions i;
+  ASSERT_EQ(Refusal(ParseImport({"emp.csv", "--db=x.db", "-", "--replace", "cvr.csv"}, &i)), "");
+  EXPECT_EQ(i.db, "x.db");
+  EXPECT_TRUE(i.replace);
+  EXPECT_EQ(i.paths, (std::vector<std::string>{"emp.csv", "-", "cvr.csv"}));
+  ExportOptions e;
+  ASSERT_EQ(Refusal(ParseExport({"out", "--db", "x.db"}, &e)), "");
+  EXPECT_EQ(e.db, "x.db");
+  EXPECT_EQ(e.dir, "out");
+  struct Case {
+    bool import;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {true, {"--db", "x.db"}, "import needs at least one CSV file"},
+      {true, {"emp.csv"}, "import needs --db"},
+      {true, {"--db=", "emp.csv"}, "import needs --db"},
+      {true, {"--db"}, "--db needs a value"},
+      {true, {"--db", "x.db", "--replace=yes", "emp.csv"}, "--replace takes no value"},
+      {true,
+       {"--db", "x.db", "--replac", "emp.csv"},
+       "unknown option --replac; did you mean --replace?"},
+      // The message names the option, never its value (a URL may hold a password).
+      {true,
+       {"--dbb=postgresql://u:secret@h/d", "emp.csv"},
+       "unknown option --dbb; did you mean --db?"},
+      {false,
+       {"--dbb=postgresql://u:secret@h/d", "out"},
+       "unknown option --dbb; did you mean --db?"},
+      {false, {"--db", "x.db"}, "export needs the folder to write the files to"},
+      {false, {"out"}, "export needs --db"},
+      {false, {"--db", "x.db", "out", "more"}, "unexpected argument more"},
+      {false, {"--db", "x.db", "--replace", "out"}, "unknown option --replace"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Refusal(c.import ? ParseImport(c.args, &i) : ParseExport(c.args, &e)), c.message)
+        << c.args[0];
+  }
+}
+
 TEST(CanonicalDestinationTest, AnyLetterCaseOfTheFourNames) {
   EXPECT_EQ(CanonicalDestination("pantalla"), "Pantalla");
   EXPECT_EQ(CanonicalDestination("DISCO"), "Disco");

@@ -9,6 +9,7 @@
 
 #include "app/json_summary.h"
 #include "app/tr.h"
+#include "host/base/csv_field.h"
 #include "tavlo/calendar.h"
 #include "tavlo/exact_sum.h"
 #include "tavlo/pictures.h"
@@ -26,13 +27,10 @@ bool LooksLikeFormula(std::string_view text) {
 // `text` in double quotes, a quote inside doubled, after an apostrophe when
 // it would read as a formula.
 std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  if (LooksLikeFormula(text)) out += '\'';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  AppendCsvField(&out, LooksLikeFormula(text) ? "'" + std::string(text) : std::string(text),
+                 kCsvSpecials, true);
+  return out;
 }
 
 // A number's text with the convention's decimal mark.

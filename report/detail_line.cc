@@ -1,5 +1,6 @@
 #include "report/detail_line.h"
 
+#include "host/base/csv_field.h"
 #include "report/destinations.h"
 #include "report/output_notes.h"
 #include "tavlo/pictures.h"
@@ -12,18 +13,7 @@ namespace tavlo {
 namespace {
 
 // Appends TextValue(value) to `out`.
-void AppendTextValue(std::string_view value, std::string* out) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out->append(value);
-    return;
-  }
-  out->push_back('"');
-  for (char c : value) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
-  }
-  out->push_back('"');
-}
+void AppendTextValue(std::string_view value, std::string* out) { AppendCsvField(out, value); }
 
 }  // namespace
 

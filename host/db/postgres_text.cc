@@ -10,64 +10,17 @@
 #include <string>
 #include <utility>
 
+#include "host/db/sql_lexer.h"
 #include "tavlo/ascii.h"
 
 namespace tavlo::pg {
 namespace {
 
-bool IsWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The end of the quoted text that opens at `i` with `quote`; a doubled quote
-// stays inside, and with `backslash` so does an escaped one.
-size_t QuotedEnd(std::string_view s, size_t i, char quote, bool backslash) {
-  for (++i; i < s.size(); ++i) {
-    if (backslash && s[i] == '\\') {
-      ++i;
-    } else if (s[i] == quote) {
-      if (i + 1 < s.size() && s[i + 1] == quote) {
-        ++i;
-      } else {
-        return i + 1;
-      }
-    }
-  }
-  return s.size();
-}
-
-// The end of the comment that opens at `i`, or `i` when none opens there.
-size_t CommentEnd(std::string_view s, size_t i) {
-  if (s.substr(i, 2) == "--") {
-    size_t end = s.find('\n', i);
-    return end == std::string_view::npos ? s.size() : end + 1;
-  }
-  if (s.substr(i, 2) != "/*") return i;
-  int depth = 0;
-  while (i < s.size()) {
-    if (s.substr(i, 2) == "/*") {
-      ++depth;
-      i += 2;
-    } else if (s.substr(i, 2) == "*/") {
-      i += 2;
-      if (--depth == 0) return i;
-    } else {
-      ++i;
-    }
-  }
-  return s.size();
-}
-
-// The end of the dollar-quoted text that opens at `i`, or `i` when none does.
-size_t DollarEnd(std::string_view s, size_t i) {
-  size_t j = i + 1;
-  if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) return i;
-  while (j < s.size() && s[j] != '$' && IsWordChar(s[j])) ++j;
-  if (j >= s.size() || s[j] != '$') return i;
-  std::string_view tag = s.substr(i, j - i + 1);
-  size_t end = s.find(tag, j + 1);
-  return end == std::string_view::npos ? s.size() : end + tag.size();
+// The end of what opens at `i` as the lexer reads it: `i` when nothing
+// does, the end of `s` when it does not close.
+size_t LexedEnd(std::string_view s, size_t i) {
+  size_t end = SqlQuotedEnd(s, i, SqlDialect::kPostgres);
+  return end == std::string_view::npos ? s.size() : end;
 }
 
 // `s` percent-encoded for a URL: letters, digits and "/._~-" stay.
@@ -132,18 +85,8 @@ std::string RenumberParams(std::string_view sql, int* count) {
   size_t i = 0;
   while (i < sql.size()) {
     char c = sql[i];
-    size_t end = i;
-    if (c == '\'') {
-      bool escapes =
-          i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !IsWordChar(sql[i - 2]));
-      end = QuotedEnd(sql, i, '\'', escapes);
-    } else if (c == '"') {
-      end = QuotedEnd(sql, i, '"', false);
-    } else if (c == '-' || c == '/') {
-      end = CommentEnd(sql, i);
-    } else if (c == '$' && (i == 0 || !IsWordChar(sql[i - 1]))) {
-      end = DollarEnd(sql, i);
-    } else if (c == '?') {
+    size_t end = LexedEnd(sql, i);
+    if (c == '?') {
       out += '$';
       out += std::to_string(++n);
       ++i;
@@ -166,7 +109,7 @@ std::string LeadingWord(std::string_view sql) {
       ++i;
       continue;
     }
-    size_t end = CommentEnd(sql, i);
+    size_t end = sql[i] == '-' || sql[i] == '/' ? LexedEnd(sql, i) : i;
     if (end == i) break;
     i = end;
   }

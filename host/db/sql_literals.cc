@@ -1,5 +1,7 @@
 #include "host/db/sql_literals.h"
 
+#include "host/db/sql_lexer.h"
+
 namespace tavlo {
 namespace {
 
@@ -11,20 +13,6 @@ bool IsWordChar(char c) {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsOperatorChar(char c) { return c == '=' || c == '<' || c == '>' || c == '!'; }
-
-// The end of the quoted run that opens at `i` with `quote` (a doubled quote
-// stays inside), or npos when it never closes.
-size_t QuotedEnd(std::string_view sql, size_t i, char quote) {
-  for (size_t j = i + 1; j < sql.size(); ++j) {
-    if (sql[j] != quote) continue;
-    if (j + 1 < sql.size() && sql[j + 1] == quote) {
-      ++j;
-      continue;
-    }
-    return j + 1;
-  }
-  return std::string_view::npos;
-}
 
 // The comparison operator that the text before `end` ends with (blanks
 // skipped), or empty.
@@ -56,20 +44,10 @@ bool LiftStringLiterals(std::string_view sql, std::string* text, std::vector<Val
   while (i < sql.size()) {
     char c = sql[i];
     if (c == '?' || c == '$' || c == ':' || c == '@' || c == '\0') break;
-    size_t end = i + 1;
-    if (c == '"' || c == '`') {
-      end = QuotedEnd(sql, i, c);
-    } else if (c == '[') {
-      end = sql.find(']', i);
-      if (end != std::string_view::npos) ++end;
-    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      end = sql.find('\n', i);
-      if (end == std::string_view::npos) end = sql.size();
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      end = sql.find("*/", i + 2);
-      if (end != std::string_view::npos) end += 2;
-    } else if (c == '\'') {
-      end = QuotedEnd(sql, i, '\'');
+    // Quoted names and comments are copied whole; a literal may be lifted.
+    size_t end = SqlQuotedEnd(sql, i, SqlDialect::kSqlite);
+    if (end == i) end = i + 1;
+    if (c == '\'') {
       if (end == std::string_view::npos) break;
       if (i > 0 && (IsWordChar(sql[i - 1]) || sql[i - 1] == '&')) break;
       if (NextSignificant(sql, end) != '\'' && !OperatorBefore(*text).empty()) {

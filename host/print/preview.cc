@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/base/child.h"
 #include "host/print/pdf_writer.h"
 #include "host/print/preview_grid.h"
 #include "host/print/preview_keys.h"
@@ -23,8 +23,6 @@
 #include "host/print/wmf_reader.h"
 #include "tavlo/interrupt.h"
 #include "tavlo/shown_text.h"
-
-extern char** environ;
 
 namespace tavlo {
 namespace {
@@ -90,29 +88,6 @@ size_t TopFor(const PreviewPage& page, size_t line, size_t height) {
 int FrozenCells(const PreviewPage& page, int columns) {
   if (!page.has_heading || columns < page.frozen_columns + kMinScrolledColumns) return 0;
   return page.frozen_columns;
-}
-
-bool Executable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  size_t at = 0;
-  for (;;) {
-    size_t end = dirs.find(':', at);
-    std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (Executable((dir.empty() ? "." : dir) + "/" + name)) return true;
-    if (end == std::string::npos) return false;
-    at = end + 1;
-  }
-}
-
-bool Set(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
 }
 
 }  // namespace
@@ -560,7 +535,8 @@ bool PrintPreview::AskToPrint() const {
 
 bool PrintPreview::ShowOnDesktop() {
   const char* here = "; las páginas se muestran aquí.\n";
-  if (!(Set("DISPLAY") || Set("WAYLAND_DISPLAY")) || !OnPath("xdg-open")) {
+  if (!(EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY")) ||
+      FindOnPath("xdg-open").empty()) {
     Write(std::string("No hay escritorio ($DISPLAY o $WAYLAND_DISPLAY, y xdg-open)") + here);
     return false;
   }
@@ -577,28 +553,23 @@ bool PrintPreview::ShowOnDesktop() {
           ")" + here);
     return false;
   }
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&io, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  std::string name = "xdg-open";
-  std::vector<char*> argv = {name.data(), pdf.data(), nullptr};
-  pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, "xdg-open", &io, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&io);
-  int status = 0;
   // xdg-open hands the file to the desktop's viewer and ends; one that does
   // not end within the bound, or at a signal, is ended.
   const int bound = CommandTimeoutSeconds();
-  ChildEnd end = spawned == 0 ? WaitForChild(pid, bound, &status) : ChildEnd::kExited;
+  ChildCommand open_pdf;
+  open_pdf.argv = {"xdg-open", pdf};
+  open_pdf.timeout_seconds = bound;
+  const ChildOutcome ran = RunChild(open_pdf);
+  const bool spawned = ran.start_errno == 0;
+  const int status = ran.status;
+  const ChildEnd end = ran.end;
   if (end == ChildEnd::kInterrupted) return false;
   if (end == ChildEnd::kTimedOut) {
     Write("xdg-open no termino en " + std::to_string(bound) +
           (bound == 1 ? " segundo" : " segundos") + " (TAVLO_COMMAND_TIMEOUT)" + here);
     return false;
   }
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     Write("xdg-open no pudo abrir " + ShownText(pdf, kShownWhole) + here);
     return false;
   }

@@ -2,18 +2,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "host/base/child.h"
 #include "host/print/pdf_writer.h"
 #include "tavlo/interrupt.h"
 #include "tavlo/staging.h"
@@ -35,56 +34,26 @@ Status SendToPrinter(int fd, const std::string& printer, int copies, const std::
                          "the command was ended by " + SignalName(sig));
   }
   std::string n = std::to_string(copies < 1 ? 1 : copies);
-  std::string paper = "media=" + media;
-  std::vector<const char*> argv = {"lp", "-d", printer.c_str(), "-n", n.c_str()};
+  ChildCommand lp;
+  lp.argv = {"lp", "-d", printer, "-n", n};
   // The pages are landscape already: the print system turns them onto the
   // sheet as it is fed.
-  if (!media.empty()) argv.insert(argv.end(), {"-o", paper.c_str()});
-  argv.insert(argv.end(), {"/dev/stdin", nullptr});
+  if (!media.empty()) lp.argv.insert(lp.argv.end(), {"-o", "media=" + media});
+  lp.argv.push_back("/dev/stdin");
   if (lseek(fd, 0, SEEK_SET) != 0) {
     return Status::Error("printing to " + printer + ": " + std::strerror(errno));
   }
-  int err_pipe[2];
-  if (pipe(err_pipe) != 0) {
-    return Status::Error("printing to " + printer + ": " + std::strerror(errno));
-  }
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(err_pipe[0]);
-    close(err_pipe[1]);
-    return Status::Error("printing to " + printer + ": " + std::strerror(errno));
-  }
-  if (pid == 0) {
-    close(err_pipe[0]);
-    dup2(fd, STDIN_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-    execvp("lp", const_cast<char* const*>(argv.data()));
-    _exit(kNotStarted);
-  }
-  close(err_pipe[1]);
-  // What the print command says, read until it closes its standard error or
-  // the wait for it ends; then it is waited for what is left of the bound.
+  lp.stdin_fd = fd;
+  lp.keep_stderr = true;
   const int bound = CommandTimeoutSeconds();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
-  auto left_ms = [&deadline] {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-  };
-  std::string said;
-  char buf[512];
-  while (PollUnlessInterrupted(err_pipe[0], POLLIN, left_ms()) == 1) {
-    ssize_t got = read(err_pipe[0], buf, sizeof(buf));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (said.size() < 2000) said.append(buf, static_cast<size_t>(got));
+  lp.timeout_seconds = bound;
+  const ChildOutcome ran = RunChild(lp);
+  if (ran.start_errno != 0) {
+    return Status::Error("printing to " + printer + ": " + std::strerror(ran.start_errno));
   }
-  close(err_pipe[0]);
-  int status = 0;
-  const int left = (left_ms() + 999) / 1000;
-  switch (WaitForChild(pid, left, &status)) {
+  const int status = ran.status;
+  std::string said = ran.said;
+  switch (ran.end) {
     case ChildEnd::kExited:
       break;
     case ChildEnd::kTimedOut:

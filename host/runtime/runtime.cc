@@ -1,11 +1,6 @@
 #include "tavlo/runtime.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/base/child.h"
 #include "tavlo/host.h"
 #include "tavlo/interrupt.h"
 #include "tavlo/shown_text.h"
@@ -64,35 +60,13 @@ long long NowNs() {
       .count();
 }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir.assign(1, '.');
-    const std::string file = dir + "/" + name;
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
-      return file;
-    }
-    if (colon == std::string_view::npos) return "";
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-bool Set(const char* var) {
-  const char* v = std::getenv(var);
-  return v != nullptr && *v != '\0';
-}
-
 // The clipboard tool of the desktop and its arguments; empty when there is
 // no display or no tool.
 std::vector<std::string> ClipboardCommand() {
-  if (Set("WAYLAND_DISPLAY")) {
+  if (EnvironmentSet("WAYLAND_DISPLAY")) {
     if (std::string tool = FindOnPath("wl-copy"); !tool.empty()) return {tool};
   }
-  if (Set("DISPLAY")) {
+  if (EnvironmentSet("DISPLAY")) {
     if (std::string tool = FindOnPath("xclip"); !tool.empty()) {
       return {tool, "-selection", "clipboard"};
     }
@@ -100,57 +74,6 @@ std::vector<std::string> ClipboardCommand() {
       return {tool, "--clipboard", "--input"};
   }
   return {};
-}
-
-// The clipboard tool takes the text and ends; one that does not within the
-// bound, or at a signal, is ended.
-void WaitOrKill(pid_t pid) {
-  int status = 0;
-  WaitForChild(pid, kToolSeconds, &status);
-}
-
-// Writes `text` into the tool's standard input; the tool runs without a shell
-// and its own output goes nowhere.
-void PipeTo(const std::vector<std::string>& command, std::string_view text) {
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return;
-  const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[0], STDIN_FILENO);
-    if (devnull >= 0) {
-      dup2(devnull, STDOUT_FILENO);
-      dup2(devnull, STDERR_FILENO);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[0]);
-  if (devnull >= 0) close(devnull);
-  if (pid < 0) {
-    close(fds[1]);
-    return;
-  }
-  // A tool that quits early must not end the run with SIGPIPE.
-  sigset_t pipe_set, old_set;
-  sigemptyset(&pipe_set);
-  sigaddset(&pipe_set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
-  while (!text.empty()) {
-    const ssize_t n = write(fds[1], text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  close(fds[1]);
-  const struct timespec zero = {0, 0};
-  while (sigtimedwait(&pipe_set, nullptr, &zero) == SIGPIPE) {
-  }
-  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
-  WaitOrKill(pid);
 }
 
 }  // namespace
@@ -172,9 +95,15 @@ void SetClipboard(std::string_view text) {
   ThisHost().run.clipboard = std::string(text);
   ShowLine("Put on the clipboard:");
   ShowLine(text);
-  if (const std::vector<std::string> command = ClipboardCommand(); !command.empty()) {
-    PipeTo(command, text);
-  }
+  // The tool takes the text and ends; one that does not within the bound,
+  // or at a signal, is ended. It runs without a shell, its output goes nowhere.
+  ChildCommand tool;
+  tool.argv = ClipboardCommand();
+  if (tool.argv.empty()) return;
+  tool.feed_input = true;
+  tool.input = text;
+  tool.timeout_seconds = kToolSeconds;
+  RunChild(tool);
 }
 
 ProgressWindow::ProgressWindow() = default;
