@@ -153,14 +153,15 @@ int PrivateFolder::Make(const std::string& parent, const std::string& prefix) {
     // no build takes for a live one (RemoveLeftovers() removes it).
     std::string making = Join(parent, prefix + kMakingPart + std::string(kRandomPart, 'X'));
     if (mkdtemp(making.data()) == nullptr) return errno;
+    // Another run may take the new folder for a leftover before it is
+    // locked, and remove it: then another one is made.
     int fd = OpenFolder(making);
     if (fd < 0) {
       int error = errno;
+      if (error == ENOENT) continue;
       rmdir(making.c_str());
       return error;
     }
-    // Another run may have taken the new folder for a leftover before it was
-    // locked, and removed it: then another one is made.
     if (Lock(fd, LOCK_EX) != 0 || !StillAt(fd, making)) {
       close(fd);
       continue;

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/testing/testing.h"
@@ -59,6 +62,32 @@ TEST(PrivateFolderTest, LeftoversAreRemovedAlsoWhenTheirMakingWasCutShort) {
   close(held);
   RemoveLeftovers(parent, ".tavlo-");
   EXPECT_EQ(Names(parent), std::vector<std::string>{".tavlo-cccccc"});
+}
+
+// A run that clears leftovers while another makes its folder beside it never
+// takes the folder being made from it: the maker makes another, and every
+// folder is made.
+TEST(PrivateFolderTest, AFolderBeingMadeBesideAnotherRunIsMadeWhateverItClears) {
+  testing::TempDir dir;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> clearing;
+  for (int t = 0; t < 2; ++t) {
+    clearing.emplace_back([&] {
+      while (!done) RemoveLeftovers(dir.path(), ".tavlo-");
+    });
+  }
+  int failed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    PrivateFolder f;
+    if (int e = f.Make(dir.path(), ".tavlo-"); e != 0) {
+      ++failed;
+      ADD_FAILURE() << std::strerror(e);
+    }
+  }
+  done = true;
+  for (std::thread& t : clearing) t.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(Names(dir.path()).empty());
 }
 
 }  // namespace
