@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/engine_counters.h"
 #include "app/library.h"
 #include "app/options.h"
 #include "app/run_setup.h"
@@ -110,7 +111,7 @@ int ExplainCommand(const Args& args) {
     return kExitUsage;
   }
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(o.run.db, /*create=*/false, &st);
+  std::unique_ptr<Engine> db = OpenEngine(o.run.db, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     Complain(st.message());
     return st.IsBusy() ? kExitStopped : kExitUsage;

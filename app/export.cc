@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
@@ -305,7 +306,7 @@ int ExportCommand(const Args& args) {
 
   std::string shown = ShownDatabase(db_name);
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st);
+  std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     if (st.IsBusy()) {
       ComplainHeld(st);

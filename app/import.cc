@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
@@ -472,7 +473,7 @@ int ImportCommand(const Args& args) {
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(db_name, ec);
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st);
+  std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st, EngineCounters());
   if (db == nullptr) {
     if (st.IsBusy()) {
       ComplainHeld(st);

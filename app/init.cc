@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/demo.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
@@ -35,7 +36,7 @@ int InitCommand(const Args& args) {
   std::error_code ec;
   bool existed = is_file && std::filesystem::exists(o.db, ec);
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st);
+  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/true, &st, EngineCounters());
   if (db == nullptr) {
     Complain(HostMessage(st.message()));
     return kExitUsage;

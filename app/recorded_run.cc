@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/csv.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/json_summary.h"
 #include "app/schema_check.h"
@@ -53,7 +54,7 @@ int OpenPayroll(const std::string& name, std::unique_ptr<Engine>* out) {
     return kExitUsage;
   }
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(name, /*create=*/false, &st);
+  std::unique_ptr<Engine> db = OpenEngine(name, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     if (st.IsBusy()) {
       Complain(Format(Tr("another process holds the database (%s); nothing was written, try "

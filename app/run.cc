@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/json_summary.h"
 #include "app/library.h"
@@ -472,7 +473,7 @@ int RunCommand(const Args& args) {
     return kExitUsage;
   }
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
+  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
     if (st.IsBusy()) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/options.h"
 #include "app/tr.h"
@@ -91,7 +92,7 @@ int TraceCommand(const Args& args) {
     return kExitUsage;
   }
   Status st;
-  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st);
+  std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     Complain(HostMessage(st.message()));
     return st.IsBusy() ? kExitStopped : kExitUsage;

@@ -14,7 +14,7 @@
 // meet the machine in the same state.
 // Beside the time, a run's peak memory (its largest resident set), the peak
 // size of its temporary folder (the runs' TMPDIR, sampled while they run)
-// and, on SQLite, the statements it sent per employee read (the engine
+// and, on SQLite, the statements it sent per employee read (the command
 // counts them when TAVLO_STATEMENT_COUNT names a file) are shown. With two
 // sizes or more, the largest is set against the smallest. --destinations
 // also times the run to each destination named ("Archivo", "Disco" with
@@ -60,7 +60,7 @@ struct Measure {
 };
 
 // Where the runs make their temporary files (TMPDIR), watched for its size,
-// and the file the SQLite engine adds its statement count to.
+// and the file the command adds its count of SQLite statements to.
 struct Watch {
   std::string temp_dir;
   std::string count_file;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "host/runtime/runtime.h"
 #include "report/detail_line.h"
 #include "tavlo/calendar.h"
-#include "tavlo/runtime.h"
 
 namespace tavlo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tavlo/runtime.h"
+#include "host/runtime/runtime.h"
 
 namespace tavlo {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "tavlo/preview.h"
+#include "host/print/preview.h"
+#include "host/print/text_file.h"
 #include "tavlo/report_engine.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 

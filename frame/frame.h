@@ -8,8 +8,8 @@
 
 #include <memory>
 
+#include "host/runtime/runtime.h"
 #include "tavlo/host.h"
-#include "tavlo/runtime.h"
 #include "tavlo/types.h"
 
 namespace tavlo {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "host/runtime/runtime.h"
 #include "tavlo/pictures.h"
-#include "tavlo/runtime.h"
 
 namespace tavlo {
 namespace trace_internal {

@@ -22,15 +22,15 @@
 #include "frame/frame.h"
 #include "frame/parameters.h"
 #include "frame/relations.h"
+#include "host/print/preview.h"
+#include "host/print/text_file.h"
+#include "host/runtime/runtime.h"
 #include "report/output.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
-#include "tavlo/preview.h"
 #include "tavlo/report_engine.h"
 #include "tavlo/routines.h"
-#include "tavlo/runtime.h"
 #include "tavlo/staging.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "host/print/text_file.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
-#include "tavlo/text_file.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

@@ -1,12 +1,12 @@
 #include "report/detail_line.h"
 
 #include "host/base/csv_field.h"
+#include "host/print/text_file.h"
 #include "report/destinations.h"
 #include "report/output_notes.h"
 #include "tavlo/pictures.h"
 #include "tavlo/report_engine.h"
 #include "tavlo/staging.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 

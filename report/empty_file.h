@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "host/print/text_file.h"
 #include "tavlo/status.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 

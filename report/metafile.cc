@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "host/print/text_file.h"
 #include "report/destinations.h"
 #include "report/output_notes.h"
 #include "tavlo/report_engine.h"
 #include "tavlo/staging.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 namespace {

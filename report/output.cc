@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "host/print/preview.h"
+#include "host/print/text_file.h"
+#include "host/runtime/runtime.h"
 #include "report/destinations.h"
 #include "report/metafile.h"
 #include "report/output_notes.h"
 #include "report/p1_report.h"
-#include "tavlo/preview.h"
 #include "tavlo/report_engine.h"
-#include "tavlo/runtime.h"
 #include "tavlo/staging.h"
-#include "tavlo/text_file.h"
 
 namespace tavlo {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "host/print/text_file.h"
 #include "report/detail_line.h"
 #include "report/output.h"
 #include "tavlo/report_engine.h"
-#include "tavlo/text_file.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {

@@ -28,9 +28,8 @@ declare -A header_layer=(
   [records]=host/tables [report_lines]=host/tables [schema]=host/tables
   [table]=host/tables
   [routines]=host/routines
-  [pictures]=host/print [preview]=host/print [report_engine]=host/print
-  [staging]=host/print [text_file]=host/print
-  [runtime]=host/runtime
+  [pictures]=host/print [report_engine]=host/print
+  [staging]=host/print
   [tavlo]=procedure
 )
 

@@ -55,6 +55,19 @@ TEST(InstallTest, AScratchPrefixHoldsAWorkingInstall) {
         "lib/pkgconfig/tavlo.pc", "share/locale/es/LC_MESSAGES/tavlo.mo"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
   }
+  // The installed headers are the procedure's and the command's interface
+  // only: each stands on its own with nothing but the installed folder, and
+  // the host's own services (the preview, the runtime, the text file) stay
+  // with their modules.
+  for (const auto& entry : fs::directory_iterator(prefix + "/include/tavlo")) {
+    const std::string header = entry.path().string();
+    EXPECT_TRUE(Shell(
+        "c++ -std=c++20 -fsyntax-only -I'" + prefix + "/include' -x c++ '" + header + "'", log))
+        << header << ": " << ReadFile(log);
+  }
+  for (const char* own : {"preview.h", "runtime.h", "text_file.h"}) {
+    EXPECT_FALSE(fs::exists(prefix + "/include/tavlo/" + own)) << own;
+  }
   EXPECT_EQ(ReadFile(prefix + "/share/doc/tavlo/guia.md"),
             ReadFile(TAVLO_SOURCE_DIR "/doc/guia.md"));
   EXPECT_NE(ReadFile(prefix + "/share/doc/tavlo/guia.md"), "");

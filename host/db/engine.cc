@@ -4,11 +4,12 @@
 
 namespace tavlo {
 
-std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status) {
+std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status,
+                                   EngineObserver* observer) {
   if (IsPostgresDatabase(db)) {
-    return OpenPostgres(db, status);
+    return OpenPostgres(db, status, observer);
   }
-  return OpenSqlite(db, create, status);
+  return OpenSqlite(db, create, status, kSqliteBusyTimeoutMs, observer);
 }
 
 std::string InsertOneRow(std::string_view table, const std::vector<std::string>& columns) {

@@ -104,6 +104,9 @@ class RecordingEngine : public Engine {
     calls.push_back("Columns " + std::string(table));
     return {"A", "B"};
   }
+  void SetObserver(EngineObserver* observer) override {
+    calls.push_back(observer == nullptr ? "SetObserver none" : "SetObserver one");
+  }
 
   mutable std::vector<std::string> calls;
 
@@ -158,6 +161,13 @@ const std::vector<EngineCall>& EngineCalls() {
          return out;
        },
        "AB"},
+      {"SetObserver one",
+       [](Engine& e) {
+         static EngineObserver observer;
+         e.SetObserver(&observer);
+         return std::string("-");
+       },
+       "-"},
   };
   return calls;
 }

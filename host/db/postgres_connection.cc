@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -34,23 +33,6 @@ constexpr char kSessionSettings[] =
     "SET client_min_messages = warning; SET extra_float_digits = 1; SET lock_timeout = '10s'";
 
 constexpr int kDefaultWaitSeconds = 300;
-
-// Round trips to the server of the whole process, told on the standard error
-// at exit when TAVLO_PG_ROUND_TRIPS is set: what a run costs beyond the rows.
-std::atomic<uint64_t> round_trips{0};
-
-void CountRoundTrip() {
-  static const bool told = [] {
-    const char* on = std::getenv("TAVLO_PG_ROUND_TRIPS");
-    if (on == nullptr || *on == '\0') return false;
-    std::atexit([] {
-      std::fprintf(stderr, "PostgreSQL round trips: %llu\n",
-                   static_cast<unsigned long long>(round_trips.load()));
-    });
-    return true;
-  }();
-  if (told) round_trips.fetch_add(1, std::memory_order_relaxed);
-}
 
 // The bound on a wait for the server from TAVLO_PG_TIMEOUT, in seconds;
 // false when it is set to anything but a whole number of seconds above 0.
@@ -183,7 +165,8 @@ Params::Params(const std::vector<Value>& in) {
   }
 }
 
-std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* status) {
+std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* status,
+                                             EngineObserver* observer) {
   *status = Status::Ok();
   int wait_seconds = 0;
   if (!WaitBound(&wait_seconds)) {
@@ -226,6 +209,7 @@ std::shared_ptr<Connection> Connection::Open(std::string_view url, Status* statu
   }
   auto connection = std::make_shared<Connection>(conn);
   connection->wait_seconds_ = wait_seconds;
+  connection->observer_ = observer;
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   std::vector<std::string> secrets = PasswordsOf(url);

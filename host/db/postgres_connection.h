@@ -103,9 +103,14 @@ struct Step {
 
 class Connection {
  public:
-  // Connects to `url` and sets up the session. On failure returns null and
+  // Connects to `url` and sets up the session, telling `observer` (when
+  // given) of its round trips from the first. On failure returns null and
   // says why in *status, naming the server (never a password).
-  static std::shared_ptr<Connection> Open(std::string_view url, Status* status);
+  static std::shared_ptr<Connection> Open(std::string_view url, Status* status,
+                                          EngineObserver* observer = nullptr);
+
+  // Tells `observer` (or no one, when null) of each round trip from now on.
+  void SetObserver(EngineObserver* observer) { observer_ = observer; }
 
   explicit Connection(PGconn* conn);
   ~Connection();
@@ -175,6 +180,10 @@ class Connection {
   PGresult* TakeAhead(std::string_view sql, const std::vector<Value>& values, Status* lost);
 
  private:
+  void CountRoundTrip() {
+    if (observer_ != nullptr) observer_->RoundTrip();
+  }
+
   struct Entry {
     std::string sql;
     std::string name;  // the prepared statement, empty until the text repeats
@@ -226,6 +235,7 @@ class Connection {
   PGconn* conn_;
   int wait_seconds_ = 300;
   bool broken_ = false;  // given up on after a silence
+  EngineObserver* observer_ = nullptr;
   bool cancellable_ = true;
   bool cancel_sent_ = false;  // a signal cancelled a statement
   bool in_transaction_ = false;

@@ -198,6 +198,7 @@ class PgEngine : public Engine {
   explicit PgEngine(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
 
   std::string_view Kind() const override { return "postgresql"; }
+  void SetObserver(EngineObserver* observer) override { c_->SetObserver(observer); }
 
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
@@ -412,8 +413,9 @@ class PgEngine : public Engine {
 
 }  // namespace
 
-std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status) {
-  std::shared_ptr<Connection> connection = Connection::Open(url, status);
+std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status,
+                                     EngineObserver* observer) {
+  std::shared_ptr<Connection> connection = Connection::Open(url, status, observer);
   if (connection == nullptr) return nullptr;
   return std::make_unique<PgEngine>(std::move(connection));
 }

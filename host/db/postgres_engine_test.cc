@@ -273,6 +273,31 @@ TEST_F(PgTest, ATransactionReadsOneState) {
   EXPECT_TRUE(db_->Rollback().ok());
 }
 
+TEST_F(PgTest, AnObserverIsToldOfEachRoundTripWhileAttached) {
+  struct Counted : EngineObserver {
+    void StatementBegun() override { ++statements; }
+    void RoundTrip() override { ++round_trips; }
+    int64_t statements = 0;
+    int64_t round_trips = 0;
+  } seen;
+  Status s;
+  auto db = OpenPostgres(WithParam(url_, "options=-csearch_path%3D" + schema_), &s, &seen);
+  ASSERT_NE(db, nullptr) << s.message();
+  EXPECT_GT(seen.round_trips, 0) << "the session's setting up";
+  const int64_t opened = seen.round_trips;
+  ASSERT_TRUE(db->Exec("UPDATE CPT SET VALOR = 1").ok());
+  ASSERT_TRUE(db->AppendRows("CPT", {"CODIGO", "NOMBRE", "VALOR"},
+                             {Value::TextValue("Q"), Value::TextValue("q"), Value::RealNumber(1)},
+                             1)
+                  .ok());
+  const int64_t worked = seen.round_trips - opened;
+  EXPECT_GE(worked, 2) << "a statement and a COPY";
+  EXPECT_EQ(seen.statements, 0);
+  db->SetObserver(nullptr);
+  ASSERT_TRUE(db->Exec("UPDATE CPT SET VALOR = 2").ok());
+  EXPECT_EQ(seen.round_trips - opened, worked);
+}
+
 TEST_F(PgTest, SchemaAndSession) {
   EXPECT_EQ(db_->Kind(), "postgresql");
   // Applying the schema again changes nothing and says nothing.

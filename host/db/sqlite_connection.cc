@@ -21,22 +21,20 @@ Connection::~Connection() {
     for (const Idle& idle : slot.idle) sqlite3_finalize(idle.stmt);
   }
   sqlite3_close_v2(db_);
-  if (count_file_.empty()) return;
-  if (std::FILE* f = std::fopen(count_file_.c_str(), "a")) {
-    std::fprintf(f, "%lld\n", static_cast<long long>(statements_));
-    std::fclose(f);
-  }
 }
 
-void Connection::CountStatements(std::string file) {
-  count_file_ = std::move(file);
+void Connection::SetObserver(EngineObserver* observer) {
+  if (observer == nullptr) {
+    sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+    return;
+  }
   sqlite3_trace_v2(
       db_, SQLITE_TRACE_STMT,
-      [](unsigned, void* count, void*, void*) {
-        ++*static_cast<int64_t*>(count);
+      [](unsigned, void* told, void*, void*) {
+        static_cast<EngineObserver*>(told)->StatementBegun();
         return 0;
       },
-      &statements_);
+      observer);
 }
 
 Status Connection::LastError() const {

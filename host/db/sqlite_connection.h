@@ -29,10 +29,9 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Counts the statements begun on the connection and adds the count as a
-  // line to `file` when the connection closes: a measuring aid, switched on
-  // by the environment variable TAVLO_STATEMENT_COUNT naming the file.
-  void CountStatements(std::string file);
+  // Tells `observer` of each statement begun on the connection from now on
+  // (through SQLite's trace hook, set only while there is an observer).
+  void SetObserver(EngineObserver* observer);
 
   sqlite3* db() const { return db_; }
   // The error of the last call that failed on the handle.
@@ -75,8 +74,6 @@ class Connection {
   sqlite3* db_;
   Status ended_;
   bool began_ = false;
-  std::string count_file_;
-  int64_t statements_ = 0;
   int64_t idle_bytes_ = 0;  // held by the idle statements of lru_
   std::list<Slot> lru_;     // most recently used first
   std::unordered_map<std::string_view, std::list<Slot>::iterator> index_;

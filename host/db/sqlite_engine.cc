@@ -177,6 +177,7 @@ class SqliteEngine : public Engine {
   explicit SqliteEngine(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
 
   std::string_view Kind() const override { return "sqlite"; }
+  void SetObserver(EngineObserver* observer) override { c_->SetObserver(observer); }
 
   Status Query(std::string_view sql, const std::vector<Value>& params,
                std::unique_ptr<ResultSet>* rows) override {
@@ -307,7 +308,7 @@ class SqliteEngine : public Engine {
 }  // namespace
 
 std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* status,
-                                   int busy_timeout_ms) {
+                                   int busy_timeout_ms, EngineObserver* observer) {
   std::string file(path);
   *status = Status::Ok();
   if (file.empty()) {
@@ -365,9 +366,7 @@ std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* s
     return nullptr;
   }
   auto connection = std::make_shared<Connection>(db);
-  if (const char* count = std::getenv("TAVLO_STATEMENT_COUNT"); count != nullptr && *count != 0) {
-    connection->CountStatements(count);
-  }
+  if (observer != nullptr) connection->SetObserver(observer);
   auto engine = std::make_unique<SqliteEngine>(connection);
   std::unique_ptr<ResultSet> rows;
   Status s = engine->Query("SELECT count(*) FROM sqlite_schema", {}, &rows);

@@ -99,6 +99,55 @@ TEST_F(SqliteEngineTest, OpenResultSetSurvivesOtherStatementsAndItsOwnText) {
   EXPECT_EQ(Drain(*outer), (std::vector<std::string>{"B", "C"}));
 }
 
+// Counts what an engine tells of its work.
+struct Counted : EngineObserver {
+  void StatementBegun() override { ++statements; }
+  void RoundTrip() override { ++round_trips; }
+  int64_t statements = 0;
+  int64_t round_trips = 0;
+};
+
+TEST_F(SqliteEngineTest, AnObserverIsToldOfEachStatementBegunWhileAttached) {
+  Counted seen;
+  Status st;
+  auto db = OpenSqlite(dir_.File("t.db"), false, &st, kSqliteBusyTimeoutMs, &seen);
+  ASSERT_NE(db, nullptr) << st.message();
+  EXPECT_GT(seen.statements, 0) << "the opening's own reading of the schema";
+  seen.statements = 0;
+  const std::string sql = "UPDATE CPT SET VALOR = ? WHERE CODIGO = ?";
+  ASSERT_TRUE(db->Exec(sql, {Value::RealNumber(1), Value::TextValue("A")}).ok());
+  ASSERT_TRUE(db->Exec(sql, {Value::RealNumber(2), Value::TextValue("B")}).ok());
+  EXPECT_EQ(QueryText(*db, "SELECT COUNT(*) FROM CPT"), "3");
+  EXPECT_EQ(seen.statements, 3) << "a statement prepared once counts at each beginning";
+  EXPECT_EQ(seen.round_trips, 0);
+
+  db->SetObserver(nullptr);
+  ASSERT_TRUE(db->Exec(sql, {Value::RealNumber(3), Value::TextValue("C")}).ok());
+  EXPECT_EQ(seen.statements, 3);
+
+  // Attached later, through a wrapper, to an engine opened without one.
+  Counted later;
+  EngineWrapper wrapper(db_.get());
+  wrapper.SetObserver(&later);
+  ASSERT_TRUE(db_->Exec(sql, {Value::RealNumber(4), Value::TextValue("C")}).ok());
+  EXPECT_EQ(later.statements, 1);
+  db_->SetObserver(nullptr);
+}
+
+// The engine counts nothing of its own accord: the environment variable that
+// asks the command to count names no file that an engine writes.
+TEST_F(SqliteEngineTest, TheEngineReadsNoCountingSettingOfTheEnvironment) {
+  const std::string file = dir_.File("count.txt");
+  setenv("TAVLO_STATEMENT_COUNT", file.c_str(), 1);
+  Status st;
+  auto db = OpenSqlite(dir_.File("t.db"), false, &st);
+  unsetenv("TAVLO_STATEMENT_COUNT");
+  ASSERT_NE(db, nullptr) << st.message();
+  ASSERT_TRUE(db->Exec("UPDATE CPT SET VALOR = 5").ok());
+  db.reset();
+  EXPECT_FALSE(std::ifstream(file).good());
+}
+
 TEST_F(SqliteEngineTest, ResultSetOutlivesItsEngine) {
   std::unique_ptr<ResultSet> rows;
   ASSERT_TRUE(db_->Query("SELECT CODIGO FROM CPT ORDER BY CODIGO", {}, &rows).ok());

@@ -1,4 +1,4 @@
-#include "tavlo/preview.h"
+#include "host/print/preview.h"
 
 #include <errno.h>
 #include <fcntl.h>

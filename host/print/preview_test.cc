@@ -1,4 +1,4 @@
-#include "tavlo/preview.h"
+#include "host/print/preview.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tavlo/text_file.h"
+#include "host/print/text_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

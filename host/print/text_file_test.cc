@@ -1,4 +1,4 @@
-#include "tavlo/text_file.h"
+#include "host/print/text_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tavlo/runtime.h"
+#include "host/runtime/runtime.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

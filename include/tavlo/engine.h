@@ -91,6 +91,23 @@ class ResultSet {
   mutable std::string scratch_;
 };
 
+// What an engine tells of its own work to whoever attaches one (a measuring
+// aid: the command counts with it when asked to by its environment). The
+// engine calls it on its own thread, at the moment of the event; an observer
+// does nothing but note it, never calls the engine back, and outlives its
+// use by the engine.
+class EngineObserver {
+ public:
+  virtual ~EngineObserver() = default;
+  // SQLite: a statement begins its first step (each step of an append's
+  // prepared insert is one; a statement of a script is one).
+  virtual void StatementBegun() {}
+  // PostgreSQL: a message is sent to the server and its answer awaited, or
+  // rows are sent by COPY (a statement sent ahead counts as one, the call
+  // that takes its answer as none).
+  virtual void RoundTrip() {}
+};
+
 class Engine {
  public:
   virtual ~Engine() = default;
@@ -121,6 +138,9 @@ class Engine {
   virtual Status Rollback() = 0;
   // The upper-case column names of a table; empty when there is no such table.
   virtual std::vector<std::string> Columns(std::string_view table) = 0;
+  // Tells `observer` (or no one, when null) of the engine's work from now
+  // on; an engine with nothing to tell ignores it (the default).
+  virtual void SetObserver(EngineObserver* observer) { (void)observer; }
 };
 
 // An engine that passes every call on to another, its target, as it is: the
@@ -164,6 +184,7 @@ class EngineWrapper : public Engine {
   std::vector<std::string> Columns(std::string_view table) override {
     return target_->Columns(table);
   }
+  void SetObserver(EngineObserver* observer) override { target_->SetObserver(observer); }
 
  private:
   Engine* target_;
@@ -203,8 +224,10 @@ std::string InsertOneRow(std::string_view table, const std::vector<std::string>&
 // connection string that libpq reads) with libpq, anything else as an SQLite
 // file. `create` allows SQLite to make a new file.
 // On failure returns null and says why in *status, naming the database (never
-// a password).
-std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status);
+// a password). `observer`, when given, is attached (SetObserver()) before the
+// engine's first statement, so that it is told of the opening's work too.
+std::unique_ptr<Engine> OpenEngine(std::string_view db, bool create, Status* status,
+                                   EngineObserver* observer = nullptr);
 
 // Whether OpenEngine() takes `db` for a PostgreSQL database.
 bool IsPostgresDatabase(std::string_view db);
@@ -218,8 +241,10 @@ std::string ShownDatabase(std::string_view db);
 // lock at once, so two runs never deadlock half-way.
 inline constexpr int kSqliteBusyTimeoutMs = 5000;
 std::unique_ptr<Engine> OpenSqlite(std::string_view path, bool create, Status* status,
-                                   int busy_timeout_ms = kSqliteBusyTimeoutMs);
-std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status);
+                                   int busy_timeout_ms = kSqliteBusyTimeoutMs,
+                                   EngineObserver* observer = nullptr);
+std::unique_ptr<Engine> OpenPostgres(std::string_view url, Status* status,
+                                     EngineObserver* observer = nullptr);
 
 }  // namespace tavlo
 

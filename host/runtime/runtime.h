@@ -6,8 +6,8 @@
 // Failure contract: Stop() never returns: it records the message in
 // RunState, shows it, and throws RunStopped, which only the entry procedure
 // catches; nothing else throws.
-#ifndef TAVLO_RUNTIME_H_
-#define TAVLO_RUNTIME_H_
+#ifndef TAVLO_HOST_RUNTIME_RUNTIME_H_
+#define TAVLO_HOST_RUNTIME_RUNTIME_H_
 
 #include <string>
 #include <string_view>
@@ -87,4 +87,4 @@ class ProgressWindow {
 
 }  // namespace tavlo
 
-#endif  // TAVLO_RUNTIME_H_
+#endif  // TAVLO_HOST_RUNTIME_RUNTIME_H_

@@ -13,8 +13,8 @@
 // names the file, the step and the system's reason ("NAME: cannot open:
 // ..."). A file is complete only when Close() returns ok. CopyFileTo()
 // returns a Status too. None throws.
-#ifndef TAVLO_TEXT_FILE_H_
-#define TAVLO_TEXT_FILE_H_
+#ifndef TAVLO_HOST_PRINT_TEXT_FILE_H_
+#define TAVLO_HOST_PRINT_TEXT_FILE_H_
 
 #include <string>
 
@@ -74,4 +74,4 @@ Status CopyFileTo(const std::string& from, const std::string& to);
 
 }  // namespace tavlo
 
-#endif  // TAVLO_TEXT_FILE_H_
+#endif  // TAVLO_HOST_PRINT_TEXT_FILE_H_

@@ -31,8 +31,8 @@
 // process draws at a terminal (it takes the process's signals meanwhile).
 // Failure contract: never fails; a page image that cannot be read shows as a
 // note in its place, and the end of the input answers no.
-#ifndef TAVLO_PREVIEW_H_
-#define TAVLO_PREVIEW_H_
+#ifndef TAVLO_HOST_PRINT_PREVIEW_H_
+#define TAVLO_HOST_PRINT_PREVIEW_H_
 
 #include <cstddef>
 #include <string>
@@ -95,4 +95,4 @@ class PrintPreview {
 
 }  // namespace tavlo
 
-#endif  // TAVLO_PREVIEW_H_
+#endif  // TAVLO_HOST_PRINT_PREVIEW_H_
