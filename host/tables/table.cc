@@ -44,35 +44,26 @@ std::vector<Value::Kind> Table::HeldKinds(const ResultSet& rows) const {
   return mapping_->HeldKinds(map);
 }
 
-bool Table::Send(std::string_view sql) {
+Status Table::Send(std::string_view sql) {
   SendKeptRows(false);
   fetch_->Drop();
-  ClearError();
   stream_->Restart();
-  if (engine_ == nullptr) {
-    SetError(NoEngine());
-    return false;
-  }
+  if (engine_ == nullptr) return NoEngine();
   std::unique_ptr<ResultSet> rows;
   if (source_ == nullptr || !source_->Answer(*this, sql, &rows)) {
     Status s = engine_->Query(sql, {}, &rows);
-    if (!s.ok()) {
-      SetError(s);
-      return false;
-    }
+    if (!s.ok()) return s;
   }
   stream_->Start(std::move(rows), *mapping_);
-  return true;
+  return Status::Ok();
 }
 
 void Table::AnswerSends(std::unique_ptr<RowSource> source) { source_ = std::move(source); }
 
-bool Table::Next() {
-  ClearError();
-  Status end;
-  if (stream_->Next(*mapping_, fault_, &end)) return true;
-  if (!end.ok()) SetError(end);
-  return false;
+Found Table::Next() {
+  Found row;
+  row.found = stream_->Next(*mapping_, fault_, &row.status);
+  return row;
 }
 
 void Table::ReadAhead(size_t rows) { stream_->ReadAhead(rows); }
@@ -91,43 +82,28 @@ std::vector<std::string> Table::TextsOfNextBlock(std::string_view column) {
 
 uint64_t Table::read_ahead_block() const { return stream_->block(); }
 
-bool Table::Fetch() {
+Found Table::Fetch() {
   SendKeptRows(false);
-  ClearError();
-  if (engine_ == nullptr) {
-    SetError(NoEngine());
-    return false;
-  }
-  bool found = false;
-  Status s = fetch_->Fetch(*engine_, *mapping_, fault_, &found);
-  if (!s.ok()) SetError(s);
-  return found;
+  Found row;
+  row.status = engine_ == nullptr ? NoEngine() : fetch_->Fetch(*engine_, *mapping_, fault_, &row.found);
+  return row;
 }
 
 void Table::CacheFetches(bool on) { fetch_->Cache(on); }
 
 void Table::Clear() { ClearRecord(desc_, record_); }
 
-bool Table::Append() {
+Status Table::Append() {
   SendKeptRows(false);
   fetch_->Drop();
-  ClearError();
-  if (engine_ == nullptr) {
-    SetError(NoEngine());
-    return false;
-  }
-  Status s = appends_->Append(*engine_, *mapping_);
-  if (!s.ok()) SetError(s);
-  return s.ok();
+  if (engine_ == nullptr) return NoEngine();
+  return appends_->Append(*engine_, *mapping_);
 }
 
-bool Table::AppendKept() {
+Status Table::AppendKept() {
   if (!appends_->keeping() || engine_ == nullptr) return Append();
   fetch_->Drop();
-  ClearError();
-  Status s = appends_->Add(*engine_, *mapping_);
-  if (!s.ok()) SetError(s);
-  return s.ok();
+  return appends_->Add(*engine_, *mapping_);
 }
 
 void Table::KeepAppends(size_t rows) {
@@ -135,34 +111,29 @@ void Table::KeepAppends(size_t rows) {
   appends_->Keep(rows);
 }
 
-bool Table::SendKept() { return SendKeptRows(true); }
+Status Table::SendKept() { return SendKeptRows(true); }
 
-bool Table::SendKeptRows(bool put_back) {
-  if (!appends_->has_kept()) return true;
-  ClearError();
-  Status s = appends_->Send(*engine_, *mapping_, put_back);
-  if (!s.ok()) SetError(s);
-  return s.ok();
+Status Table::SendKeptRows(bool put_back) {
+  if (!appends_->has_kept()) return Status::Ok();
+  return appends_->Send(*engine_, *mapping_, put_back);
 }
 
-Long Table::Records() {
+Counted Table::Records() {
   SendKeptRows(false);
-  ClearError();
+  Counted count;
   if (engine_ == nullptr) {
-    SetError(NoEngine());
-    return -1;
+    count.status = NoEngine();
+    return count;
   }
   std::unique_ptr<ResultSet> rows;
-  Status s = engine_->Query(std::string("SELECT COUNT(*) FROM ") + desc_.name, {}, &rows);
-  if (!s.ok()) {
-    SetError(s);
-    return -1;
-  }
+  count.status = engine_->Query(std::string("SELECT COUNT(*) FROM ") + desc_.name, {}, &rows);
+  if (!count.status.ok()) return count;
   if (!rows->Next()) {
-    SetError(rows->status().ok() ? Status::Error("no count") : rows->status());
-    return -1;
+    count.status = rows->status().ok() ? Status::Error("no count") : rows->status();
+    return count;
   }
-  return static_cast<Long>(rows->Integer(0));
+  count.rows = static_cast<Long>(rows->Integer(0));
+  return count;
 }
 
 void Table::Open() { open_ = true; }

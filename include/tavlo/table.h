@@ -21,7 +21,7 @@
 // (a busy or locked database, an I/O error, a lost connection), they are sent
 // again one at a time: the rows before the first that
 // fails on its own are then in the table, and AppendKept() or SendKept() put
-// that row back into the buffer, with its own error as the table's (the other
+// that row back into the buffer and return its own error (the other
 // calls leave the buffer as it is). The call that sends the rows reports
 // their outcome.
 //
@@ -45,8 +45,8 @@
 // their value.
 //
 // Fetch() selects by every key field; a table without key fields fetches its
-// first row. A Fetch() that finds no row returns false and leaves the buffer
-// and the error as they were (no error).
+// first row. A Fetch() that finds no row leaves the buffer as it was (no
+// error).
 //   Open(), Close(): open and close the table with its relations.
 //
 // AnswerSends(source): Send() asks the source first, and the rows it answers
@@ -59,12 +59,14 @@
 // that nothing else writes meanwhile, in one transaction: the caller turns the
 // cache off before anything may change the table.
 //
-// After a failed call status() says why (the engine's error, its kind, text
-// and number), until the next call; it is ok after a call that worked.
+// Failures: each call that reaches the engine returns its outcome, a Status
+// (the engine's error, its kind, text and number) or, for Next(), Fetch() and
+// Records(), a value with its Status. A fetch that finds no row is no
+// failure.
 //
 // Thread safety: a table belongs to the thread whose host holds it.
 // Failure contract: nothing throws; each call says in its result whether it
-// worked. REQUIRES: the host has an engine attached (Host::Attach).
+// worked, and why not. REQUIRES: the host has an engine attached (Host::Attach).
 #ifndef TAVLO_TABLE_H_
 #define TAVLO_TABLE_H_
 
@@ -94,6 +96,20 @@ class RowSource {
   virtual bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) = 0;
 };
 
+// Whether Next() or Fetch() loaded a row into the buffer; when not, `status`
+// says whether that is the end (ok) or a failure.
+struct Found {
+  bool found = false;
+  Status status;
+  explicit operator bool() const { return found; }
+};
+
+// Records(): the number of rows, or -1 and why.
+struct Counted {
+  Long rows = -1;
+  Status status;
+};
+
 class Table {
  public:
   Table(const TableDesc& desc, void* record);
@@ -111,17 +127,17 @@ class Table {
   Engine* engine() const { return engine_; }
   const TableDesc& desc() const { return desc_; }
 
-  bool Send(std::string_view sql);
-  bool Next();
-  bool Fetch();
+  Status Send(std::string_view sql);
+  Found Next();
+  Found Fetch();
   void Clear();
-  bool Append();
+  Status Append();
   void CacheFetches(bool on);
 
   // Kept appends (see above).
   void KeepAppends(size_t rows);
-  bool AppendKept();
-  bool SendKept();
+  Status AppendKept();
+  Status SendKept();
 
   // Answers to Send() (see above); null: none.
   void AnswerSends(std::unique_ptr<RowSource> source);
@@ -143,12 +159,10 @@ class Table {
   // A number that changes with each block of rows read ahead (with each row
   // when none is read ahead: a block of one) and with each Send().
   uint64_t read_ahead_block() const;
-  Long Records();
+  Counted Records();
   void Open();
   void Close();
   bool is_open() const { return open_; }
-
-  const Status& status() const { return status_; }
 
   // Fills the buffer from the current row of `rows`, by column name. Texts
   // too wide for their field are cut; a date that is not a date is zero; a
@@ -158,11 +172,9 @@ class Table {
   void Load(const ResultSet& rows, std::string* unfit);
 
  private:
-  void SetError(const Status& s) { status_ = s; }
-  void ClearError() { status_ = Status::Ok(); }
   // Sends the kept appends; `put_back`: a refused row goes back into the
   // buffer (not when the buffer holds a row of the caller's own).
-  bool SendKeptRows(bool put_back);
+  Status SendKeptRows(bool put_back);
 
   const TableDesc& desc_;
   void* record_;
@@ -176,7 +188,6 @@ class Table {
   std::unique_ptr<RowSource> source_;
   std::vector<int> load_map_;  // Load()'s columns to fields
   bool open_ = false;
-  Status status_;
 };
 
 }  // namespace tavlo
