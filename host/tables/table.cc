@@ -85,7 +85,8 @@ uint64_t Table::read_ahead_block() const { return stream_->block(); }
 Found Table::Fetch() {
   SendKeptRows(false);
   Found row;
-  row.status = engine_ == nullptr ? NoEngine() : fetch_->Fetch(*engine_, *mapping_, fault_, &row.found);
+  row.status =
+      engine_ == nullptr ? NoEngine() : fetch_->Fetch(*engine_, *mapping_, fault_, &row.found);
   return row;
 }
 
