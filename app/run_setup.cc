@@ -77,8 +77,9 @@ Status FetchCode(Table& table, Field& key, const CodeKind& kind, const std::stri
   }
   table.Clear();
   key.Set(code);
-  if (table.Fetch()) return Status::Ok();
-  const Status& st = table.status();
+  Found row = table.Fetch();
+  if (row) return Status::Ok();
+  const Status& st = row.status;
   if (!st.ok()) {
     return Status::Error(
         st.code(), Format(Tr("cannot read %s: %s"), table.desc().name, st.message()), st.number());

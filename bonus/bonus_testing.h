@@ -120,7 +120,7 @@ class BonusTest : public ::testing::Test {
   // Makes `code` the current employee, as the employee loop would.
   void Position(const std::string& code) {
     Host& h = ThisHost();
-    ASSERT_TRUE(h.emp.Send("SELECT * FROM EMP WHERE EMPLEADO = '" + code + "'"));
+    ASSERT_TRUE(h.emp.Send("SELECT * FROM EMP WHERE EMPLEADO = '" + code + "'").ok());
     ASSERT_TRUE(h.emp.Next()) << code;
     h.emp.Close();  // no statement left open on the database
   }

@@ -10,9 +10,9 @@ namespace tavlo {
 namespace {
 
 // The buffer holds the refused row.
-[[noreturn]] void StopOnRefusedNovelty(Host& h) {
-  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " + h.nvn.status().message() +
-       " " + std::to_string(h.nvn.status().number()));
+[[noreturn]] void StopOnRefusedNovelty(Host& h, const Status& why) {
+  Stop("ERROR ADD NVN " + std::string(h.NVN.EMPLEADO.Trimmed()) + " " + why.message() + " " +
+       std::to_string(why.number()));
 }
 
 }  // namespace
@@ -29,7 +29,8 @@ KeptNovelties::~KeptNovelties() {
 
 void KeptNovelties::Send() {
   sent_ = true;
-  if (!h_.nvn.SendKept()) StopOnRefusedNovelty(h_);
+  Status s = h_.nvn.SendKept();
+  if (!s.ok()) StopOnRefusedNovelty(h_, s);
 }
 
 void WriteNovelty(Frame& f) {
@@ -55,7 +56,8 @@ void WriteNovelty(Frame& f) {
   n.COD_PRD.Set(h.CPR.CODIGO.View());
   n.F_GRABACION = TableDateOf(Today());
   n.COD_3.Set(e.COD_3.View());
-  if (!h.nvn.AppendKept()) StopOnRefusedNovelty(h);
+  Status s = h.nvn.AppendKept();
+  if (!s.ok()) StopOnRefusedNovelty(h, s);
   f.SEC_NOV = f.SEC_NOV + 1;
   h.GLO.NUMERO = h.GLO.NUMERO + 1;
   h.GLO.VALORES = h.GLO.VALORES + n.VALOR;

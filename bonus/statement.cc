@@ -18,7 +18,7 @@ void StopAt(std::string_view sql) {
 
 void SendOrStop(Table& table, std::string_view statement) {
   std::string_view sql = TrimRight(statement);
-  if (!table.Send(sql)) StopAt(sql);
+  if (!table.Send(sql).ok()) StopAt(sql);
 }
 
 void SendOrStop(Host& h, std::string_view statement, bool (*send)(Host&, std::string_view sql)) {

@@ -13,8 +13,9 @@ void OpenRelations(Frame& f) {
   h.vsy.Open();
   SetSql(f.sql1.get(), "SELECT * FROM VSY");
   std::string_view sql = TrimRight(SqlOf(f.sql1.get()));
-  if (!h.vsy.Send(sql)) {
-    std::string message = std::string(sql) + " " + h.vsy.status().message();
+  Status sent = h.vsy.Send(sql);
+  if (!sent.ok()) {
+    std::string message = std::string(sql) + " " + sent.message();
     SetClipboard(sql);
     Stop(message);
   }

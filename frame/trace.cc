@@ -23,14 +23,14 @@ void Put(std::string& line, TraceDate date) {
 
 bool AppendTraceLine(Frame& f, std::string_view line) {
   f.h.RRU.LINEA.Set(line);
-  return f.h.rru.AppendKept();
+  return f.h.rru.AppendKept().ok();
 }
 
 void AppendTestedTraceLine(Frame& f, std::string_view line) {
   f.h.RRU.LINEA.Set(line);
-  if (f.h.rru.Append()) return;
-  Stop("ERROR ADD RRU " + f.h.rru.status().message() + " " +
-       std::to_string(f.h.rru.status().number()));
+  Status s = f.h.rru.Append();
+  if (s.ok()) return;
+  Stop("ERROR ADD RRU " + s.message() + " " + std::to_string(s.number()));
 }
 
 }  // namespace tavlo

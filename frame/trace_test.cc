@@ -77,10 +77,10 @@ TEST_F(TraceTest, OnlyTheTestedAppendStopsTheRun) {
     TraceTested(*f_, "FILTRADO DEL EMP x");
     FAIL() << "the run went on";
   } catch (const RunStopped& stop) {
-    const Table& rru = ThisHost().rru;
-    EXPECT_NE(rru.status().message(), "");
-    EXPECT_EQ(stop.message, "ERROR ADD RRU " + rru.status().message() + " " +
-                                std::to_string(rru.status().number()));
+    Status again = ThisHost().rru.Append();  // the same refusal
+    EXPECT_NE(again.message(), "");
+    EXPECT_EQ(stop.message,
+              "ERROR ADD RRU " + again.message() + " " + std::to_string(again.number()));
   }
 }
 

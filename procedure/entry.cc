@@ -65,7 +65,7 @@ void CopyConcept(Frame& f) {
 }
 
 void OpenProgress(Frame& f) {
-  f.RECS_TOTAL = f.h.emp.Records();
+  f.RECS_TOTAL = f.h.emp.Records().rows;
   f.RECS_DONE = 0;
   f.progress->Open();
   f.thermometer = 0;
@@ -86,7 +86,7 @@ void StopOnFault(Host& h) {
 bool RunSteps(Frame& f) {
   Host& h = f.h;
   CopyConcept(f);
-  if (h.emp.Records() == 0) {
+  if (h.emp.Records().rows == 0) {
     Message("NO HAY EMPLEADOS DISPONIBLES");
     return false;
   }

@@ -234,20 +234,20 @@ TEST_P(AppendRowsTest, KeptRowsRefusedOnTheirNthRowGoInUpToIt) {
     t.NVN.EMPLEADO.Set(employee);
   };
   novelty("OLD", 3);
-  ASSERT_TRUE(nvn.Append());
+  ASSERT_TRUE(nvn.Append().ok());
   ASSERT_TRUE(db_->Begin().ok());
   nvn.KeepAppends(10);
   for (const char* e : {"A", "B", "C", "D"}) {
     novelty(e, static_cast<Long>(e[0] - 'A' + 1));  // C is numbered 3 again
-    ASSERT_TRUE(nvn.AppendKept());
+    ASSERT_TRUE(nvn.AppendKept().ok());
   }
   novelty("mine", 9);
-  EXPECT_FALSE(nvn.SendKept());
+  Status refused = nvn.SendKept();
   EXPECT_EQ(t.NVN.EMPLEADO.View(), "C");
-  EXPECT_TRUE(nvn.status().IsConstraint()) << nvn.status().message();
+  EXPECT_TRUE(refused.IsConstraint()) << refused.message();
   EXPECT_EQ(fault, InsertOneRow("NVN", db_->Columns("NVN")) + " " + reason);
   novelty("E", 5);
-  ASSERT_TRUE(nvn.AppendKept());
+  ASSERT_TRUE(nvn.AppendKept().ok());
   nvn.KeepAppends(1);
   ASSERT_TRUE(db_->Commit().ok());
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA"),

@@ -230,8 +230,9 @@ TEST_F(PgTest, AConnectionTheServerEndedIsLost) {
   s = db_->Exec("INSERT INTO CTB VALUES ('A', 'lost', '')");
   EXPECT_TRUE(s.IsConnectionLost()) << s.message();
   EXPECT_EQ(s.number(), 10);
-  EXPECT_FALSE(ctb_.Fetch());
-  EXPECT_TRUE(ctb_.status().IsConnectionLost()) << ctb_.status().message();
+  Found row = ctb_.Fetch();
+  EXPECT_FALSE(row);
+  EXPECT_TRUE(row.status.IsConnectionLost()) << row.status.message();
 }
 
 // A wait for a lock another session holds ends at a signal: the statement
@@ -407,33 +408,34 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
       ASSERT_TRUE(db_->Begin().ok());
     }
     ASSERT_TRUE(emp_.Send(transaction ? "SELECT * FROM EMP ORDER BY EMPLEADO"
-                                      : "SELECT * FROM EMP ORDER BY EMPLEADO DESC"))
-        << emp_.status().message();
+                                      : "SELECT * FROM EMP ORDER BY EMPLEADO DESC")
+                    .ok());
     int n = 0;
     std::string last;
-    while (emp_.Next()) {
+    Found row;
+    while ((row = emp_.Next())) {
       ++n;
       ASSERT_TRUE(transaction ? EMP.EMPLEADO.Str() > last
                               : last.empty() || EMP.EMPLEADO.Str() < last);
       last = EMP.EMPLEADO.Str();
       CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
-      ASSERT_TRUE(ctb_.Fetch()) << ctb_.status().message();
+      ASSERT_TRUE(ctb_.Fetch());
       if (n == 1500) {
         // A rejected statement mid-walk fails alone; the walk goes on.
         EXPECT_FALSE(db_->Exec("INSERT INTO CTB VALUES ('FIJ', 'again', '')", {}, nullptr).ok());
       }
       RRU.LINEA.Set("Empleado " + last);
-      ASSERT_TRUE(rru_.Append()) << rru_.status().message();
+      ASSERT_TRUE(rru_.Append().ok());
     }
-    EXPECT_TRUE(emp_.status().ok()) << emp_.status().message();
+    EXPECT_TRUE(row.status.ok()) << row.status.message();
     EXPECT_EQ(n, 2500);
-    EXPECT_EQ(rru_.Records(), 2500);
+    EXPECT_EQ(rru_.Records().rows, 2500);
     if (transaction) {
       // The cursor closed with its last batch; an abandoned one closes too.
       const char* open_cursors =
           "SELECT count(*) FROM pg_cursors WHERE name <> '' AND statement NOT LIKE '%pg_cursors%'";
       EXPECT_EQ(Rows(*db_, open_cursors), "0");
-      ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE EMPLEADO > 'E0'"));
+      ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE EMPLEADO > 'E0'").ok());
       ASSERT_TRUE(emp_.Next());
       emp_.Close();
       EXPECT_EQ(Rows(*db_, open_cursors), "0");
@@ -664,13 +666,14 @@ TEST_F(PgTest, KeptRowsOfARefusedBatchGoAgainOneByOne) {
     rru_.KeepAppends(3);
     for (const char* line : {"1", "2", "3", "4", "bad", "6", "7", "8", "9", "10"}) {
       RRU.LINEA.Set(line);
-      if (!rru_.AppendKept()) {
+      Status kept = rru_.AppendKept();
+      if (!kept.ok()) {
         ++out.refusals;
         out.put_back = RRU.LINEA.Str();
-        out.error = rru_.status().message();
+        out.error = kept.message();
       }
     }
-    if (!rru_.SendKept()) ++out.refusals;
+    if (!rru_.SendKept().ok()) ++out.refusals;
     rru_.KeepAppends(1);
     EXPECT_TRUE(db_->Commit().ok());
     out.rows = Rows(*db_, "SELECT LINEA FROM RRU ORDER BY ID");
@@ -726,7 +729,7 @@ TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
   ASSERT_TRUE(db_->Begin().ok());
   EXPECT_FALSE(db_->Begin().ok());
   RRU.LINEA.Set("x");
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   Exec("INSERT INTO CTB VALUES ('A', 'a', '')");
   ASSERT_TRUE(db_->Rollback().ok());
   EXPECT_EQ(Rows(*db_, "SELECT (SELECT count(*) FROM RRU) + (SELECT count(*) FROM CTB)"), "0");
@@ -734,7 +737,7 @@ TEST_F(PgTest, RollbackLeavesNothingAndCommitKeepsAll) {
   EXPECT_FALSE(db_->Commit().ok());
 
   ASSERT_TRUE(db_->Begin().ok());
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   ASSERT_TRUE(db_->Commit().ok());
   auto other = Open();
   ASSERT_NE(other, nullptr);
@@ -751,7 +754,7 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   EMP.NOMBRE.Set("Jos\xc3\xa9  ");
   EMP.ESTADO.Set(" ");
   EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2024, 2, 29));
-  ASSERT_TRUE(emp_.Append()) << emp_.status().message();
+  ASSERT_TRUE(emp_.Append().ok());
   EXPECT_EQ(Rows(*db_,
                  "SELECT octet_length(APELLIDO), NOMBRE, '[' || ESTADO || ']', F_ANTIGUEDAD, "
                  "F_ULT_SALAR FROM EMP"),
@@ -759,21 +762,21 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   EmpRecord written = EMP;
   written.NOMBRE.Set("Jos\xc3\xa9");
   emp_.Clear();
-  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE ESTADO = ' '"));
+  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP WHERE ESTADO = ' '").ok());
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(std::memcmp(&EMP, &written, sizeof EMP), 0);
   EXPECT_FALSE(emp_.Next());
   // A wider value is cut to its field without splitting a letter.
-  ASSERT_TRUE(emp_.Send("SELECT 'a' || APELLIDO AS APELLIDO FROM EMP"));
+  ASSERT_TRUE(emp_.Send("SELECT 'a' || APELLIDO AS APELLIDO FROM EMP").ok());
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(EMP.APELLIDO.View(), "a" + enie31.substr(0, 58));
 
   HSL.EMPLEADO.Set("E1");
   HSL.F_AUMENTO = TableDateOf(1);  // 0001-01-01
   HSL.SALARIO = 1234567.89;
-  ASSERT_TRUE(hsl_.Append()) << hsl_.status().message();
+  ASSERT_TRUE(hsl_.Append().ok());
   HSL.SALARIO = 0;
-  ASSERT_TRUE(hsl_.Fetch()) << hsl_.status().message();
+  ASSERT_TRUE(hsl_.Fetch());
   EXPECT_EQ(HSL.SALARIO, 1234567.89);
   EXPECT_EQ(DayNumberOf(HSL.F_AUMENTO), 1);
 
@@ -796,31 +799,31 @@ TEST_F(PgTest, TableRoundTripOfEveryFieldKind) {
   NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
   NVN.COD_3.Set("C3");
   NvnRecord novelty = NVN;
-  ASSERT_TRUE(nvn_.Append()) << nvn_.status().message();
-  EXPECT_FALSE(nvn_.Append());
-  EXPECT_NE(nvn_.status().message().find("duplicate key value"), std::string::npos);
-  EXPECT_TRUE(nvn_.status().IsConstraint());
-  EXPECT_EQ(nvn_.status().number(), 19);
+  ASSERT_TRUE(nvn_.Append().ok());
+  Status again = nvn_.Append();
+  EXPECT_NE(again.message().find("duplicate key value"), std::string::npos);
+  EXPECT_TRUE(again.IsConstraint());
+  EXPECT_EQ(again.number(), 19);
   NVN.EMPLEADO.Clear();
   NVN.VALOR = 0;
   NVN.FECHA = TableDate();
-  ASSERT_TRUE(nvn_.Fetch()) << nvn_.status().message();
+  ASSERT_TRUE(nvn_.Fetch());
   EXPECT_EQ(std::memcmp(&NVN, &novelty, sizeof NVN), 0);
 
   RRU.LINEA.Set("una linea");
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   RRU.LINEA.Clear();
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   ASSERT_TRUE(db_->Commit().ok());
-  ASSERT_TRUE(rru_.Send("SELECT * FROM RRU ORDER BY ID"));
+  ASSERT_TRUE(rru_.Send("SELECT * FROM RRU ORDER BY ID").ok());
   ASSERT_TRUE(rru_.Next());
   EXPECT_EQ(RRU.ID, 1);
   EXPECT_EQ(RRU.LINEA.View(), "una linea" + std::string(1491, ' '));
   ASSERT_TRUE(rru_.Next());
   EXPECT_EQ(RRU.ID, 2);
   EXPECT_EQ(RRU.LINEA.View(), std::string(1500, ' '));
-  EXPECT_EQ(rru_.Records(), 2);
-  EXPECT_EQ(nvn_.Records(), 1);
+  EXPECT_EQ(rru_.Records().rows, 2);
+  EXPECT_EQ(nvn_.Records().rows, 1);
 }
 
 TEST_F(PgTest, ServerDownOrWrongPasswordNamesTheServerNotThePassword) {

@@ -71,7 +71,7 @@ TEST(LiftStringLiteralsTest, TableFindsTheSameRowsAsTheLiteralStatement) {
                           " AND HSL.F_AUMENTO <= " + limit + " ORDER BY HSL.F_AUMENTO";
       std::string sql = "SELECT * " + where;
       SCOPED_TRACE(sql);
-      ASSERT_TRUE(hsl.Send(sql)) << hsl.status().message();
+      ASSERT_TRUE(hsl.Send(sql).ok());
       std::vector<double> got;
       while (hsl.Next()) got.push_back(t.HSL.SALARIO);
       std::vector<double> want;

@@ -12,9 +12,9 @@ namespace {
 // table's block, if it has one.
 bool SendRequest(EmployeeRows* block, Table& table, std::string_view employee,
                  std::string_view sql) {
-  if (block == nullptr) return table.Send(sql);
+  if (block == nullptr) return table.Send(sql).ok();
   block->Request(employee);
-  bool sent = table.Send(sql);
+  bool sent = table.Send(sql).ok();
   block->EndRequest();
   return sent;
 }
@@ -24,7 +24,7 @@ bool SendRequest(EmployeeRows* block, Table& table, std::string_view employee,
 bool Employees(Host& h, std::string_view type, std::string_view klass, std::string_view state,
                std::string_view sql) {
   RequestedRows* employees = h.Slot<EmployeesSource>().rows;
-  if (employees == nullptr) return h.emp.Send(sql);
+  if (employees == nullptr) return h.emp.Send(sql).ok();
   // Surnames in Spanish order by the collation of that name on both engines
   // (SQLite's registered on the run's connection), NULL first as SQLite
   // places it: the order of EMP's index on PostgreSQL.
@@ -35,7 +35,7 @@ bool Employees(Host& h, std::string_view type, std::string_view klass, std::stri
   employees->Request(std::move(own),
                      {Value::TextValue(std::string(type)), Value::TextValue(std::string(klass)),
                       Value::TextValue(std::string(state))});
-  bool sent = h.emp.Send(sql);
+  bool sent = h.emp.Send(sql).ok();
   employees->EndRequest();
   return sent;
 }

@@ -333,7 +333,7 @@ TEST_F(RoutinesTest, EmployeesReadAheadShareOneStatementForSalariesAndAmounts) {
     std::vector<std::string> seen;
     O_CARGARCAD();
     h.emp.ReadAhead(ahead);
-    EXPECT_TRUE(h.emp.Send("SELECT * FROM EMP ORDER BY APELLIDO"));
+    EXPECT_TRUE(h.emp.Send("SELECT * FROM EMP ORDER BY APELLIDO").ok());
     while (h.emp.Next()) {
       Byte none = O_CNSHSL();
       seen.push_back(

@@ -56,7 +56,7 @@ class CurrentSalaryTest : public ::testing::TestWithParam<std::string> {
     ResetRoutineCaches();
     h.GLO.F_FINAL = end > 0 ? TableDateOf(end) : TableDate{};
     h.emp.ReadAhead(ahead);
-    EXPECT_TRUE(h.emp.Send("SELECT 'E' AS EMPLEADO UNION ALL SELECT 'K'"));
+    EXPECT_TRUE(h.emp.Send("SELECT 'E' AS EMPLEADO UNION ALL SELECT 'K'").ok());
     std::vector<std::string> lines;
     while (h.emp.Next()) {
       h.run.fault.clear();

@@ -53,7 +53,7 @@ class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
     h.Attach(engine);
     h.run.fault.clear();
     h.emp.ReadAhead(ahead);
-    EXPECT_TRUE(h.emp.Send(kEmployees));
+    EXPECT_TRUE(h.emp.Send(kEmployees).ok());
     while (h.emp.Next()) {
       std::string code = h.EMP.EMPLEADO.Str();
       if (!SalaryHistory(h, code, history_(code))) return false;
@@ -110,7 +110,7 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
     Host& h = ThisHost();
     h.Attach(&counted);
     h.emp.ReadAhead(500);
-    ASSERT_TRUE(h.emp.Send(kEmployees));
+    ASSERT_TRUE(h.emp.Send(kEmployees).ok());
     ASSERT_TRUE(h.emp.Next());
     h.emp.ReadAhead(1);
   }
@@ -124,7 +124,6 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
     Host& h = ThisHost();
     if (persistent) {
       EXPECT_FALSE(worked);
-      EXPECT_EQ(h.hsl.status().message(), "injected fault");
       EXPECT_EQ(h.run.fault,
                 "SELECT * FROM HSL WHERE HSL.EMPLEADO = 'A' ORDER BY HSL.F_AUMENTO injected fault");
     } else {
@@ -163,7 +162,7 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
     Host& h = ThisHost();
     h.Attach(&counted);
     h.emp.ReadAhead(500);
-    ASSERT_TRUE(h.emp.Send(kEmployees));
+    ASSERT_TRUE(h.emp.Send(kEmployees).ok());
     ASSERT_TRUE(h.emp.Next());
     h.emp.ReadAhead(1);
   }
@@ -178,11 +177,11 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
   FaultyEngine plain(engine_.get(), 0, false);
   h.Attach(&plain);
   h.emp.ReadAhead(500);
-  ASSERT_TRUE(h.emp.Send(kEmployees));
+  ASSERT_TRUE(h.emp.Send(kEmployees).ok());
   int64_t sends = 0;
   while (h.emp.Next()) {
     int64_t before = plain.operations();
-    ASSERT_TRUE(h.hsl.Send(HistoryOf(h.EMP.EMPLEADO.Str())));
+    ASSERT_TRUE(h.hsl.Send(HistoryOf(h.EMP.EMPLEADO.Str())).ok());
     sends += plain.operations() - before;
   }
   h.emp.ReadAhead(1);
@@ -197,7 +196,7 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   h.Attach(engine_.get());
   h.run.fault.clear();
   h.emp.ReadAhead(500);
-  ASSERT_TRUE(h.emp.Send(kEmployees));
+  ASSERT_TRUE(h.emp.Send(kEmployees).ok());
   ASSERT_TRUE(h.emp.Next());
   ASSERT_TRUE(PriorSpells(h, "A", SpellsOf("A")));
   testing::Exec(*engine_, "ALTER TABLE EMR RENAME TO EMR_AWAY");
@@ -254,7 +253,7 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
     h.run.fault.clear();
     ASSERT_TRUE(engine->Begin().ok());  // answers sent ahead live in a transaction
     h.emp.ReadAhead(ahead);
-    ASSERT_TRUE(h.emp.Send(employees));
+    ASSERT_TRUE(h.emp.Send(employees).ok());
     for (int row = 0; h.emp.Next(); ++row) {
       if (!every && row % 2 == 0) continue;
       std::string code = h.EMP.EMPLEADO.Str();

@@ -31,8 +31,8 @@ TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   EMP.F_ULT_SALAR = TableDateOf(DayNumber(2020, 5, 5));
   ASSERT_TRUE(emp_.Send("SELECT 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' AS EMPLEADO, '" + apellido +
                         "' AS apellido, ' ' AS Estado, '2024-02-29' AS F_ANTIGUEDAD, "
-                        "NULL AS F_ULT_SALAR, 'x' AS NOT_A_FIELD, NULL AS CCOSTO"))
-      << emp_.status().message();
+                        "NULL AS F_ULT_SALAR, 'x' AS NOT_A_FIELD, NULL AS CCOSTO")
+                  .ok());
   EMP.CCOSTO.Set("old");
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(EMP.EMPLEADO.View(), "ABCDEFGHIJKLMNOPQRST");
@@ -42,16 +42,17 @@ TEST_F(TableTest, RowFillsTheBufferByNameCutToEachField) {
   EXPECT_TRUE(EMP.F_ULT_SALAR.IsZero());
   EXPECT_EQ(EMP.CCOSTO.View(), "");
   EXPECT_EQ(EMP.NOMBRE.View(), "kept");
-  EXPECT_FALSE(emp_.Next());
-  EXPECT_TRUE(emp_.status().ok());
+  Found end = emp_.Next();
+  EXPECT_FALSE(end);
+  EXPECT_TRUE(end.status.ok());
 
   // A fixed field comes back blank-padded; a text that is no date is zero.
-  ASSERT_TRUE(rru_.Send("SELECT 7 AS ID, 'linea' AS LINEA"));
+  ASSERT_TRUE(rru_.Send("SELECT 7 AS ID, 'linea' AS LINEA").ok());
   ASSERT_TRUE(rru_.Next());
   EXPECT_EQ(RRU.ID, 7);
   EXPECT_EQ(RRU.LINEA.View(), "linea" + std::string(1495, ' '));
   EMP.F_ANTIGUEDAD = TableDateOf(1000);
-  ASSERT_TRUE(emp_.Send("SELECT 'no date' AS F_ANTIGUEDAD"));
+  ASSERT_TRUE(emp_.Send("SELECT 'no date' AS F_ANTIGUEDAD").ok());
   ASSERT_TRUE(emp_.Next());
   EXPECT_TRUE(EMP.F_ANTIGUEDAD.IsZero());
 }
@@ -62,7 +63,8 @@ TEST_F(TableTest, AppendStoresTrimmedTextsOneBlankStateAndNullZeroDate) {
   EMP.APELLIDO.Set("P\xc3\xa9rez  ");
   EMP.ESTADO.Set(" ");
   EMP.F_ANTIGUEDAD = TableDateOf(DayNumber(2019, 3, 1));
-  ASSERT_TRUE(emp_.Append()) << emp_.status().message();
+  Status appended = emp_.Append();
+  ASSERT_TRUE(appended.ok()) << appended.message();
   EXPECT_EQ(QueryRows(*db_,
                       "SELECT EMPLEADO, APELLIDO, '[' || ESTADO || ']', NOMBRE, F_ANTIGUEDAD, "
                       "F_ULT_SALAR FROM EMP"),
@@ -70,12 +72,12 @@ TEST_F(TableTest, AppendStoresTrimmedTextsOneBlankStateAndNullZeroDate) {
   EXPECT_EQ(QueryText(*db_, "SELECT COUNT(*) FROM EMP WHERE ESTADO = ' '"), "1");
 
   RRU.LINEA.Set("una linea");
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   RRU.LINEA.Clear();
-  ASSERT_TRUE(rru_.Append());
+  ASSERT_TRUE(rru_.Append().ok());
   EXPECT_EQ(QueryRows(*db_, "SELECT ID, '[' || LINEA || ']' FROM RRU ORDER BY ID"),
             (std::vector<std::string>{"1|[una linea]", "2|[]"}));
-  EXPECT_EQ(rru_.Records(), 2);
+  EXPECT_EQ(rru_.Records().rows, 2);
 }
 
 TEST_F(TableTest, NoveltyRoundTripsThroughItsKey) {
@@ -98,18 +100,20 @@ TEST_F(TableTest, NoveltyRoundTripsThroughItsKey) {
   NVN.F_GRABACION = TableDateOf(DayNumber(2024, 7, 1));
   NVN.COD_3.Set("C3");
   NvnRecord written = NVN;
-  ASSERT_TRUE(nvn_.Append()) << nvn_.status().message();
-  EXPECT_FALSE(nvn_.Append());
-  EXPECT_NE(nvn_.status().message().find("UNIQUE constraint failed"), std::string::npos);
-  EXPECT_TRUE(nvn_.status().IsConstraint());
+  Status appended = nvn_.Append();
+  ASSERT_TRUE(appended.ok()) << appended.message();
+  Status again = nvn_.Append();
+  EXPECT_NE(again.message().find("UNIQUE constraint failed"), std::string::npos);
+  EXPECT_TRUE(again.IsConstraint());
 
   nvn_.Clear();
   std::memcpy(&NVN, &written, sizeof NVN);
   NVN.EMPLEADO.Clear();
   NVN.VALOR = 0;
   NVN.FECHA = TableDate();
-  ASSERT_TRUE(nvn_.Fetch()) << nvn_.status().message();
-  EXPECT_TRUE(nvn_.status().ok());
+  Found fetched = nvn_.Fetch();
+  ASSERT_TRUE(fetched) << fetched.status.message();
+  EXPECT_TRUE(fetched.status.ok());
   EXPECT_EQ(std::memcmp(&NVN, &written, sizeof NVN), 0);
 }
 
@@ -124,8 +128,9 @@ TEST_F(TableTest, FetchByKey) {
   EXPECT_EQ(CTB.NOMBRE.View(), "Fijo");
 
   CTB.CTBLLAVE.Set("NONE");
-  EXPECT_FALSE(ctb_.Fetch());
-  EXPECT_TRUE(ctb_.status().ok());
+  Found none = ctb_.Fetch();
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.status.ok());
   EXPECT_EQ(CTB.FIJO.View(), "S");
 
   HSL.EMPLEADO.Set("E1");
@@ -144,7 +149,7 @@ TEST_F(TableTest, CachedFetchesAnswerAKeyAsItsFirstFetchDid) {
   for (const char* key : {"FIJ", "NONE", "IND", "FIJ", "NONE", "IND"}) {
     ctb_.Clear();
     CTB.CTBLLAVE.Set(key);
-    EXPECT_EQ(ctb_.Fetch(), std::string_view(key) != "NONE") << key;
+    EXPECT_EQ(static_cast<bool>(ctb_.Fetch()), std::string_view(key) != "NONE") << key;
     EXPECT_EQ(CTB.FIJO.View(), std::string_view(key) == "FIJ" ? "S" : "") << key;
     EXPECT_EQ(CTB.CTBLLAVE.View().substr(0, 3), std::string_view(key).substr(0, 3)) << key;
   }
@@ -168,42 +173,49 @@ TEST_F(TableTest, TwoWalksAndOtherStatementsAtOnce) {
   Table emp2(DescOf<EmpRecord>(), &second);
   emp2.Attach(db_.get());
   const char* sql = "SELECT * FROM EMP ORDER BY APELLIDO";
-  ASSERT_TRUE(emp_.Send(sql));
+  ASSERT_TRUE(emp_.Send(sql).ok());
   std::string seen;
   while (emp_.Next()) {
     seen += EMP.EMPLEADO.Str();
     CTB.CTBLLAVE.Set(EMP.TP_CONTR.View());
     ASSERT_TRUE(ctb_.Fetch());
     seen += CTB.FIJO.Str() + ":";
-    ASSERT_TRUE(emp2.Send(sql));
+    ASSERT_TRUE(emp2.Send(sql).ok());
     while (emp2.Next()) seen += second.EMPLEADO.Str();
     RRU.LINEA.Set(EMP.EMPLEADO.View());
-    ASSERT_TRUE(rru_.Append());
+    ASSERT_TRUE(rru_.Append().ok());
     seen += ";";
   }
   EXPECT_EQ(seen, "E2:E2E1E3;E1S:E2E1E3;E3S:E2E1E3;");
-  EXPECT_EQ(rru_.Records(), 3);
+  EXPECT_EQ(rru_.Records().rows, 3);
 }
 
-TEST_F(TableTest, EngineErrorIsReadableUntilTheNextCall) {
-  EXPECT_FALSE(emp_.Send("SELECT * FROM NOPE"));
-  EXPECT_EQ(emp_.status().message(), "no such table: NOPE");
-  EXPECT_EQ(emp_.status().code(), Status::Code::kOther);
-  EXPECT_FALSE(emp_.Next());
-  EXPECT_TRUE(emp_.status().ok());
+TEST_F(TableTest, EachCallReturnsTheEngineError) {
+  Status sent = emp_.Send("SELECT * FROM NOPE");
+  EXPECT_EQ(sent.message(), "no such table: NOPE");
+  EXPECT_EQ(sent.code(), Status::Code::kOther);
+  Found row = emp_.Next();
+  EXPECT_FALSE(row);
+  EXPECT_TRUE(row.status.ok());
 
   FaultyEngine faulty(db_.get(), 2, false);
   emp_.Attach(&faulty);
   testing::Exec(*db_, "INSERT INTO EMP (EMPLEADO) VALUES ('E1')");
-  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP"));
-  EXPECT_FALSE(emp_.Next());
-  EXPECT_EQ(emp_.status().message(), "injected fault");
-  EXPECT_EQ(emp_.Records(), 1);
-  EXPECT_TRUE(emp_.status().ok());
+  ASSERT_TRUE(emp_.Send("SELECT * FROM EMP").ok());
+  row = emp_.Next();
+  EXPECT_FALSE(row);
+  EXPECT_EQ(row.status.message(), "injected fault");
+  Counted count = emp_.Records();
+  EXPECT_EQ(count.rows, 1);
+  EXPECT_TRUE(count.status.ok());
 
   Table detached(DescOf<EmpRecord>(), &EMP);
-  EXPECT_FALSE(detached.Fetch());
-  EXPECT_FALSE(detached.status().ok());
+  row = detached.Fetch();
+  EXPECT_FALSE(row);
+  EXPECT_TRUE(row.status.IsInvalidUse());
+  count = detached.Records();
+  EXPECT_EQ(count.rows, -1);
+  EXPECT_TRUE(count.status.IsInvalidUse());
 }
 
 TEST_F(TableTest, KeptAppendsGoInOrderWhenFullOrAtSendKept) {
@@ -211,16 +223,16 @@ TEST_F(TableTest, KeptAppendsGoInOrderWhenFullOrAtSendKept) {
   rru_.KeepAppends(3);
   for (const char* line : {"a", "b", "c", "d"}) {
     RRU.LINEA.Set(line);
-    ASSERT_TRUE(rru_.AppendKept());
+    ASSERT_TRUE(rru_.AppendKept().ok());
   }
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c"}));
   RRU.LINEA.Set("e");
-  ASSERT_TRUE(rru_.Append());  // the kept row goes first
+  ASSERT_TRUE(rru_.Append().ok());  // the kept row goes first
   RRU.LINEA.Set("f");
-  ASSERT_TRUE(rru_.AppendKept());
-  EXPECT_EQ(rru_.Records(), 6);
+  ASSERT_TRUE(rru_.AppendKept().ok());
+  EXPECT_EQ(rru_.Records().rows, 6);
   RRU.LINEA.Set("g");
-  ASSERT_TRUE(rru_.AppendKept());
+  ASSERT_TRUE(rru_.AppendKept().ok());
   rru_.Close();  // a stopped run drops what it kept
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 
@@ -229,16 +241,16 @@ TEST_F(TableTest, KeptAppendsGoInOrderWhenFullOrAtSendKept) {
   rru_.Attach(&faulty);
   rru_.KeepAppends(2);
   RRU.LINEA.Set("h");
-  ASSERT_TRUE(rru_.AppendKept());
+  ASSERT_TRUE(rru_.AppendKept().ok());
   RRU.LINEA.Set("i");
-  EXPECT_TRUE(rru_.AppendKept());
+  EXPECT_TRUE(rru_.AppendKept().ok());
   EXPECT_TRUE(faulty.fired());
   RRU.LINEA.Set("j");
-  ASSERT_TRUE(rru_.AppendKept());
-  EXPECT_TRUE(rru_.SendKept());
+  ASSERT_TRUE(rru_.AppendKept().ok());
+  EXPECT_TRUE(rru_.SendKept().ok());
   rru_.KeepAppends(1);
   RRU.LINEA.Set("k");
-  ASSERT_TRUE(rru_.AppendKept());
+  ASSERT_TRUE(rru_.AppendKept().ok());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "h", "i", "j", "k"}));
 }
 
@@ -263,17 +275,17 @@ TEST_F(TableTest, KeptRowsFailureSharedByEveryRowIsNotSentAgainRowByRow) {
     rru_.Attach(&faulty);
     rru_.KeepAppends(2);
     RRU.LINEA.Set("a");
-    ASSERT_TRUE(rru_.AppendKept());
+    ASSERT_TRUE(rru_.AppendKept().ok());
     RRU.LINEA.Set("b");
-    EXPECT_EQ(rru_.AppendKept(), !c.every_row);
+    Status kept = rru_.AppendKept();
+    EXPECT_EQ(kept.ok(), !c.every_row);
     ASSERT_TRUE(faulty.fired());
     if (c.every_row) {
-      EXPECT_EQ(rru_.status().code(), c.kind);
-      EXPECT_EQ(rru_.status().message(), "injected fault");
+      EXPECT_EQ(kept.code(), c.kind);
+      EXPECT_EQ(kept.message(), "injected fault");
       EXPECT_EQ(faulty.operations(), 1);
       EXPECT_EQ(RRU.LINEA.View().substr(0, 1), "b");  // the caller's row stays
     } else {
-      EXPECT_TRUE(rru_.status().ok());
       EXPECT_EQ(faulty.operations(), 3);
     }
     std::vector<std::string> in_table;
@@ -296,32 +308,33 @@ TEST_F(TableTest, RefusedKeptRowComesBackIntoTheBuffer) {
     NVN.VALOR = sequence * 1.5;
   };
   novelty("OLD", 3);
-  ASSERT_TRUE(nvn_.Append());
+  ASSERT_TRUE(nvn_.Append().ok());
   nvn_.KeepAppends(10);
   for (const char* e : {"A", "B", "C", "D"}) {
     novelty(e, static_cast<Long>(e[0] - 'A' + 1));  // C is numbered 3 again
-    ASSERT_TRUE(nvn_.AppendKept());
+    ASSERT_TRUE(nvn_.AppendKept().ok());
   }
   novelty("E", 5);
-  EXPECT_FALSE(nvn_.SendKept());
+  Status refused = nvn_.SendKept();
+  EXPECT_FALSE(refused.ok());
   const Long sequence = NVN.SECUENCIA;  // the record's fields are packed
   const Real value = NVN.VALOR;
   EXPECT_EQ(NVN.EMPLEADO.View(), "C");
   EXPECT_EQ(sequence, 3);
   EXPECT_EQ(value, 4.5);
-  EXPECT_NE(nvn_.status().message().find("UNIQUE"), std::string::npos) << nvn_.status().message();
-  EXPECT_TRUE(nvn_.status().IsConstraint());
+  EXPECT_NE(refused.message().find("UNIQUE"), std::string::npos) << refused.message();
+  EXPECT_TRUE(refused.IsConstraint());
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
             (std::vector<std::string>{"A", "B", "OLD"}));
-  EXPECT_TRUE(nvn_.SendKept());  // nothing is kept after a failure
+  EXPECT_TRUE(nvn_.SendKept().ok());  // nothing is kept after a failure
 
   // A call that sends the kept rows before its own leaves its row alone.
   novelty("F", 6);
-  ASSERT_TRUE(nvn_.AppendKept());
+  ASSERT_TRUE(nvn_.AppendKept().ok());
   novelty("G", 3);  // refused
-  ASSERT_TRUE(nvn_.AppendKept());
+  ASSERT_TRUE(nvn_.AppendKept().ok());
   novelty("H", 8);
-  EXPECT_TRUE(nvn_.Append());
+  EXPECT_TRUE(nvn_.Append().ok());
   EXPECT_EQ(NVN.EMPLEADO.View(), "H");
   EXPECT_EQ(QueryRows(*db_, "SELECT EMPLEADO FROM NVN ORDER BY SECUENCIA, EMPLEADO"),
             (std::vector<std::string>{"A", "B", "OLD", "F", "H"}));
@@ -344,15 +357,16 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
   auto walk = [&](size_t ahead, std::vector<std::vector<std::string>>* coming) {
     std::vector<Row> rows;
     hsl_.ReadAhead(ahead);
-    EXPECT_TRUE(hsl_.Send(all));
+    EXPECT_TRUE(hsl_.Send(all).ok());
     uint64_t first = hsl_.read_ahead_block();
     std::vector<uint64_t> blocks;
-    while (hsl_.Next()) {
+    Found row;
+    while ((row = hsl_.Next())) {
       rows.push_back({std::string(HSL.EMPLEADO.View()), DayNumberOf(HSL.F_AUMENTO), HSL.SALARIO});
       if (coming != nullptr) coming->push_back(hsl_.TextsAhead("empleado"));
       blocks.push_back(hsl_.read_ahead_block() - first);
     }
-    EXPECT_TRUE(hsl_.status().ok());
+    EXPECT_TRUE(row.status.ok());
     // One block for each `ahead` rows.
     for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i], i / ahead + 1) << i;
     return rows;
@@ -369,7 +383,7 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
 
   // Turned off mid-walk, reading ahead still hands out what it has read.
   hsl_.ReadAhead(3);
-  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Send(all).ok());
   ASSERT_TRUE(hsl_.Next());
   hsl_.ReadAhead(1);
   std::vector<std::string> rest;
@@ -382,27 +396,30 @@ TEST_F(TableTest, ReadAheadHandsOutTheSameRowsAndTellsWhatComes) {
     FaultyEngine faulty(db_.get(), fail_at, false);  // operation 1 is the query
     hsl_.Attach(&faulty);
     hsl_.ReadAhead(10);
-    ASSERT_TRUE(hsl_.Send(all));
+    ASSERT_TRUE(hsl_.Send(all).ok());
     int rows = 0;
-    while (hsl_.Next()) ++rows;
+    Found row;
+    while ((row = hsl_.Next())) ++rows;
     EXPECT_EQ(rows, fail_at - 2);
-    EXPECT_EQ(hsl_.status().message(), "injected fault");
-    EXPECT_FALSE(hsl_.Next());
-    EXPECT_TRUE(hsl_.status().ok());
+    EXPECT_EQ(row.status.message(), "injected fault");
+    row = hsl_.Next();
+    EXPECT_FALSE(row);
+    EXPECT_TRUE(row.status.ok());
   }
   // An error met ahead does not outlive the engine it came from.
   FaultyEngine faulty(db_.get(), 4, false);
   hsl_.Attach(&faulty);
-  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Send(all).ok());
   EXPECT_TRUE(hsl_.Next());  // two rows read, then the fault
   hsl_.Attach(db_.get());
-  EXPECT_FALSE(hsl_.Next());
-  EXPECT_TRUE(hsl_.status().ok());
+  Found after = hsl_.Next();
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(after.status.ok());
 
   // A code too wide for its field comes ahead cut as the field holds it.
   std::string wide = "\xc3\xb1" + std::string(20, 'x');  // 21 characters
   emp_.ReadAhead(5);
-  ASSERT_TRUE(emp_.Send("SELECT 'A' AS EMPLEADO UNION ALL SELECT '" + wide + "'"));
+  ASSERT_TRUE(emp_.Send("SELECT 'A' AS EMPLEADO UNION ALL SELECT '" + wide + "'").ok());
   ASSERT_TRUE(emp_.Next());
   EXPECT_EQ(emp_.TextsAhead("EMPLEADO"), (std::vector<std::string>{wide.substr(0, 21)}));
 }
@@ -417,19 +434,20 @@ TEST_F(TableTest, TheNextBlockReadEarlyTellsItsRowsAndChangesNothing) {
   const std::string all = "SELECT * FROM HSL ORDER BY EMPLEADO";
   using Texts = std::vector<std::string>;
   hsl_.ReadAhead(2);
-  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Send(all).ok());
   EXPECT_EQ(hsl_.TextsOfNextBlock("EMPLEADO"), Texts{});  // no block yet
   uint64_t first = hsl_.read_ahead_block();
   std::vector<Texts> blocks, nexts;
   std::vector<uint64_t> numbers;
   Texts seen;
-  while (hsl_.Next()) {
+  Found row;
+  while ((row = hsl_.Next())) {
     seen.emplace_back(HSL.EMPLEADO.View());
     nexts.push_back(hsl_.TextsOfNextBlock("EMPLEADO"));
     blocks.push_back(hsl_.TextsOfBlock("EMPLEADO"));
     numbers.push_back(hsl_.read_ahead_block() - first);
   }
-  EXPECT_TRUE(hsl_.status().ok());
+  EXPECT_TRUE(row.status.ok());
   EXPECT_EQ(seen, (Texts{"E1", "E2", "E3", "E4", "E5"}));
   EXPECT_EQ(nexts, (std::vector<Texts>{{"E3", "E4"}, {"E3", "E4"}, {"E5"}, {"E5"}, {}}));
   EXPECT_EQ(blocks,
@@ -443,23 +461,24 @@ TEST_F(TableTest, TheNextBlockReadEarlyTellsItsRowsAndChangesNothing) {
     FaultyEngine faulty(db_.get(), fail_at, false);
     hsl_.Attach(&faulty);
     hsl_.ReadAhead(2);
-    ASSERT_TRUE(hsl_.Send(all));
+    ASSERT_TRUE(hsl_.Send(all).ok());
     int rows = 0;
-    while (hsl_.Next()) {
+    Found row;
+    while ((row = hsl_.Next())) {
       ++rows;
+      EXPECT_TRUE(row.status.ok());
       hsl_.TextsOfNextBlock("EMPLEADO");
-      EXPECT_TRUE(hsl_.status().ok());
     }
     EXPECT_EQ(rows, fail_at - 2);
-    EXPECT_EQ(hsl_.status().message(), "injected fault");
+    EXPECT_EQ(row.status.message(), "injected fault");
   }
   // Send() drops the next block read early.
   hsl_.Attach(db_.get());
   hsl_.ReadAhead(2);
-  ASSERT_TRUE(hsl_.Send(all));
+  ASSERT_TRUE(hsl_.Send(all).ok());
   ASSERT_TRUE(hsl_.Next());
   ASSERT_EQ(hsl_.TextsOfNextBlock("EMPLEADO"), (Texts{"E3", "E4"}));
-  ASSERT_TRUE(hsl_.Send("SELECT * FROM HSL WHERE EMPLEADO = 'E5'"));
+  ASSERT_TRUE(hsl_.Send("SELECT * FROM HSL WHERE EMPLEADO = 'E5'").ok());
   seen.clear();
   while (hsl_.Next()) seen.emplace_back(HSL.EMPLEADO.View());
   EXPECT_EQ(seen, Texts{"E5"});
@@ -499,7 +518,8 @@ TEST_F(TableTest, AValueNotOfItsFieldsKindIsNoted) {
       std::string fault;
       c.table->Attach(db_.get(), &fault);
       c.table->ReadAhead(ahead);
-      ASSERT_TRUE(c.table->Send(c.select)) << c.table->status().message();
+      Status sent = c.table->Send(c.select);
+      ASSERT_TRUE(sent.ok()) << sent.message();
       ASSERT_TRUE(c.table->Next());
       EXPECT_EQ(fault, c.fault);
     }

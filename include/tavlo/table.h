@@ -1,5 +1,8 @@
 // A table's access object: the record-level operations that the procedure
-// uses on one table and its record buffer.
+// uses on one table and its record buffer. It puts together four parts, each
+// in host/tables/ with its own contract: the row mapping (row_mapping.h), the
+// rows of a statement and their blocks (row_stream.h), the key fetch and its
+// cache (key_fetch.h), and the appends, kept or one by one (appends.h).
 //
 //   Send(sql)   run a statement whose rows then come one at a time by Next().
 //   Next()      fetch the next row into the buffer, columns mapped by name.
@@ -18,7 +21,7 @@
 // (a busy or locked database, an I/O error, a lost connection), they are sent
 // again one at a time: the rows before the first that
 // fails on its own are then in the table, and AppendKept() or SendKept() put
-// that row back into the buffer, with its own error as the table's (the other
+// that row back into the buffer and return its own error (the other
 // calls leave the buffer as it is). The call that sends the rows reports
 // their outcome.
 //
@@ -42,8 +45,8 @@
 // their value.
 //
 // Fetch() selects by every key field; a table without key fields fetches its
-// first row. A Fetch() that finds no row returns false and leaves the buffer
-// and the error as they were (no error).
+// first row. A Fetch() that finds no row leaves the buffer as it was (no
+// error).
 //   Open(), Close(): open and close the table with its relations.
 //
 // AnswerSends(source): Send() asks the source first, and the rows it answers
@@ -56,19 +59,20 @@
 // that nothing else writes meanwhile, in one transaction: the caller turns the
 // cache off before anything may change the table.
 //
-// After a failed call status() says why (the engine's error, its kind, text
-// and number), until the next call; it is ok after a call that worked.
+// Failures: each call that reaches the engine returns its outcome, a Status
+// (the engine's error, its kind, text and number) or, for Next(), Fetch() and
+// Records(), a value with its Status. A fetch that finds no row is no
+// failure.
 //
 // Thread safety: a table belongs to the thread whose host holds it.
 // Failure contract: nothing throws; each call says in its result whether it
-// worked. REQUIRES: the host has an engine attached (Host::Attach).
+// worked, and why not. REQUIRES: the host has an engine attached (Host::Attach).
 #ifndef TAVLO_TABLE_H_
 #define TAVLO_TABLE_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tavlo/engine.h"
@@ -77,7 +81,10 @@
 
 namespace tavlo {
 
-class HeldRows;
+class Appends;
+class KeyFetch;
+class RowMapping;
+class RowStream;
 class Table;
 
 // What may answer a table's Send() in the engine's place.
@@ -87,6 +94,20 @@ class RowSource {
   // Whether it answers `sql`; when it does, *rows holds the rows the engine
   // would give for it, in their order.
   virtual bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) = 0;
+};
+
+// Whether Next() or Fetch() loaded a row into the buffer; when not, `status`
+// says whether that is the end (ok) or a failure.
+struct Found {
+  bool found = false;
+  Status status;
+  explicit operator bool() const { return found; }
+};
+
+// Records(): the number of rows, or -1 and why.
+struct Counted {
+  Long rows = -1;
+  Status status;
 };
 
 class Table {
@@ -106,17 +127,17 @@ class Table {
   Engine* engine() const { return engine_; }
   const TableDesc& desc() const { return desc_; }
 
-  bool Send(std::string_view sql);
-  bool Next();
-  bool Fetch();
+  Status Send(std::string_view sql);
+  Found Next();
+  Found Fetch();
   void Clear();
-  bool Append();
+  Status Append();
   void CacheFetches(bool on);
 
   // Kept appends (see above).
   void KeepAppends(size_t rows);
-  bool AppendKept();
-  bool SendKept();
+  Status AppendKept();
+  Status SendKept();
 
   // Answers to Send() (see above); null: none.
   void AnswerSends(std::unique_ptr<RowSource> source);
@@ -137,13 +158,11 @@ class Table {
   std::vector<std::string> TextsOfNextBlock(std::string_view column);
   // A number that changes with each block of rows read ahead (with each row
   // when none is read ahead: a block of one) and with each Send().
-  uint64_t read_ahead_block() const { return read_ahead_block_; }
-  Long Records();
+  uint64_t read_ahead_block() const;
+  Counted Records();
   void Open();
   void Close();
   bool is_open() const { return open_; }
-
-  const Status& status() const { return status_; }
 
   // Fills the buffer from the current row of `rows`, by column name. Texts
   // too wide for their field are cut; a date that is not a date is zero; a
@@ -153,72 +172,22 @@ class Table {
   void Load(const ResultSet& rows, std::string* unfit);
 
  private:
-  // Notes "TABLE.COLUMN of KEY 'k' is 'value'" and `why` into *fault_.
-  void NoteUnfit(const FieldDesc& f, std::string_view value, std::string_view why);
-
-  // For each result column, the index of its field, or -1.
-  using ColumnMap = std::vector<int>;
-
-  void SetError(const Status& s);
-  void ClearError();
-  void MapColumns(const ResultSet& rows, ColumnMap* map) const;
-  void LoadMapped(const ResultSet& rows, const ColumnMap& map);
-  void InsertText();
-  // The buffer's appended fields as parameters, into (*out)[from...].
-  void RowValues(std::vector<Value>* out, size_t from) const;
-  void DropKept();
-  // Reads up to read_ahead_ rows of rows_ into `block`.
-  void ReadBlock(HeldRows* block);
-  // Starts the next block: the one read already, else read now; false when
-  // it has no row.
-  bool ReadRowsAhead();
-  // The texts of `column` in `block` from row `from` on.
-  std::vector<std::string> TextsOf(const HeldRows& block, size_t from,
-                                   std::string_view column) const;
-  // Sends the kept appends;
-  // `put_back`: a refused row goes back into the buffer (not when the buffer
-  // holds a row of the caller's own).
-  bool SendKeptRows(bool put_back);
-  // The outcome `s` of the append of `rows` rows `values`.
-  bool Appended(const Status& s, std::vector<Value>* values, size_t rows, bool put_back);
-  bool SendOneByOne(const std::vector<Value>& values, size_t rows, bool put_back);
-  // Puts a row of RowValues() back into the buffer.
-  void PutBack(const std::vector<Value>& row);
-  // The buffer's field `f` as a statement parameter.
-  void FieldValue(const FieldDesc& f, Value* v) const;
+  // Sends the kept appends; `put_back`: a refused row goes back into the
+  // buffer (not when the buffer holds a row of the caller's own).
+  Status SendKeptRows(bool put_back);
 
   const TableDesc& desc_;
   void* record_;
   Engine* engine_ = nullptr;
   std::string* fault_ = nullptr;
-  std::unique_ptr<ResultSet> rows_;
-  ColumnMap rows_map_;
-  ColumnMap scratch_map_;
-  std::string insert_sql_;
-  std::string insert_columns_;
-  std::string insert_marks_;
-  size_t keep_rows_ = 1;     // KeepAppends(): rows to one statement
-  size_t kept_rows_ = 0;     // rows kept and not yet sent
-  std::vector<Value> kept_;  // their values, row after row
-  // A fetched row: its mapped fields' bytes, or no row.
-  struct Fetched {
-    bool found = false;
-    std::vector<int> fields;
-    std::string bytes;
-  };
-  size_t read_ahead_ = 1;
-  std::unique_ptr<HeldRows> ahead_;  // rows read from rows_, not all handed out
-  std::unique_ptr<HeldRows> next_;   // the block after, when next_read_
-  bool next_read_ = false;
+  // The table's jobs, each in host/tables/ with its contract.
+  std::unique_ptr<RowMapping> mapping_;  // row_mapping.h: columns to fields and back
+  std::unique_ptr<RowStream> stream_;    // row_stream.h: Send()'s rows, in blocks
+  std::unique_ptr<KeyFetch> fetch_;      // key_fetch.h: Fetch() and its cache
+  std::unique_ptr<Appends> appends_;     // appends.h: Append() and the kept appends
   std::unique_ptr<RowSource> source_;
-  Status end_status_;  // how the rows of the last Send() ended
-  uint64_t read_ahead_block_ = 0;
-  bool cache_fetches_ = false;
-  std::unordered_map<std::string, Fetched> fetched_;
-  std::string fetch_sql_;
-  std::vector<Value> params_;
+  std::vector<int> load_map_;  // Load()'s columns to fields
   bool open_ = false;
-  Status status_;
 };
 
 }  // namespace tavlo
