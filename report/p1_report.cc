@@ -32,6 +32,11 @@ ValueSource TextOf(const Field& field) {
   return [&field] { return ReportValue(std::string(field.View())); };
 }
 
+template <size_t N>
+ValueSource TextOf(const ShownFigure<N>& field) {
+  return [&field] { return ReportValue(field.Text()); };
+}
+
 ValueSource NumberOf(const Long& value) {
   return [&value] { return ReportValue(static_cast<Real>(value)); };
 }
