@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "bonus/shown_number.h"
 #include "frame/trace.h"
-#include "tavlo/pictures.h"
 
 namespace tavlo {
 
@@ -37,10 +35,10 @@ bool ComputeBonusValue(Frame& f) {
         " SAL_PRO_LIQ$ ", w.SAL_PRO_LIQ, " TBC:DIAS_SEM ", t.DIAS_SEM, " FORMULA ES ",
         " GLO:w_Vlr_Liq   = Dias_Porc$ * TBC:DIAS_PAG * SAL_PRO_LIQ$ / TBC:DIAS_SEM ");
   Rpt& r = f.RPT;
-  r.PRM_SEM.Set(ShownNumber("n11", w.W_VLR));
-  r.DIA_PRM.Set(ShownNumber("n6", w.DIAS_PORC));
-  r.DIA_AUS.Set(ShownNumber("n6.2", w.WDIAAUS));
-  r.VLR_LEG.Set(FormatNumber("n11", g.W_VLR_LIQ));
+  r.PRM_SEM.Show("n11", w.W_VLR);
+  r.DIA_PRM.Show("n6", w.DIAS_PORC);
+  r.DIA_AUS.Show("n6.2", w.WDIAAUS);
+  r.VLR_LEG.Show("n11", g.W_VLR_LIQ);  // finite: a value that is not is 0 above
   f.TO_PRIM = f.TO_PRIM + g.W_VLR_LIQ;
   w.HORAS_NOV = w.DIAS_PORC * hours_per_day;
   if (ExplainedEmployee* x = Explained(f.h)) {

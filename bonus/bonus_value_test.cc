@@ -37,10 +37,10 @@ TEST_F(BonusValueTest, FullSemesterIsDueANoveltyAndWritesNone) {
   EXPECT_TRUE(Value("V1", 180, 0, 40000));
   EXPECT_EQ(h().GLO.W_VLR_LIQ, 600000);
   EXPECT_EQ(w().HORAS_NOV, 1440);
-  EXPECT_EQ(f().RPT.VLR_LEG.View(), "     600000");
-  EXPECT_EQ(f().RPT.DIA_PRM.View(), "   180");
-  EXPECT_EQ(f().RPT.DIA_AUS.View(), "  0.00");
-  EXPECT_EQ(f().RPT.PRM_SEM.View(), "          0");
+  EXPECT_EQ(f().RPT.VLR_LEG.Text(), "     600000");
+  EXPECT_EQ(f().RPT.DIA_PRM.Text(), "   180");
+  EXPECT_EQ(f().RPT.DIA_AUS.Text(), "  0.00");
+  EXPECT_EQ(f().RPT.PRM_SEM.Text(), "          0");
   EXPECT_EQ(f().TO_PRIM, 600000);
   // The value only computes: the novelty and its counters are the loop's.
   EXPECT_TRUE(Novelties().empty());
@@ -60,10 +60,10 @@ TEST_F(BonusValueTest, AbsencesAndFractions) {
   Value("V1", 180, 16, 40000.5);  // two days of absence
   EXPECT_EQ(w().WDIAAUS, 2);
   EXPECT_EQ(w().DIAS_PORC, 178);
-  EXPECT_EQ(f().RPT.DIA_AUS.View(), "  2.00");
+  EXPECT_EQ(f().RPT.DIA_AUS.Text(), "  2.00");
   double value = 178.0 * 15 * 40000.5 / 180;
   EXPECT_EQ(h().GLO.W_VLR_LIQ, value);
-  EXPECT_EQ(f().RPT.VLR_LEG.View(), "     593341");  // 593340.74, no decimals
+  EXPECT_EQ(f().RPT.VLR_LEG.Text(), "     593341");  // 593340.74, no decimals
   EXPECT_EQ(w().HORAS_NOV, 178 * 8);
 }
 
@@ -87,7 +87,7 @@ TEST_F(BonusValueTest, OnlyAPositiveValueIsDueANovelty) {
     EXPECT_EQ(Value("V1", c.days, c.absence_hours, 40000), c.due);
     double value = (c.days - c.absence_hours / 8) * 15 * 40000 / 180;
     EXPECT_EQ(h().GLO.W_VLR_LIQ, value);
-    EXPECT_EQ(f().RPT.VLR_LEG.View(), c.shown);
+    EXPECT_EQ(f().RPT.VLR_LEG.Text(), c.shown);
     total += value;
     EXPECT_EQ(f().TO_PRIM, total);  // every value counts, positive or not
   }
@@ -115,7 +115,7 @@ TEST_F(BonusValueTest, NoBaseGivesZeroWithItsObservation) {
     EXPECT_FALSE(Value("V1", 180, 16, c.daily_base));
     EXPECT_EQ(h().GLO.W_VLR_LIQ, 0);
     EXPECT_EQ(f().RPT.OBS_ERR.Trimmed(), "Sin Base de Liquidacion");
-    EXPECT_EQ(f().RPT.VLR_LEG.View(), "          0");
+    EXPECT_EQ(f().RPT.VLR_LEG.Text(), "          0");
     EXPECT_EQ(f().TO_PRIM, 0);
   }
 }

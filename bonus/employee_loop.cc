@@ -8,7 +8,6 @@
 #include "bonus/previous_salary.h"
 #include "bonus/prior_spells.h"
 #include "bonus/salary_base.h"
-#include "bonus/shown_number.h"
 #include "bonus/statement.h"
 #include "frame/parameters.h"
 #include "frame/trace.h"
@@ -130,7 +129,7 @@ bool TakeCurrentSalary(Frame& f) {
     f.no_base = true;
   }
   Real daily = t.DIAS_P != 0 ? salary / t.DIAS_P : 0;
-  f.RPT.SLR_DIA.Set(ShownNumber("n10.2", daily));
+  f.RPT.SLR_DIA.Show("n10.2", daily);
   Trace(f, "SALARIO DIA ACTAL ", f.RPT.SLR_DIA);
   if (ExplainedEmployee* x = Explained(f.h)) x->hourly = g.W_SALH_ACT;
   return true;

@@ -157,9 +157,9 @@ TEST_F(EmployeeLoopTest, EmployeeWithoutSalaryGetsBlankComputedColumns) {
   EXPECT_EQ(r.OBS_ERR.Trimmed(), "Sin Salario Definido");
   EXPECT_EQ(r.NOMBRE.Trimmed(), "Zuluaga NE4");
   EXPECT_EQ(r.FCH_ING.View(), "03.05.2021");
-  for (std::string_view field :
-       {r.SLR_DIA.View(), r.DIA_PRM.View(), r.DIA_AUS.View(), r.PRM_SEM.View(), r.VLR_LEG.View(),
-        r.REL_SND.View(), r.CDG_CCO.View(), r.H_SEM.View()}) {
+  for (const std::string& field :
+       {r.SLR_DIA.Text(), r.DIA_PRM.Text(), r.DIA_AUS.Text(), r.PRM_SEM.Text(), r.VLR_LEG.Text(),
+        std::string(r.REL_SND.View()), std::string(r.CDG_CCO.View()), r.H_SEM.Text()}) {
     EXPECT_EQ(TrimRight(field), "") << "[" << field << "]";
   }
   EXPECT_EQ(f().work->SIN_SALARIO, 1);

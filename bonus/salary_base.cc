@@ -2,7 +2,6 @@
 
 #include "bonus/day_count.h"
 #include "bonus/payroll_sum.h"
-#include "bonus/shown_number.h"
 #include "frame/trace.h"
 #include "tavlo/calendar.h"
 
@@ -147,7 +146,7 @@ void ComputeSalaryBase(Frame& f) {
   if (t.F_INICIALPR < t.F_FINALPR) Project(f, seniority);
   w.W_VLR = w.W_VLR + w.W_VLR_P;
   w.W_HRS = w.DIAS_PRO * tnm.HRS_DIA * w.FACT + w.W_HRS_P;
-  f.RPT.H_SEM.Set(ShownNumber("n8.2", w.W_HRS));
+  f.RPT.H_SEM.Show("n8.2", w.W_HRS);
   Trace(f, "PRIM$ ", w.PRIM);
   if (x != nullptr) {
     x->total_pay = w.W_VLR;

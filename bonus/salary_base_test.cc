@@ -46,13 +46,13 @@ TEST_F(SalaryBaseTest, AnyTypeButPIsTheFixedSalaryWay) {
   for (const char* type : {"", "p", "F", "PP"}) {
     SCOPED_TRACE(std::string("Tipo_Sal=") + type);
     Var("Tipo_Sal", type);
-    f().RPT.H_SEM.Set("  999.00");  // the employee before
+    f().RPT.H_SEM.Show("n8.2", 999);  // the employee before
     w().PRIM = 7;
     Run();
     EXPECT_EQ(w().SAL_PRO_LIQ, 80000);
     EXPECT_EQ(w().W_VLR, 0);
     EXPECT_EQ(w().PRIM, 7);  // no sum was taken
-    EXPECT_EQ(f().RPT.H_SEM.View(), "        ");
+    EXPECT_EQ(f().RPT.H_SEM.Text(), "        ");
   }
 }
 
@@ -69,7 +69,7 @@ TEST_F(SalaryBaseTest, AverageWithProjection) {
   EXPECT_EQ(w().DIAS_PRO, 30);
   EXPECT_EQ(w().F_INI, Day(2024, 5, 2));
   // Hours base 30 x 8 + 280 = 520; pay 6,300,000.
-  EXPECT_EQ(f().RPT.H_SEM.View(), "  520.00");
+  EXPECT_EQ(f().RPT.H_SEM.Text(), "  520.00");
   double per_hour = (1100000.0 / 88 * 8 * 30 + 3300000) / 520;
   EXPECT_EQ(w().W_VLR, per_hour);
   EXPECT_EQ(w().SAL_PRO_LIQ, per_hour * 8);
@@ -77,14 +77,14 @@ TEST_F(SalaryBaseTest, AverageWithProjection) {
 
 TEST_F(SalaryBaseTest, ProjectedHoursCountTheEmployeeFactor) {
   Run("B1", 1.5);
-  EXPECT_EQ(f().RPT.H_SEM.View(), "  640.00");  // 30 x 8 x 1.5 + 280
+  EXPECT_EQ(f().RPT.H_SEM.Text(), "  640.00");  // 30 x 8 x 1.5 + 280
 }
 
 TEST_F(SalaryBaseTest, AverageWithoutProjection) {
   Var("F_FinalPr", "2024-06-01");  // not after the start: no projection
   Run();
   EXPECT_EQ(w().DIAS_PRO, 0);
-  EXPECT_EQ(f().RPT.H_SEM.View(), "  280.00");
+  EXPECT_EQ(f().RPT.H_SEM.Text(), "  280.00");
   EXPECT_EQ(w().SAL_PRO_LIQ, 3300000.0 / 280 * 8);
 }
 
@@ -134,7 +134,7 @@ TEST_F(SalaryBaseTest, FallbackWithAndWithoutTheSalaryChange) {
     EXPECT_EQ(w().DIAS_CMB, c.dias_cmb);
     EXPECT_EQ(w().PRIM, 0);
     // The hours column shows the hours base of the projection, not the days.
-    EXPECT_EQ(f().RPT.H_SEM.View(), "  240.00");
+    EXPECT_EQ(f().RPT.H_SEM.Text(), "  240.00");
     EXPECT_EQ(w().W_HRS, 180);
     double expected =
         c.blend ? (10000 * c.dias_cmb + (180 - c.dias_cmb) * 8000) / 180 * 8 : 10000.0 * 8;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "frame/shown_figure.h"
 #include "host/runtime/runtime.h"
 #include "tavlo/host.h"
 #include "tavlo/types.h"
@@ -41,19 +42,20 @@ struct Tbc {
   Text<21> DEBUGEMP;
 };
 
-// The fields of the report's detail line, as the computation leaves them.
+// The fields of the report's detail line, as the computation leaves them;
+// the computed numbers as the numbers their pictures show.
 struct Rpt {
   Fixed<30> NOMBRE;
   Fixed<10> FCH_ING;
-  Fixed<10> SLR_DIA;
+  ShownFigure<10> SLR_DIA;
   Fixed<25> OBS_ERR;
   Fixed<5> REL_SND;
   Fixed<9> CDG_CCO;
-  Fixed<8> H_SEM;
-  Fixed<11> PRM_SEM;
-  Fixed<6> DIA_PRM;
-  Fixed<6> DIA_AUS;
-  Fixed<11> VLR_LEG;
+  ShownFigure<8> H_SEM;
+  ShownFigure<11> PRM_SEM;
+  ShownFigure<6> DIA_PRM;
+  ShownFigure<6> DIA_AUS;
+  ShownFigure<11> VLR_LEG;
 };
 
 // The work variables of one employee's computation. Made once per run with

@@ -3,6 +3,7 @@
 //
 // A line is its pieces joined with nothing in between:
 //   a text (a literal, a Fixed or a Text field)  as it stands, blanks included;
+//   a ShownFigure                                its text, blanks included;
 //   a Real                                       its plain text (PlainReal);
 //   a Long                                       its digits;
 //   TraceDate{day}                               the day with "D6.".
@@ -23,6 +24,7 @@
 #include <string_view>
 
 #include "frame/frame.h"
+#include "frame/shown_figure.h"
 #include "tavlo/types.h"
 
 namespace tavlo {
@@ -41,6 +43,10 @@ void Put(std::string& line, TraceDate date);
 template <size_t N>
 void Put(std::string& line, const Fixed<N>& text) {
   Put(line, text.View());
+}
+template <size_t N>
+void Put(std::string& line, const ShownFigure<N>& figure) {
+  Put(line, std::string_view(figure.Text()));
 }
 template <size_t N>
 void Put(std::string& line, const Text<N>& text) {

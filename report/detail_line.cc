@@ -35,7 +35,7 @@ std::string DetailTextLine(const Frame& f) {
     AppendTextValue(value, &line);
     line.push_back(',');
   };
-  auto number = [](const auto& field) { return DeformatNumber(field.View()); };
+  auto number = [](const auto& field) { return field.value(); };
   text(f.h.EMP.EMPLEADO.Trimmed());
   text(r.NOMBRE.Trimmed());
   add(FormatNumber("D6.", DeformatDate(r.FCH_ING.View())));
@@ -67,7 +67,7 @@ void KeepReportLine(Frame& f) {
   if (line.computed) {
     line.days_paid = f.work->DIAS_PORC;
     line.value = h.GLO.W_VLR_LIQ;
-    line.shown_value = DeformatNumber(r.VLR_LEG.View());
+    line.shown_value = r.VLR_LEG.value();
   }
   h.run.lines.push_back(std::move(line));
 }

@@ -51,7 +51,7 @@ class OutputTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) {
       f.h.EMP.EMPLEADO.Set(std::string("E") + std::to_string(1000 + i));
       f.RPT.NOMBRE.Set("EMPLEADO " + std::to_string(i));
-      f.RPT.VLR_LEG.Set("1000");
+      f.RPT.VLR_LEG.Show("n11", 1000);
       PrintDetailLine(f);
     }
   }

@@ -32,6 +32,14 @@ ValueSource TextOf(const Field& field) {
   return [&field] { return ReportValue(std::string(field.View())); };
 }
 
+// A computed figure as its number, which the column's picture (the one it
+// was shown with) formats to the text it showed; a blank one as its blanks.
+template <size_t N>
+ValueSource TextOf(const ShownFigure<N>& field) {
+  return
+      [&field] { return field.blank() ? ReportValue(field.Text()) : ReportValue(field.value()); };
+}
+
 ValueSource NumberOf(const Long& value) {
   return [&value] { return ReportValue(static_cast<Real>(value)); };
 }

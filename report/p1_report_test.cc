@@ -9,11 +9,21 @@
 #include "host/print/text_file.h"
 #include "report/detail_line.h"
 #include "report/output.h"
+#include "tavlo/pictures.h"
 #include "tavlo/report_engine.h"
 #include "tests/testing/testing.h"
 
 namespace tavlo {
 namespace {
+
+// Shows in `field` with `picture` the number `text` stands for, as the
+// computation does; a blank text leaves the field blank, and '#' characters
+// stand for a number too wide for the picture.
+template <size_t N>
+void ShowText(ShownFigure<N>& field, const char* picture, std::string_view text) {
+  if (TrimRight(text).empty()) return field.Clear();
+  field.Show(picture, text.find('#') != std::string_view::npos ? 1e14 : DeformatNumber(text));
+}
 
 class P1ReportTest : public ::testing::Test {
  protected:
@@ -37,15 +47,15 @@ class P1ReportTest : public ::testing::Test {
     ThisHost().EMP.EMPLEADO.Set(code);
     r.NOMBRE.Set("PEREZ GOMEZ JUAN");
     r.FCH_ING.Set("05.03.2020");
-    r.SLR_DIA.Set("  45000.50");
-    r.DIA_PRM.Set("   180");
-    r.DIA_AUS.Set("  2.50");
-    r.PRM_SEM.Set("    1350000");
-    r.VLR_LEG.Set(value);
+    ShowText(r.SLR_DIA, "n10.2", "  45000.50");
+    ShowText(r.DIA_PRM, "n6", "   180");
+    ShowText(r.DIA_AUS, "n6.2", "  2.50");
+    ShowText(r.PRM_SEM, "n11", "    1350000");
+    ShowText(r.VLR_LEG, "n11", value);
     r.REL_SND.Set("S1");
     r.CDG_CCO.Set("CC01");
     r.OBS_ERR.Clear();
-    r.H_SEM.Set("   48.00");
+    ShowText(r.H_SEM, "n8.2", "   48.00");
   }
 };
 
@@ -166,11 +176,11 @@ TEST_F(P1ReportTest, TextLineCases) {
     Frame f(ThisHost());
     Fill(f.RPT, "E001", c.vlr_leg);
     f.RPT.FCH_ING.Set(c.fch_ing);
-    f.RPT.SLR_DIA.Set(c.slr_dia);
-    f.RPT.DIA_PRM.Set(c.dia_prm);
-    f.RPT.DIA_AUS.Set(c.dia_aus);
-    f.RPT.PRM_SEM.Set(c.prm_sem);
-    f.RPT.H_SEM.Set(c.h_sem);
+    ShowText(f.RPT.SLR_DIA, "n10.2", c.slr_dia);
+    ShowText(f.RPT.DIA_PRM, "n6", c.dia_prm);
+    ShowText(f.RPT.DIA_AUS, "n6.2", c.dia_aus);
+    ShowText(f.RPT.PRM_SEM, "n11", c.prm_sem);
+    ShowText(f.RPT.H_SEM, "n8.2", c.h_sem);
     f.RPT.OBS_ERR.Set(c.obs);
     EXPECT_EQ(DetailTextLine(f), c.want) << c.name;
   }
