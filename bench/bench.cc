@@ -29,6 +29,7 @@
 // SQLite file) is written out by `tavlo export` and the files are loaded by
 // `tavlo import` into a new SQLite file, or into the database of --db (its
 // tables dropped before each load).
+#include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,30 +214,88 @@ void DropTables(const std::string& url) {
   Check(Open(url, true)->ExecScript(sql + " CASCADE;"), "drop");
 }
 
+// The statements of a floor's script (bench/floor_ENGINE.sql), each ended
+// by ";" at the end of a line, without the comment lines before them.
+std::vector<std::string> FloorStatements(const std::string& engine) {
+  std::string sql = ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor_" + engine + ".sql");
+  std::vector<std::string> statements;
+  for (size_t at = 0; at < sql.size();) {
+    size_t end = sql.find(";\n", at);
+    if (end == std::string::npos) end = sql.size();
+    std::string statement = sql.substr(at, end - at);
+    at = end + 2;
+    while (statement.starts_with("--") || statement.starts_with("\n")) {
+      size_t line = statement.find('\n');
+      statement.erase(0, line == std::string::npos ? statement.size() : line + 1);
+    }
+    if (!statement.empty()) statements.push_back(statement);
+  }
+  return statements;
+}
+
+// Ends the benchmark when `r` is not of the status wanted.
+void CheckPg(PGconn* conn, PGresult* r, ExecStatusType wanted, const std::string& statement) {
+  if (PQresultStatus(r) != wanted) {
+    std::fprintf(stderr, "tavlo_bench: floor: %s\n%s\n", PQerrorMessage(conn), statement.c_str());
+    std::exit(1);
+  }
+}
+
+// The PostgreSQL floor on a connection of its own, opened before the clock
+// starts: each COPY ... TO STDOUT steps its rows out to the benchmark, which
+// takes every row through PQgetCopyData(); the other statements (the
+// transaction and the novelties' insert) are sent and their outcome read.
+// Returns the bytes of the rows read.
+size_t PostgresFloor(PGconn* conn, const std::vector<std::string>& statements) {
+  size_t bytes = 0;
+  for (const std::string& statement : statements) {
+    PGresult* r = PQexec(conn, statement.c_str());
+    if (!statement.starts_with("COPY")) {
+      CheckPg(conn, r, PGRES_COMMAND_OK, statement);
+      PQclear(r);
+      continue;
+    }
+    CheckPg(conn, r, PGRES_COPY_OUT, statement);
+    PQclear(r);
+    char* row = nullptr;
+    int n;
+    while ((n = PQgetCopyData(conn, &row, 0)) > 0) {
+      bytes += static_cast<size_t>(n);
+      PQfreemem(row);
+    }
+    if (n == -2) CheckPg(conn, nullptr, PGRES_COPY_OUT, statement);
+    r = PQgetResult(conn);
+    CheckPg(conn, r, PGRES_COMMAND_OK, statement);
+    PQclear(r);
+    while ((r = PQgetResult(conn)) != nullptr) PQclear(r);
+  }
+  return bytes;
+}
+
 // The floor's script for the engine (bench/floor_ENGINE.sql), without
-// parameters, in its own transaction. On SQLite the benchmark is the client:
-// each statement goes on its own, and every cell of every row a SELECT gives
-// is read as text. On PostgreSQL the script goes whole, as psql sends it,
-// and the client library reads every row of each result.
-double Floor(Engine& db) {
-  std::string sql =
-      ReadText(std::string(TAVLO_SOURCE_DIR) + "/bench/floor_" + std::string(db.Kind()) + ".sql");
-  auto start = std::chrono::steady_clock::now();
+// parameters, in its own transaction; the benchmark is the client. On
+// SQLite each statement goes on its own, and every cell of every row a
+// SELECT gives is read as text. On PostgreSQL (`url`) the rows come out of
+// COPY ... TO STDOUT, each read once (PostgresFloor()).
+double Floor(Engine& db, const std::string& url) {
+  std::vector<std::string> statements = FloorStatements(std::string(db.Kind()));
+  size_t bytes = 0;
+  double seconds = 0;
   if (db.Kind() != "sqlite") {
-    Check(db.ExecScript(sql), "floor");
+    const char* keys[] = {"dbname", nullptr};
+    const char* values[] = {url.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+      std::fprintf(stderr, "tavlo_bench: floor: %s\n", PQerrorMessage(conn));
+      std::exit(1);
+    }
+    auto start = std::chrono::steady_clock::now();
+    bytes = PostgresFloor(conn, statements);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PQfinish(conn);
   } else {
-    size_t bytes = 0;
-    for (size_t at = 0; at < sql.size();) {
-      size_t end = sql.find(";\n", at);
-      if (end == std::string::npos) end = sql.size();
-      std::string statement = sql.substr(at, end - at);
-      at = end + 2;
-      // Without the comment lines before it.
-      while (statement.starts_with("--") || statement.starts_with("\n")) {
-        size_t line = statement.find('\n');
-        statement.erase(0, line == std::string::npos ? statement.size() : line + 1);
-      }
-      if (statement.empty()) continue;
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& statement : statements) {
       if (!statement.starts_with("SELECT")) {
         Check(db.ExecScript(statement), "floor");
         continue;
@@ -249,9 +308,9 @@ double Floor(Engine& db) {
       }
       Check(rows->status(), "floor");
     }
-    if (bytes == 0) std::fprintf(stderr, "tavlo_bench: the floor read nothing\n");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (bytes == 0) std::fprintf(stderr, "tavlo_bench: the floor read nothing\n");
   Check(db.Exec("DELETE FROM NVN WHERE ENVIO = 'F'"), "floor clean-up");
   return seconds;
 }
@@ -459,7 +518,7 @@ int Main(int argc, char** argv) {
       plain.statements = m.statements;
       plain.exit_code = 0;
       Prepare(*engine);
-      double f = Floor(*engine);
+      double f = Floor(*engine, db);
       if (i == 0 || f < floor) floor = f;
       SetTrace(*engine, true);
       Measure t = BestRun(*engine, {args}, 1);
