@@ -1,7 +1,5 @@
 #include "app/export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "app/engine_counters.h"
 #include "app/host_messages.h"
 #include "app/options.h"
+#include "app/recorded_run.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
 #include "app/tr.h"
@@ -36,11 +35,6 @@ std::string LowerName(std::string_view name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
-}
-
-Status WriteFault(const std::string& path, int error) {
-  return Status::Error(Status::Code::kIOError,
-                       Format(Tr("cannot write %s: %s"), path, std::strerror(error)));
 }
 
 // A value that import would not read back as the database holds it, or
@@ -190,13 +184,9 @@ class StagedFiles {
   // A new temporary file for `path`, opened for writing; null on failure,
   // with errno set.
   std::FILE* Stage(const std::string& path) {
-    std::filesystem::path p(path);
-    std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-    // mkstemp creates the file anew (O_EXCL): it never opens another's file,
-    // nor follows a symbolic link.
-    int fd = mkstemp(name.data());
+    std::string name;
+    int fd = MakeBeside(path, &name);
     if (fd < 0) return nullptr;
-    fchmod(fd, 0644 & ~CurrentUmask());
     temporary_.push_back(name);
     final_.push_back(path);
     std::FILE* f = fdopen(fd, "wb");
@@ -217,12 +207,6 @@ class StagedFiles {
   }
 
  private:
-  static mode_t CurrentUmask() {
-    mode_t m = umask(0);
-    umask(m);
-    return m;
-  }
-
   std::vector<std::string> temporary_, final_;
 };
 
@@ -277,13 +261,7 @@ Status ExportTables(Engine& db, const std::string& dir, std::vector<ExportedTabl
   std::vector<std::string> paths;
   for (size_t t = 0; t < count; ++t) {
     std::string path = (std::filesystem::path(dir) / (LowerName(all[t]->name) + ".csv")).string();
-    // The rename would replace a link, not write through it; a link there
-    // is another's doing, and is left as it is.
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-      return Status::Error(Status::Code::kIOError,
-                           Format(Tr("cannot write %s: it is a symbolic link"), path));
-    }
+    if (Status st = RefuseLink(path); !st.ok()) return st;
     paths.push_back(std::move(path));
   }
   StagedFiles staged;

@@ -37,11 +37,6 @@ size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
-std::string Amount(const ExactSum& v) {
-  if (!std::isfinite(v.Value())) return "null";
-  return v.Fixed(2);
-}
-
 std::string Strings(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (size_t i = 0; i < texts.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(texts[i]);
@@ -53,13 +48,13 @@ std::string Member(std::string_view name, const std::string& value) {
 }
 
 std::string Novelty(const std::string& code, const NoveltyAmount& a) {
-  return "{" + Member("employee", JsonString(code)) + ", " + Member("value", Amount(a.value)) +
-         ", " + Member("hours", Amount(a.hours)) + "}";
+  return "{" + Member("employee", JsonString(code)) + ", " + Member("value", JsonAmount(a.value)) +
+         ", " + Member("hours", JsonAmount(a.hours)) + "}";
 }
 
 std::string Totals(int64_t employees, const NoveltyAmount& t) {
   return "{" + Member("novelties", std::to_string(employees)) + ", " +
-         Member("value", Amount(t.value)) + ", " + Member("hours", Amount(t.hours)) + "}";
+         Member("value", JsonAmount(t.value)) + ", " + Member("hours", JsonAmount(t.hours)) + "}";
 }
 
 // What the run changed against the novelties it replaced, employees in code
@@ -78,10 +73,10 @@ std::string ReplacedJson(const RunSummary& s) {
         break;
       case Change::kChanged:
         changed.push_back("{" + Member("employee", JsonString(e.employee)) + ", " +
-                          Member("old_value", Amount(e.old_amount.value)) + ", " +
-                          Member("new_value", Amount(e.new_amount.value)) + ", " +
-                          Member("old_hours", Amount(e.old_amount.hours)) + ", " +
-                          Member("new_hours", Amount(e.new_amount.hours)) + "}");
+                          Member("old_value", JsonAmount(e.old_amount.value)) + ", " +
+                          Member("new_value", JsonAmount(e.new_amount.value)) + ", " +
+                          Member("old_hours", JsonAmount(e.old_amount.hours)) + ", " +
+                          Member("new_hours", JsonAmount(e.new_amount.hours)) + "}");
         break;
       case Change::kUnchanged:
         break;
@@ -141,15 +136,20 @@ std::string JsonSummary(const RunSummary& s) {
       Member("run_number", JsonString(s.run_number)) + "}";
   return "{" + Member("run", run) + ", " + Member("dry_run", s.dry_run ? "true" : "false") + ", " +
          Member("novelties", std::to_string(s.novelties)) + ", " +
-         Member("total_value", Amount(s.total_value)) + ", " +
-         Member("total_hours", Amount(s.total_hours)) + ", " +
+         Member("total_value", JsonAmount(s.total_value)) + ", " +
+         Member("total_hours", JsonAmount(s.total_hours)) + ", " +
          Member("lines_without_novelty", std::to_string(s.lines_without_novelty)) + ", " +
-         Member("value_without_novelty", Amount(s.value_without_novelty)) + ", " +
+         Member("value_without_novelty", JsonAmount(s.value_without_novelty)) + ", " +
          Member("files", Strings(s.files)) + ", " + Member("replaced", ReplacedJson(s)) + ", " +
          Member("warnings", Strings(s.warnings)) + ", " +
          Member("not_written", Strings(s.not_written)) + ", " +
          Member("centres", CentresJson(s.centres)) + ", " +
          Member("lines", s.lines == nullptr ? "[]" : ReportLinesJson(*s.lines)) + "}\n";
+}
+
+std::string JsonAmount(const ExactSum& v) {
+  if (!std::isfinite(v.Value())) return "null";
+  return v.Fixed(2);
 }
 
 }  // namespace tavlo::app

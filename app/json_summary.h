@@ -63,6 +63,9 @@ struct RunSummary {
 // `text` as a JSON string, quotes included; valid UTF-8 whatever `text` holds.
 std::string JsonString(std::string_view text);
 
+// An amount as JSON: two decimals, or null when it is not finite.
+std::string JsonAmount(const ExactSum& v);
+
 // The object, on one line, ending in a newline.
 std::string JsonSummary(const RunSummary& s);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,11 +37,6 @@ mode_t CurrentUmask() {
   mode_t m = umask(0);
   umask(m);
   return m;
-}
-
-Status WriteFault(const std::string& path, int error) {
-  return Status::Error(Status::Code::kIOError,
-                       Format(Tr("cannot write %s: %s"), path, std::strerror(error)));
 }
 
 }  // namespace
@@ -122,11 +116,6 @@ std::string RunJson(const RecordedRun& r) {
          member("prd", r.prd) + ", " + member("run_number", r.run_number) + "}";
 }
 
-std::string JsonAmount(const ExactSum& v) {
-  if (!std::isfinite(v.Value())) return "null";
-  return v.Fixed(2);
-}
-
 std::string ShownCode(const std::string& code) {
   return code.empty() ? Tr("(no code)") : ShownText(code, kShownWhole);
 }
@@ -174,19 +163,33 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
   return out + "\r\n";
 }
 
-Status WriteWholeFile(const std::string& path, const std::string& content) {
-  // The rename would replace a link, not write through it; a link there is
-  // another's doing, and is left as it is.
+Status WriteFault(const std::string& path, int error) {
+  return Status::Error(Status::Code::kIOError,
+                       Format(Tr("cannot write %s: %s"), path, std::strerror(error)));
+}
+
+Status RefuseLink(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     return Status::Error(Status::Code::kIOError,
                          Format(Tr("cannot write %s: it is a symbolic link"), path));
   }
+  return Status::Ok();
+}
+
+int MakeBeside(const std::string& path, std::string* temporary) {
   std::filesystem::path p(path);
-  std::string temporary = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temporary.data());
+  *temporary = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(temporary->data());
+  if (fd >= 0) fchmod(fd, 0644 & ~CurrentUmask());
+  return fd;
+}
+
+Status WriteWholeFile(const std::string& path, const std::string& content) {
+  if (Status st = RefuseLink(path); !st.ok()) return st;
+  std::string temporary;
+  int fd = MakeBeside(path, &temporary);
   if (fd < 0) return WriteFault(path, errno);
-  fchmod(fd, 0644 & ~CurrentUmask());
   size_t done = 0;
   int error = 0;
   while (done < content.size() && error == 0) {

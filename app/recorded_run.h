@@ -4,8 +4,8 @@
 //
 // Thread safety: works on the calling thread's Host.
 // Failure contract: the functions returning an exit status have said why on
-// standard error; WriteWholeFile() returns an I/O error naming the file;
-// nothing throws.
+// standard error; WriteWholeFile(), WriteFault() and RefuseLink() return an
+// I/O error naming the file; nothing throws.
 #ifndef TAVLO_APP_RECORDED_RUN_H_
 #define TAVLO_APP_RECORDED_RUN_H_
 
@@ -53,9 +53,6 @@ std::string RunLabel(const RecordedRun& r);
 // The run's key as the JSON object of `tavlo run --json` has it.
 std::string RunJson(const RecordedRun& r);
 
-// An amount as JSON: two decimals, or null when it is not finite.
-std::string JsonAmount(const ExactSum& v);
-
 // A cell of the table a command prints for the data: control characters
 // escaped, an empty text shown "(no code)".
 std::string ShownCode(const std::string& code);
@@ -77,6 +74,19 @@ std::string CsvRecord(const std::vector<std::string>& fields);
 // it in place: the file is whole or as it was. A symbolic link at `path` is
 // refused.
 Status WriteWholeFile(const std::string& path, const std::string& content);
+
+// The error of a file that cannot be written: "cannot write PATH: REASON".
+Status WriteFault(const std::string& path, int error);
+
+// An error when a symbolic link stands at `path`: a rename would replace the
+// link, not write through it, and a link there is another's doing.
+Status RefuseLink(const std::string& path);
+
+// Makes a new file beside `path`, named .NAME.XXXXXX (created anew, O_EXCL:
+// it never opens another's file nor follows a link), readable as the umask
+// allows; its descriptor and, in *temporary, its name; -1 with errno set on
+// failure.
+int MakeBeside(const std::string& path, std::string* temporary);
 
 }  // namespace tavlo::app
 
