@@ -146,6 +146,14 @@ std::string AtMostCharacters(size_t n) {
   return Format(Tr("at most %s characters"), std::to_string(n));
 }
 
+std::function<Status(const std::string&)> StoreCsv(std::string* field) {
+  return [=](const std::string& v) -> Status {
+    if (v.empty()) return Bad(Tr("--csv must not be empty"));
+    *field = v;
+    return Status::Ok();
+  };
+}
+
 Status ParseFont(const std::string& v, DeviceRequest* d) {
   const char* usage = Tr("--font must be FACE,SIZE[,COLOR[,STYLE]]");
   std::vector<std::string> parts;
@@ -404,12 +412,7 @@ std::vector<Option> RunTable(RunOptions* out, bool* print_given) {
                 "the other outputs: one row per line with a header row, with the figures of the "
                 "electronic payroll's bonus element. Under a Spanish locale it is separated by "
                 "semicolons, with decimal commas and dates DD/MM/YYYY."),
-             Tr("no such file"),
-             [=](const std::string& v) -> Status {
-               if (v.empty()) return Bad(Tr("--csv must not be empty"));
-               out->csv = v;
-               return Status::Ok();
-             }),
+             Tr("no such file"), StoreCsv(&out->csv)),
       Flag("--decimal-comma",
            Tr("Write the --csv file with semicolons, decimal commas and dates DD/MM/YYYY "
               "whatever the locale."),
@@ -529,14 +532,6 @@ Status StoreCentre(const std::string& v, std::string* by) {
   }
   *by = upper;
   return Status::Ok();
-}
-
-std::function<Status(const std::string&)> StoreCsv(std::string* field) {
-  return [=](const std::string& v) -> Status {
-    if (v.empty()) return Bad(Tr("--csv must not be empty"));
-    *field = v;
-    return Status::Ok();
-  };
 }
 
 std::vector<Option> TotalsTable(TotalsOptions* out) {
