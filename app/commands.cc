@@ -135,6 +135,12 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+void ComplainHeld(const Status& st) {
+  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
+                     "when it is done"),
+                  st.message()));
+}
+
 std::string UnknownCommand(const std::string& name) {
   std::vector<std::string> names;
   for (const Command& c : Commands()) names.push_back(c.name);

@@ -73,6 +73,9 @@ int Main(int argc, char** argv);
 void Complain(const std::string& message);
 // Complain(), then the hint at `tavlo help`; returns kExitUsage.
 int UsageError(const std::string& message);
+// Complain() that another process held the database (the busy status `st`)
+// longer than the engine waits, and nothing was written.
+void ComplainHeld(const Status& st);
 // "unknown command X", with the nearest command when one is near enough.
 std::string UnknownCommand(const std::string& name);
 

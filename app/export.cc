@@ -210,13 +210,6 @@ class StagedFiles {
   std::vector<std::string> temporary_, final_;
 };
 
-// Another process held the database longer than the engine waits.
-void ComplainHeld(const Status& st) {
-  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
-                     "when it is done"),
-                  st.message()));
-}
-
 // Writes one table's file into `staged`, whole and flushed to the disk.
 Status ExportTable(Engine& db, const TableDesc& desc, const std::string& path, StagedFiles& staged,
                    ExportedTable* out) {

@@ -418,13 +418,6 @@ Status ImportFile(Engine& db, const std::string& path, const TableDesc& desc, bo
   return Status::Ok();
 }
 
-// Another process held the database longer than the engine waits.
-void ComplainHeld(const Status& st) {
-  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
-                     "when it is done"),
-                  st.message()));
-}
-
 }  // namespace
 
 const char kImportDescription[] =

@@ -51,9 +51,7 @@ int OpenPayroll(const std::string& name, std::unique_ptr<Engine>* out) {
   std::unique_ptr<Engine> db = OpenEngine(name, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     if (st.IsBusy()) {
-      Complain(Format(Tr("another process holds the database (%s); nothing was written, try "
-                         "again when it is done"),
-                      st.message()));
+      ComplainHeld(st);
       return kExitStopped;
     }
     Complain(HostMessage(st.message()));

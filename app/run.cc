@@ -242,13 +242,6 @@ bool ComplainConflict(const Status& st) {
   return true;
 }
 
-// A busy database: another process held its lock longer than the engine waits.
-void ComplainHeld(const Status& st) {
-  Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
-                     "when it is done"),
-                  st.message()));
-}
-
 // The database failure that stopped the run, when one did: its reason and
 // the statement it came from.
 void ComplainFault(const Host& h) {
