@@ -370,7 +370,7 @@ void Connection::Prefetch(std::string_view sql, const std::vector<Value>& values
   const std::string word = LeadingWord(sql);
   if (!in_transaction_ || lost() || (word != "SELECT" && word != "FETCH")) return;
   int count = 0;
-  std::string text = ServerText(sql, &count);
+  std::string text = RenumberParams(sql, &count);
   if (count != static_cast<int>(values.size())) return;
   DropAhead(sql);
   if (ahead_.size() >= kAheadKept) return;
@@ -579,7 +579,7 @@ Status Connection::Statement(std::string_view sql, const std::vector<Value>& val
                              std::string_view word, PGresult** result) {
   *result = nullptr;
   int count = 0;
-  std::string text = ServerText(sql, &count);
+  std::string text = RenumberParams(sql, &count);
   if (count != static_cast<int>(values.size())) {
     return Error(Status::Code::kInvalidUse, "the statement takes " + std::to_string(count) +
                                                 " parameters, " + std::to_string(values.size()) +

@@ -363,7 +363,7 @@ class PgEngine : public Engine {
   Status OpenCursor(std::string_view sql, const std::vector<Value>& values,
                     std::unique_ptr<ResultSet>* rows) {
     int count = 0;
-    std::string text = pg::ServerText(sql, &count);
+    std::string text = pg::RenumberParams(sql, &count);
     if (count != static_cast<int>(values.size())) {
       return pg::Error(Status::Code::kInvalidUse, "the statement takes " + std::to_string(count) +
                                                       " parameters, " +

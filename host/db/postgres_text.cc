@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "host/db/sql_lexer.h"
 #include "tavlo/ascii.h"
@@ -99,8 +98,6 @@ std::string RenumberParams(std::string_view sql, int* count) {
   *count = n;
   return out;
 }
-
-std::string ServerText(std::string_view sql, int* count) { return RenumberParams(sql, count); }
 
 std::string LeadingWord(std::string_view sql) {
   size_t i = 0;

@@ -19,9 +19,6 @@ namespace tavlo::pg {
 // *count gets the number of marks.
 std::string RenumberParams(std::string_view sql, int* count);
 
-// The text that the server is sent for `sql`: RenumberParams (`*count` gets the number of marks).
-std::string ServerText(std::string_view sql, int* count);
-
 // The statement's first word in upper case ("SELECT", "INSERT", ...), after
 // blanks, comments and opening parentheses.
 std::string LeadingWord(std::string_view sql);

@@ -73,7 +73,7 @@ TEST(PgServerTextTest, OnlyTheParameterMarksChange) {
   };
   for (const OrderCase& c : cases) {
     int count = -1;
-    EXPECT_EQ(pg::ServerText(c.in, &count), c.out) << c.in;
+    EXPECT_EQ(pg::RenumberParams(c.in, &count), c.out) << c.in;
   }
 }
 

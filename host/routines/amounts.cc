@@ -179,43 +179,12 @@ Real CachedSum(Host& h, GroupingCache& cache, std::string_view employee, int gro
     sum += kind == 1 ? a.hours : a.value;
     if (noted != nullptr) {
       const std::vector<std::string>& concepts = cache.held->concepts;
-      NoteRow(noted, i < concepts.size() ? concepts[i] : std::string(), a.day, a.value, a.hours);
+      NoteRow(noted, i < concepts.size() ? std::string_view(concepts[i]) : std::string_view(),
+              a.day, a.value, a.hours);
     }
   }
   return sum;
 }
-
-Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Long start, Long end,
-                Byte kind, ExplainedSum* noted);
-
-}  // namespace
-
-Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
-              std::string_view grouping, Long start, Long end, Byte kind, Byte flag1, Byte flag2,
-              Byte flag3) {
-  (void)code_a;
-  (void)code_b;
-  (void)flag1;
-  (void)flag2;
-  (void)flag3;
-  Host& h = ThisHost();
-  std::string group(TrimRight(grouping));
-  if (start < 1) start = 1;
-  ExplainedSum* noted = nullptr;
-  if (ExplainedEmployee* x = Explained(h)) {
-    x->sums.emplace_back();
-    noted = &x->sums.back();
-    noted->grouping = group;
-    noted->from = start;
-    noted->to = end;
-    noted->kind = kind;
-  }
-  Real sum = SumAmounts(h, employee, group, start, end, kind, noted);
-  if (noted != nullptr) noted->sum = sum;
-  return sum;
-}
-
-namespace {
 
 Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Long start, Long end,
                 Byte kind, ExplainedSum* noted) {
@@ -270,4 +239,30 @@ Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Lo
 }
 
 }  // namespace
+
+Real O_SALPRO(std::string_view code_a, std::string_view code_b, std::string_view employee,
+              std::string_view grouping, Long start, Long end, Byte kind, Byte flag1, Byte flag2,
+              Byte flag3) {
+  (void)code_a;
+  (void)code_b;
+  (void)flag1;
+  (void)flag2;
+  (void)flag3;
+  Host& h = ThisHost();
+  std::string group(TrimRight(grouping));
+  if (start < 1) start = 1;
+  ExplainedSum* noted = nullptr;
+  if (ExplainedEmployee* x = Explained(h)) {
+    x->sums.emplace_back();
+    noted = &x->sums.back();
+    noted->grouping = group;
+    noted->from = start;
+    noted->to = end;
+    noted->kind = kind;
+  }
+  Real sum = SumAmounts(h, employee, group, start, end, kind, noted);
+  if (noted != nullptr) noted->sum = sum;
+  return sum;
+}
+
 }  // namespace tavlo

@@ -118,7 +118,8 @@ class Engine {
                        std::unique_ptr<ResultSet>* rows) = 0;
   // Says that `sql`, a SELECT, with `params` will soon be asked for by
   // Query(), which gives what it would give without the hint. Nothing is
-  // reported. Both engines work on one thread and ignore it (the default).
+  // reported. The PostgreSQL engine sends it ahead inside a transaction;
+  // SQLite ignores it (the default).
   virtual void Prefetch(std::string_view sql, const std::vector<Value>& params) {
     (void)sql;
     (void)params;
