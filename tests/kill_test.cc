@@ -206,17 +206,6 @@ class KillTest : public ::testing::TestWithParam<std::string> {
   std::string last_line_;
 };
 
-// The names in `dir` that start with `prefix`.
-std::vector<std::string> Named(const std::string& dir, const std::string& prefix) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string name = e.path().filename().string();
-    if (name.starts_with(prefix)) names.push_back(name);
-  }
-  return names;
-}
-
 TEST_P(KillTest, AKilledRunLeavesNoveltiesAndTraceAsTheyWereOrWhole) {
   // Every run of the test (and its children) with a TMPDIR of its own.
   const std::string tmp = database_.File("tmp");

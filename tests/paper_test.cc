@@ -46,35 +46,14 @@ std::string RawText(const std::string& pdf) {
       .out;
 }
 
-class PaperTest : public DemoRun {
+class PaperTest : public PrintCommandRun {
  protected:
   void SetUp() override {
-    DemoRun::SetUp();
-    bin_ = db_.File("bin");
-    std::filesystem::create_directory(bin_);
-    // The print command of our own keeps its arguments and the file it got.
-    std::ofstream(bin_ + "/lp") << "#!/bin/sh\necho \"$@\" >> " << Quote(db_.File("lp.log"))
-                                << "\nfor f; do last=$f; done\ncp \"$last\" "
-                                << Quote(db_.File("lp.pdf")) << "\n";
-    std::filesystem::permissions(bin_ + "/lp", std::filesystem::perms::owner_all);
+    PrintCommandRun::SetUp();
+    // The print command keeps its arguments and the file it got.
+    PrintCommand("echo \"$@\" >> " + Quote(db_.File("lp.log")) +
+                 "\nfor f; do last=$f; done\ncp \"$last\" " + Quote(db_.File("lp.pdf")) + "\n");
   }
-
-  // A run with $PRINTER set to "hall" and our print command first on the path.
-  CommandResult Print(const std::vector<std::string>& extra) {
-    std::string command = "PRINTER=hall PATH=" + Quote(bin_) + ":\"$PATH\" " + Quote(TAVLO_BINARY) +
-                          " run --db " + Quote(db_.db()) +
-                          " --concept PRIM --period 24 --class 01 --replace --print";
-    for (const std::string& e : extra) command += " " + Quote(e);
-    std::string err = db_.File("err");
-    ShellResult shell = Shell(command + " 2>" + Quote(err) + " </dev/null");
-    CommandResult r;
-    r.exit_code = shell.exit_code;
-    r.out = shell.out;
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  std::string bin_;
 };
 
 // The print file on each paper (in any letter case), landscape, with the
@@ -146,7 +125,9 @@ TEST_P(PaperTest, ThePrintCommandIsAskedForThePaper) {
     SCOPED_TRACE(c.asked);
     std::filesystem::remove(db_.File("lp.log"));
     std::filesystem::remove(db_.File("lp.pdf"));
-    CommandResult r = Print(c.args);
+    std::vector<std::string> args = {"--print"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CommandResult r = RunIn(db_.File(""), args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> calls = SplitLines(ReadFile(db_.File("lp.log")));
     ASSERT_EQ(calls.size(), 1u);

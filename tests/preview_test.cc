@@ -118,6 +118,16 @@ class Terminal {
         },
         ok);
   }
+  // Presses Right and waits until the view starts right of column `was`.
+  std::string ScrollRight(int was, bool* ok) const {
+    Keys("Right");
+    return WaitFor(
+        [&](const std::string& s) {
+          std::optional<StatusLine> now = StatusOf(s);
+          return now && now->left > was;
+        },
+        ok);
+  }
 
  private:
   std::string tmux_;
@@ -396,13 +406,7 @@ TEST_P(PreviewLayoutTest, ReadsLikeThePaperAtAnyWidth) {
     }
     for (int press = 0; press < 10 && st.right < st.width; ++press) {
       int was = st.left;
-      t.Keys("Right");
-      screen = t.WaitFor(
-          [&](const std::string& s) {
-            std::optional<StatusLine> now = StatusOf(s);
-            return now && now->left > was;
-          },
-          &ok);
+      screen = t.ScrollRight(was, &ok);
       ASSERT_TRUE(ok) << "Right did not scroll: " << screen;
       st = *StatusOf(screen);
       ExpectValuesUnderHeadings(screen, heading, columns, st);
@@ -525,13 +529,7 @@ TEST_P(PreviewLayoutTest, TheCodeNameAndHeadingsStayInViewAndTheSearchIgnoresAcc
     size_t heading = 0;
     for (int press = 0; press < 12 && valor_end < 0; ++press) {
       int was = st.left;
-      t.Keys("Right");
-      screen = t.WaitFor(
-          [&](const std::string& s) {
-            std::optional<StatusLine> now = StatusOf(s);
-            return now && now->left > was;
-          },
-          &ok);
+      screen = t.ScrollRight(was, &ok);
       ASSERT_TRUE(ok) << "Right did not scroll: " << screen;
       st = *StatusOf(screen);
       lines = ScreenLines(screen);

@@ -4,40 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/run_outputs.h"
 
 namespace tavlo::testing {
 namespace {
 
-class PrintingTest : public DemoRun {
+class PrintingTest : public PrintCommandRun {
  protected:
   void SetUp() override {
-    DemoRun::SetUp();
-    bin_ = db_.File("bin");
-    std::filesystem::create_directory(bin_);
-    std::ofstream(bin_ + "/lp") << "#!/bin/sh\necho \"$@\" >> " << Quote(LpLog()) << "\n";
-    std::filesystem::permissions(bin_ + "/lp", std::filesystem::perms::owner_all);
+    PrintCommandRun::SetUp();
+    PrintCommand("echo \"$@\" >> " + Quote(LpLog()) + "\n");
   }
 
   std::string LpLog() const { return db_.File("lp.log"); }
-
-  // A run of the demo concept in `dir`, with $PRINTER set to "hall" and the
-  // print command of our own first on the path.
-  CommandResult RunIn(const std::string& dir, const std::vector<std::string>& extra) {
-    std::string command = "cd " + Quote(dir) + " && PRINTER=hall PATH=" + Quote(bin_) +
-                          ":\"$PATH\" " + Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
-                          " --concept PRIM --period 24 --class 01 --replace";
-    for (const std::string& e : extra) command += " " + Quote(e);
-    std::string err = db_.File("err");
-    ShellResult shell = Shell(command + " 2>" + Quote(err) + " </dev/null");
-    CommandResult r;
-    r.exit_code = shell.exit_code;
-    r.out = shell.out;
-    r.err = ReadFile(err);
-    return r;
-  }
 
   int PdfPages(const std::string& pdf) {
     ShellResult info = Shell("pdfinfo " + Quote(pdf));
@@ -49,8 +29,6 @@ class PrintingTest : public DemoRun {
     std::string n = std::to_string(page);
     return Shell("pdftotext -layout -f " + n + " -l " + n + " " + Quote(pdf) + " -").out;
   }
-
-  std::string bin_;
 };
 
 // --printer names the printer of the print, whatever $PRINTER says; without
@@ -79,16 +57,10 @@ TEST_P(PrintingTest, ThePrintGoesToTheRequestedPrinter) {
 TEST_P(PrintingTest, ThePrintFileHasNoNameInTheTemporaryFolder) {
   std::string tmp = db_.File("tmp");
   std::filesystem::create_directory(tmp);
-  std::ofstream(bin_ + "/lp") << "#!/bin/sh\nls -A " << Quote(tmp) << " > "
-                              << Quote(db_.File("tmp.list"))
-                              << "\nfor f; do last=$f; done\ncp \"$last\" "
-                              << Quote(db_.File("got.pdf")) << "\n";
-  std::string command = "cd " + Quote(db_.File("")) + " && TMPDIR=" + Quote(tmp) +
-                        " PRINTER=hall PATH=" + Quote(bin_) + ":\"$PATH\" " + Quote(TAVLO_BINARY) +
-                        " run --db " + Quote(db_.db()) +
-                        " --concept PRIM --period 24 --class 01 --replace --print </dev/null";
-  ShellResult shell = Shell(command + " 2>&1");
-  ASSERT_EQ(shell.exit_code, 0) << shell.out;
+  PrintCommand("ls -A " + Quote(tmp) + " > " + Quote(db_.File("tmp.list")) +
+               "\nfor f; do last=$f; done\ncp \"$last\" " + Quote(db_.File("got.pdf")) + "\n");
+  CommandResult r = RunIn(db_.File(""), {"--print"}, "TMPDIR=" + Quote(tmp));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(db_.File("tmp.list")), "") << "what TMPDIR held while lp read the print";
   EXPECT_GE(PdfPages(db_.File("got.pdf")), 2) << "the print command got the whole PDF";
   EXPECT_TRUE(std::filesystem::is_empty(tmp));

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,43 @@ class DemoRun : public ::testing::TestWithParam<std::string> {
 
   static constexpr int kEmployees = 200;
   TestDatabase db_{GetParam()};
+};
+
+// DemoRun with a print command of our own, bin/lp, first on the path.
+class PrintCommandRun : public DemoRun {
+ protected:
+  void SetUp() override {
+    DemoRun::SetUp();
+    bin_ = db_.File("bin");
+    std::filesystem::create_directory(bin_);
+  }
+
+  // Makes `script` (the lines after "#!/bin/sh") the print command.
+  void PrintCommand(const std::string& script) {
+    std::ofstream(bin_ + "/lp") << "#!/bin/sh\n" << script;
+    std::filesystem::permissions(bin_ + "/lp", std::filesystem::perms::owner_all);
+  }
+
+  // A run of the demo concept in `dir`, with $PRINTER set to "hall", the
+  // `settings` ("NAME=VALUE ...", quoted already) and the print command of
+  // our own first on the path.
+  CommandResult RunIn(const std::string& dir, const std::vector<std::string>& extra,
+                      const std::string& settings = "") {
+    std::string command = "cd " + Quote(dir) + " && " + settings +
+                          " PRINTER=hall PATH=" + Quote(bin_) + ":\"$PATH\" " +
+                          Quote(TAVLO_BINARY) + " run --db " + Quote(db_.db()) +
+                          " --concept PRIM --period 24 --class 01 --replace";
+    for (const std::string& e : extra) command += " " + Quote(e);
+    std::string err = db_.File("err");
+    ShellResult shell = Shell(command + " 2>" + Quote(err) + " </dev/null");
+    CommandResult r;
+    r.exit_code = shell.exit_code;
+    r.out = shell.out;
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  std::string bin_;
 };
 
 }  // namespace tavlo::testing

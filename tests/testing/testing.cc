@@ -213,4 +213,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The names in `dir` that start with `prefix`.
+std::vector<std::string> Named(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace tavlo::testing

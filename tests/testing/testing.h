@@ -96,6 +96,9 @@ std::string CaptureCommand(const std::string& command);
 // The lines of `text`, without their line ends; a last line without one
 // counts too.
 std::vector<std::string> SplitLines(const std::string& text);
+// The names in folder `dir` that start with `prefix` (none when `dir`
+// cannot be read).
+std::vector<std::string> Named(const std::string& dir, const std::string& prefix);
 
 }  // namespace tavlo::testing
 
