@@ -19,6 +19,12 @@ Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
       key.params, rows);
 }
 
+void NoveltyReader::Step() {
+  Found row = rows_.Next();
+  more_ = row.found;
+  status_ = std::move(row.status);
+}
+
 bool NoveltyReader::Next() {
   if (!more_) return false;
   employee_.assign(rows_.TextView(0));
@@ -26,9 +32,9 @@ bool NoveltyReader::Next() {
   do {
     amount_.value.Add(rows_.Real(1));
     amount_.hours.Add(rows_.Real(2));
-    more_ = rows_.Next();
+    Step();
   } while (more_ && rows_.TextView(0) == employee_);
-  return rows_.status().ok();
+  return status_.ok();
 }
 
 std::string AmountText(const ExactSum& v) { return v.Fixed(2); }
@@ -104,8 +110,8 @@ Status CompareNovelties(ResultSet& before, ResultSet& after,
     c->new_total.hours.Add(e.new_amount.hours);
     each(e);
   }
-  if (!before.status().ok()) return before.status();
-  return after.status();
+  if (!old_side.status().ok()) return old_side.status();
+  return new_side.status();
 }
 
 std::string PercentText(const EmployeeChange& e) {

@@ -44,16 +44,20 @@ Status QueryNovelties(Engine& db, std::string_view table, const RunKey& key,
 // novelties summed, one employee held at a time.
 class NoveltyReader {
  public:
-  explicit NoveltyReader(ResultSet& rows) : rows_(rows) { more_ = rows_.Next(); }
+  explicit NoveltyReader(ResultSet& rows) : rows_(rows) { Step(); }
   // Moves to the next employee; false at the end or on an error (status()).
   bool Next();
   const std::string& employee() const { return employee_; }
   const NoveltyAmount& amount() const { return amount_; }
-  const Status& status() const { return rows_.status(); }
+  // Ok, or the failure that ended the rows.
+  const Status& status() const { return status_; }
 
  private:
+  void Step();
+
   ResultSet& rows_;
   bool more_ = false;  // rows_ stands on a row not read yet
+  Status status_;
   std::string employee_;
   NoveltyAmount amount_;
 };

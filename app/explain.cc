@@ -84,9 +84,9 @@ std::string NotInRun(Engine& db, const Host& h, const std::string& code) {
       "ORDER BY EMPLEADO",
       {Value::TextValue(Explanation::Key(code))}, &rows);
   if (!st.ok()) return Format(Tr("cannot read EMP: %s"), st.message());
-  if (!rows->Next()) {
-    return rows->status().ok() ? Format(Tr("unknown employee %s: EMP has no such code"), code)
-                               : Format(Tr("cannot read EMP: %s"), rows->status().message());
+  if (Found row = rows->Next(); !row) {
+    return row.status.ok() ? Format(Tr("unknown employee %s: EMP has no such code"), code)
+                           : Format(Tr("cannot read EMP: %s"), row.status.message());
   }
   std::string found = std::string(TrimRight(rows->TextView(0)));
   std::string type = std::string(TrimRight(rows->TextView(1)));
@@ -136,8 +136,9 @@ int ExplainCommand(const Args& args) {
     for (const std::string& line : unfit) Complain(line);
   } else if (st = LoadProcedure(&entry); !st.ok()) {
     Complain(st.message());
+  } else if (st = SetGlobals(o.run, h); !st.ok()) {
+    Complain(st.message());
   } else {
-    SetGlobals(o.run, h);
     status = DryRun(o, *db, h, entry, &x);
   }
   if (status == kExitOk) {

@@ -99,7 +99,8 @@ Status WriteTable(Engine& db, const TableDesc& desc, std::FILE* file, const std:
                          st.number());
   }
   constexpr size_t kFlushAt = 1 << 16;
-  while (rows->Next()) {
+  Found next;
+  while ((next = rows->Next())) {
     const int64_t row = *count + 1;
     for (size_t i = 0; i < desc.field_count; ++i) {
       if (i > 0) text.push_back(',');
@@ -161,8 +162,8 @@ Status WriteTable(Engine& db, const TableDesc& desc, std::FILE* file, const std:
       text.clear();
     }
   }
-  if (!rows->status().ok()) {
-    const Status& rs = rows->status();
+  if (!next.status.ok()) {
+    const Status& rs = next.status;
     return Status::Error(rs.code(), Format(Tr("cannot read %s: %s"), desc.name, rs.message()),
                          rs.number());
   }

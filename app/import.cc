@@ -359,8 +359,9 @@ Status CountRows(Engine& db, const char* table, int64_t* n) {
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(std::string("SELECT COUNT(*) FROM ") + table, {}, &rows);
   if (!st.ok()) return st;
-  *n = rows->Next() ? rows->Integer(0) : 0;
-  return rows->status();
+  Found row = rows->Next();
+  *n = row ? rows->Integer(0) : 0;
+  return row.status;
 }
 
 // VSY is the company: one row, the first the run reads.
@@ -410,9 +411,10 @@ Status ImportFile(Engine& db, const std::string& path, const TableDesc& desc, bo
         "SELECT setval(pg_get_serial_sequence('rru', 'id'), MAX(ID)) FROM RRU"
         " HAVING MAX(ID) IS NOT NULL",
         {}, &rows);
-    while (st.ok() && rows->Next()) {
+    Found row;
+    while (st.ok() && (row = rows->Next())) {
     }
-    if (st.ok()) st = rows->status();
+    if (st.ok()) st = row.status;
     if (!st.ok()) return st;
   }
   return Status::Ok();

@@ -69,8 +69,9 @@ int FindRecordedRun(const RunOptions& o, Engine& db, RecordedRun* out) {
   h.Attach(&db);
   ResetRoutineCaches();
   Status st = PositionRecords(o, h);
+  // The run's key needs no company: a VSY that cannot be read is left aside.
   if (st.ok()) {
-    SetGlobals(o, h);
+    (void)SetGlobals(o, h);
     out->key = NoveltyKey(h);
     out->concept_code = Trimmed(h.CPT.CODIGO.View());
     out->type = Trimmed(h.GLO.TIPO_NOM.View());

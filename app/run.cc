@@ -278,7 +278,9 @@ Status MayTrace(Engine& db, const Host& h, bool* traced) {
       "AND TRIM(COALESCE(VALOR, '')) <> ''))",
       {Value::TextValue(std::string(TrimRight(h.CPT.CODIGO.View())))}, &rows);
   if (!st.ok()) return st;
-  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  if (Found row = rows->Next(); !row) {
+    return row.status.ok() ? Status::Error("no count") : row.status;
+  }
   *traced = rows->Integer(0) > 0;
   return Status::Ok();
 }
@@ -506,8 +508,9 @@ int RunCommand(const Args& args) {
     }
   } else if (st = LoadProcedure(&entry); !st.ok()) {
     Complain(st.message());
+  } else if (st = SetGlobals(o, h); !st.ok()) {
+    if (!interrupted()) Complain(st.message());
   } else {
-    SetGlobals(o, h);
     h.printer.current = CurrentPrinter();
     SetDevice(o, isatty(0) && isatty(2), stdin, stderr, h);
     h.trace = o.trace;

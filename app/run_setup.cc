@@ -88,10 +88,15 @@ Status FetchCode(Table& table, Field& key, const CodeKind& kind, const std::stri
                        Format(Tr(kind.unknown), code) + CodesHeld(db, kind));
 }
 
-std::string ReadCompany(Engine& db) {
+// The company's name, VSY.EMPRESA of its first row; empty without one.
+Status ReadCompany(Engine& db, std::string* company) {
+  company->clear();
   std::unique_ptr<ResultSet> rows;
-  if (!db.Query("SELECT EMPRESA FROM VSY", {}, &rows).ok() || !rows->Next()) return "";
-  return rows->IsNull(0) ? "" : rows->Text(0);
+  Status st = db.Query("SELECT EMPRESA FROM VSY", {}, &rows);
+  if (!st.ok()) return st;
+  Found row = rows->Next();
+  if (row && !rows->IsNull(0)) *company = rows->Text(0);
+  return row.status;
 }
 
 }  // namespace
@@ -104,12 +109,13 @@ Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& p
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query(sql, params, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     if (++*count > kListed) continue;
     if (*count > 1) *listed += ", ";
     *listed += rows->IsNull(0) ? "(null)" : Trimmed(rows->Text(0));
   }
-  if (!rows->status().ok()) return rows->status();
+  if (!row.status.ok()) return row.status;
   if (*count > kListed) *listed += Format(Tr(" and %s more"), std::to_string(*count - kListed));
   return Status::Ok();
 }
@@ -139,7 +145,7 @@ std::string LoginName() {
   return name.substr(0, Utf8CharCut(name, 20, name.size()));
 }
 
-void SetGlobals(const RunOptions& o, Host& h) {
+Status SetGlobals(const RunOptions& o, Host& h) {
   Glo& g = h.GLO;
   g.ANO.Set(Trimmed(h.CPR.ANO.View()));
   g.MES.Set(Trimmed(h.CPR.MES.View()));
@@ -148,7 +154,16 @@ void SetGlobals(const RunOptions& o, Host& h) {
   g.CLASE_NOM.Set(o.class_nom);
   g.ENVIO.Set(o.run_number);
   g.USUARIO.Set(o.user.empty() ? LoginName() : o.user);
-  g.EMPRESA.Set(o.has_company ? o.company : Trimmed(ReadCompany(*h.engine())));
+  std::string company = o.company;
+  if (!o.has_company) {
+    if (Status st = ReadCompany(*h.engine(), &company); !st.ok()) {
+      return Status::Error(st.code(), Format(Tr("cannot read %s: %s"), "VSY", st.message()),
+                           st.number());
+    }
+    company = Trimmed(company);
+  }
+  g.EMPRESA.Set(company);
+  return Status::Ok();
 }
 
 std::string CurrentPrinter() {
@@ -307,7 +322,9 @@ Status CountNovelties(Engine& db, const RunKey& key, int64_t* count) {
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT COUNT(*) FROM NVN" + key.where, key.params, &rows);
   if (!st.ok()) return st;
-  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  if (Found row = rows->Next(); !row) {
+    return row.status.ok() ? Status::Error("no count") : row.status;
+  }
   *count = rows->Integer(0);
   return Status::Ok();
 }

@@ -37,8 +37,10 @@ Status PositionRecords(const RunOptions& options, Host& h);
 Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& params,
                  std::string* listed, int64_t* count);
 
-// Sets GLO of `h` for the run. REQUIRES: PositionRecords() succeeded.
-void SetGlobals(const RunOptions& options, Host& h);
+// Sets GLO of `h` for the run; the company's name from VSY unless
+// options.has_company. VSY's error, as "cannot read VSY: ...", when it cannot
+// be read. REQUIRES: PositionRecords() succeeded.
+Status SetGlobals(const RunOptions& options, Host& h);
 
 // The name of the person running the command, cut to 20 bytes.
 std::string LoginName();

@@ -152,6 +152,45 @@ TEST(PositionRecordsTest, MissingRecordOrUnreadableTable) {
   h.Attach(nullptr);
 }
 
+// The company's name comes from VSY, trimmed, unless the command gives one;
+// a VSY that cannot be read, whether its statement or its row fails, stops
+// the run with VSY's error rather than leaving the company blank.
+TEST(SetGlobalsTest, TheCompanyIsReadOrTheRunStops) {
+  auto db = testing::NewDatabase(":memory:");
+  testing::Exec(*db, "INSERT INTO VSY (EMPRESA) VALUES ('Acme  ')");
+  Host h;
+  RunOptions o;
+  struct Case {
+    bool given;
+    int64_t fail_at;  // of the calls of `op`; 0: none fails
+    FaultyEngine::Op op;
+    const char* company;
+    const char* message;
+  } cases[] = {
+      {false, 0, FaultyEngine::Op::kNext, "Acme", ""},
+      {true, 1, FaultyEngine::Op::kNext, "Given", ""},
+      {false, 1, FaultyEngine::Op::kQuery, "", "cannot read VSY: injected fault"},
+      {false, 1, FaultyEngine::Op::kNext, "", "cannot read VSY: injected fault"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FaultyEngine::OpName(c.op)) + " " + std::to_string(c.fail_at));
+    FaultyEngine faulty(db.get(), c.fail_at, false, Status::Code::kIOError);
+    faulty.FailOnly(c.op);
+    h.Attach(&faulty);
+    h.GLO.EMPRESA.Set("before");
+    o.has_company = c.given;
+    o.company = c.given ? "Given" : "";
+    Status st = SetGlobals(o, h);
+    EXPECT_EQ(st.message(), c.message);
+    if (st.ok()) {
+      EXPECT_EQ(h.GLO.EMPRESA.Trimmed(), c.company);
+    } else {
+      EXPECT_TRUE(st.IsIOError());
+    }
+    h.Attach(nullptr);
+  }
+}
+
 // A list of codes stops at ten; an empty table says it holds none.
 TEST(PositionRecordsTest, TheCodesListedAreFew) {
   auto db = testing::NewDatabase(":memory:");

@@ -47,8 +47,9 @@ std::vector<std::string> UserTables(Engine& db, Status* status) {
   std::unique_ptr<ResultSet> rows;
   *status = db.Query(sql, {}, &rows);
   if (!status->ok()) return names;
-  while (rows->Next()) names.push_back(rows->Text(0));
-  *status = rows->status();
+  Found row;
+  while ((row = rows->Next())) names.push_back(rows->Text(0));
+  *status = row.status;
   return names;
 }
 

@@ -24,7 +24,9 @@ Status CountOf(Engine& db, const std::string& from, const std::vector<Value>& pa
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT COUNT(*)" + from, params, &rows);
   if (!st.ok()) return st;
-  if (!rows->Next()) return rows->status().ok() ? Status::Error("no count") : rows->status();
+  if (Found row = rows->Next(); !row) {
+    return row.status.ok() ? Status::Error("no count") : row.status;
+  }
   *count = rows->Integer(0);
   return Status::Ok();
 }

@@ -26,14 +26,15 @@ Status ReadCentreTotals(Engine& db, const RunKey& key, const std::string& column
   Status st =
       db.Query("SELECT " + column + ", VALOR, HORAS FROM NVN" + key.where, key.params, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     std::string centre = rows->IsNull(0) ? "" : std::string(TrimRight(rows->TextView(0)));
     CentreTotal& t = (*out)[centre];
     ++t.novelties;
     t.value.Add(rows->Real(1));
     t.hours.Add(rows->Real(2));
   }
-  return rows->status();
+  return row.status;
 }
 
 std::vector<int64_t> ApportionCents(const std::vector<const ExactSum*>& parts,
@@ -139,11 +140,12 @@ Status GeneralVariables(Engine& db, const std::string& concept_code,
   Status st = db.Query("SELECT VARIABLE, EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ?",
                        {Value::TextValue(concept_code)}, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     if (!rows->IsNull(1) && !TrimRight(rows->TextView(1)).empty()) continue;
     (*out)[AsciiUpper(TrimRight(rows->TextView(0)))] = rows->IsNull(2) ? "" : rows->Text(2);
   }
-  return rows->status();
+  return row.status;
 }
 
 // The grouping of the provision (`option`, else the concept variable
@@ -180,12 +182,13 @@ Status GroupingConcepts(Engine& db, const std::string& grouping, std::set<std::s
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     if (!rows->IsNull(0) && TrimRight(rows->TextView(0)) == grouping && !rows->IsNull(1)) {
       out->insert(rows->Text(1));
     }
   }
-  return rows->status();
+  return row.status;
 }
 
 // Each employee's provision booked from `source.from` to `source.to`: the
@@ -208,7 +211,8 @@ Status ReadProvision(Engine& db, const ProvisionSource& source,
                        params, &rows);
   if (!st.ok())
     return Status::Error(st.code(), Format(Tr("cannot read %s: %s"), "ACU", st.message()));
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     const std::string employee = Trimmed(rows->TextView(0));
     std::string_view date = rows->TextView(2);
     std::optional<Long> day = ParseIsoDate(date.substr(0, 10));
@@ -229,9 +233,9 @@ Status ReadProvision(Engine& db, const ProvisionSource& source,
     }
     (*out)[employee].Add(value);
   }
-  if (!rows->status().ok()) {
-    return Status::Error(rows->status().code(),
-                         Format(Tr("cannot read %s: %s"), "ACU", rows->status().message()));
+  if (!row.status.ok()) {
+    return Status::Error(row.status.code(),
+                         Format(Tr("cannot read %s: %s"), "ACU", row.status.message()));
   }
   return Status::Ok();
 }
@@ -260,23 +264,24 @@ Status ReadEmployees(Engine& db, const RecordedRun& run, const std::string& colu
   Status st = db.Query("SELECT EMPLEADO, " + column + ", VALOR FROM NVN" + run.key.where,
                        run.key.params, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     EmployeeProvision& e = (*out)[Trimmed(rows->TextView(0))];
     if (!e.has_bonus) e.centre = rows->IsNull(1) ? "" : Trimmed(rows->TextView(1));
     e.has_bonus = true;
     e.bonus.Add(rows->Real(2));
   }
-  if (!rows->status().ok()) return rows->status();
+  if (!row.status.ok()) return row.status;
   st = db.Query(std::string("SELECT EMPLEADO, ") + EmpColumnOf(column) +
                     " FROM EMP WHERE RTRIM(TIPO_NOM) = ? AND RTRIM(CLASE_NOM) = ?",
                 {Value::TextValue(run.type), Value::TextValue(run.class_nom)}, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  while ((row = rows->Next())) {
     std::string code = Trimmed(rows->TextView(0));
     if (!provision.contains(code) || out->contains(code)) continue;
     (*out)[code].centre = rows->IsNull(1) ? "" : Trimmed(rows->TextView(1));
   }
-  if (!rows->status().ok()) return rows->status();
+  if (!row.status.ok()) return row.status;
   for (auto& [code, e] : *out) {
     if (auto p = provision.find(code); p != provision.end()) e.provision = p->second;
   }

@@ -73,12 +73,13 @@ Status TraceLines(Engine& db, const std::string& employee, std::vector<std::stri
   std::unique_ptr<ResultSet> rows;
   Status st = db.Query("SELECT LINEA FROM RRU ORDER BY ID", {}, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     std::string line = rows->IsNull(0) ? "" : std::string(TrimRight(rows->Text(0)));
     if (line.starts_with(kRunOpens)) lines->clear();
     lines->push_back(std::move(line));
   }
-  if (!rows->status().ok()) return rows->status();
+  if (!row.status.ok()) return row.status;
   if (!employee.empty()) *lines = EmployeeLines(*lines, employee);
   return Status::Ok();
 }

@@ -122,7 +122,8 @@ Status CheckVariables(Engine& db, std::string_view concept_code,
   Status st = db.Query("SELECT VARIABLE, EMPLEADO, VALOR FROM CVR WHERE CONCEPTO = ?",
                        {Value::TextValue(std::string(TrimRight(concept_code)))}, &rows);
   if (!st.ok()) return st;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     auto it = values.find(AsciiUpper(TrimRight(rows->TextView(0))));
     if (it == values.end()) continue;
     std::string employee(TrimRight(rows->TextView(1)));
@@ -133,7 +134,7 @@ Status CheckVariables(Engine& db, std::string_view concept_code,
       it->second.by_employee[employee] = std::move(value);
     }
   }
-  if (!rows->status().ok()) return rows->status();
+  if (!row.status.ok()) return row.status;
 
   const std::string code(TrimRight(concept_code));
   for (const VariableCheck& c : VariableChecks()) {

@@ -303,10 +303,11 @@ double Floor(Engine& db, const std::string& url) {
       std::unique_ptr<ResultSet> rows;
       Check(db.Query(statement, {}, &rows), "floor");
       const int columns = rows->ColumnCount();
-      while (rows->Next()) {
+      Found row;
+      while ((row = rows->Next())) {
         for (int c = 0; c < columns; ++c) bytes += rows->TextView(c).size();
       }
-      Check(rows->status(), "floor");
+      Check(row.status, "floor");
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }

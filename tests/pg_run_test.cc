@@ -35,7 +35,8 @@ std::vector<std::string> Novelties(const TestDatabase& db) {
       e->Query(std::string("SELECT ") + kColumns + " FROM NVN ORDER BY SECUENCIA", {}, &rows);
   EXPECT_TRUE(st.ok()) << st.message();
   if (!st.ok()) return out;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     std::string line;
     for (int i = 0; i < rows->ColumnCount(); ++i) {
       std::string name = rows->ColumnName(i);
@@ -50,7 +51,7 @@ std::vector<std::string> Novelties(const TestDatabase& db) {
     }
     out.push_back(line);
   }
-  EXPECT_TRUE(rows->status().ok()) << rows->status().message();
+  EXPECT_TRUE(row.status.ok()) << row.status.message();
   return out;
 }
 

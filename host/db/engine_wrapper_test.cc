@@ -28,7 +28,7 @@ class RecordingRows : public ResultSet {
     Note("ColumnName " + std::to_string(i));
     return "NAME";
   }
-  bool Next() override { return Note("Next", true); }
+  Found Next() override { return Note("Next", Found{false, status_}); }
   bool IsNull(int i) const override { return Note("IsNull " + std::to_string(i), true); }
   Value::Kind StoredKind(int i) const override {
     return Note("StoredKind " + std::to_string(i), Value::Kind::kReal);
@@ -42,10 +42,6 @@ class RecordingRows : public ResultSet {
   }
   double Real(int i) const override { return Note("Real " + std::to_string(i), 4.5); }
   int64_t Integer(int i) const override { return Note("Integer " + std::to_string(i), 42); }
-  const Status& status() const override {
-    Note("status");
-    return status_;
-  }
 
  private:
   template <typename T = bool>
@@ -182,7 +178,12 @@ const std::vector<RowsCall>& RowsCalls() {
   static const std::vector<RowsCall> calls = {
       {"ColumnCount", [](ResultSet& r) { return std::to_string(r.ColumnCount()); }, "7"},
       {"ColumnName 3", [](ResultSet& r) { return r.ColumnName(3); }, "NAME"},
-      {"Next", [](ResultSet& r) { return std::to_string(r.Next()); }, "1"},
+      {"Next",
+       [](ResultSet& r) {
+         Found row = r.Next();
+         return std::to_string(row.found) + " " + row.status.message();
+       },
+       "0 rows status"},
       {"IsNull 3", [](ResultSet& r) { return std::to_string(r.IsNull(3)); }, "1"},
       {"StoredKind 3",
        [](ResultSet& r) { return std::to_string(static_cast<int>(r.StoredKind(3))); }, "2"},
@@ -190,7 +191,6 @@ const std::vector<RowsCall>& RowsCalls() {
       {"TextView 3", [](ResultSet& r) { return std::string(r.TextView(3)); }, "view"},
       {"Real 3", [](ResultSet& r) { return std::to_string(r.Real(3)); }, "4.500000"},
       {"Integer 3", [](ResultSet& r) { return std::to_string(r.Integer(3)); }, "42"},
-      {"status", [](ResultSet& r) { return r.status().message(); }, "rows status"},
   };
   return calls;
 }

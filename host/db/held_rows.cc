@@ -45,14 +45,14 @@ void HeldRows::AddRow(const std::vector<Value>& row) {
   cells_.insert(cells_.end(), row.begin(), row.end());
 }
 
-bool HeldRows::Next() {
+Found HeldRows::Next() {
   size_t next = row_ + 1;  // kBeforeFirst + 1 is row 0
   if (next >= rows()) {
     row_ = rows();
-    return false;
+    return Found{false, {}};
   }
   row_ = next;
-  return true;
+  return Found{true, {}};
 }
 
 std::string_view HeldRows::TextView(int i) const {

@@ -9,7 +9,7 @@
 // text, a text's leading number).
 //
 // Thread safety: as a result set, one thread.
-// Failure contract: none; status() is always ok.
+// Failure contract: none; Next() ends with an ok status.
 #ifndef TAVLO_HOST_DB_HELD_ROWS_H_
 #define TAVLO_HOST_DB_HELD_ROWS_H_
 
@@ -46,14 +46,13 @@ class HeldRows : public ResultSet {
 
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
   std::string ColumnName(int i) const override { return names_[i]; }
-  bool Next() override;
+  Found Next() override;
   bool IsNull(int i) const override { return Current(i).kind == Value::Kind::kNull; }
   Value::Kind StoredKind(int i) const override { return Current(i).kind; }
   std::string Text(int i) const override { return std::string(TextView(i)); }
   std::string_view TextView(int i) const override;
   double Real(int i) const override;
   int64_t Integer(int i) const override;
-  const Status& status() const override { return status_; }
 
   static constexpr size_t kBeforeFirst = static_cast<size_t>(-1);
 
@@ -64,7 +63,6 @@ class HeldRows : public ResultSet {
   std::vector<Value> cells_;
   size_t row_ = kBeforeFirst;
   mutable std::string scratch_;
-  Status status_;
 };
 
 }  // namespace tavlo

@@ -108,7 +108,37 @@ class PgRows : public ResultSet {
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
   std::string ColumnName(int i) const override { return names_[i]; }
 
-  bool Next() override {
+  Found Next() override {
+    if (Advance()) return Found{true, {}};
+    return Found{false, status_};
+  }
+
+  bool IsNull(int i) const override { return PQgetisnull(result_, row_, i) == 1; }
+  Value::Kind StoredKind(int i) const override {
+    if (PQgetisnull(result_, row_, i) == 1) return Value::Kind::kNull;
+    return KindOfType(PQftype(result_, i));
+  }
+  std::string Text(int i) const override { return std::string(TextView(i)); }
+  std::string_view TextView(int i) const override {
+    return std::string_view(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
+  }
+  double Real(int i) const override {
+    return pg::ReadReal(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
+  }
+  int64_t Integer(int i) const override {
+    const char* p = PQgetvalue(result_, row_, i);
+    char* end = nullptr;
+    long long v = std::strtoll(p, &end, 10);
+    if (end != nullptr && *end != '\0' && *end != ' ') {
+      double d = std::strtod(p, nullptr);
+      if (d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
+    }
+    return v;
+  }
+
+ private:
+  // Moves to the next row; false at the end or on a failure (in status_).
+  bool Advance() {
     if (result_ != nullptr && row_ + 1 < PQntuples(result_)) {
       ++row_;
       return true;
@@ -138,34 +168,9 @@ class PgRows : public ResultSet {
     more_ = PQntuples(result_) == kBatchRows;
     if (!more_) c_->CloseLater(cursor_, epoch_);
     if (more_) SendFetchAhead();
-    return Next();
+    return Advance();
   }
 
-  bool IsNull(int i) const override { return PQgetisnull(result_, row_, i) == 1; }
-  Value::Kind StoredKind(int i) const override {
-    if (PQgetisnull(result_, row_, i) == 1) return Value::Kind::kNull;
-    return KindOfType(PQftype(result_, i));
-  }
-  std::string Text(int i) const override { return std::string(TextView(i)); }
-  std::string_view TextView(int i) const override {
-    return std::string_view(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
-  }
-  double Real(int i) const override {
-    return pg::ReadReal(PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
-  }
-  int64_t Integer(int i) const override {
-    const char* p = PQgetvalue(result_, row_, i);
-    char* end = nullptr;
-    long long v = std::strtoll(p, &end, 10);
-    if (end != nullptr && *end != '\0' && *end != ' ') {
-      double d = std::strtod(p, nullptr);
-      if (d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
-    }
-    return v;
-  }
-  const Status& status() const override { return status_; }
-
- private:
   // The next batch goes ahead while this one is read (postgres_connection.h,
   // Prefetch); when it is not there to take, it is fetched as usual.
   void SendFetchAhead() {

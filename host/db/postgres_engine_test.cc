@@ -28,14 +28,15 @@ std::string Rows(Engine& db, const std::string& sql, const std::vector<Value>& p
   Status s = db.Query(sql, params, &rows);
   if (!s.ok()) return "error: " + s.message();
   std::string out;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     if (!out.empty()) out += ";";
     for (int i = 0; i < rows->ColumnCount(); ++i) {
       if (i > 0) out += "|";
       out += rows->IsNull(i) ? "NULL" : rows->Text(i);
     }
   }
-  if (!rows->status().ok()) out += "error: " + rows->status().message();
+  if (!row.status.ok()) out += "error: " + row.status.message();
   return out;
 }
 
@@ -349,8 +350,9 @@ TEST_F(PgTest, ParametersOfEveryKindAndTheRowsThatComeBack) {
   EXPECT_TRUE(rows->IsNull(2));
   EXPECT_EQ(rows->Real(3), -1e15);
   EXPECT_EQ(rows->Integer(4), 2);  // a fraction is dropped, as in SQLite
-  EXPECT_FALSE(rows->Next());
-  EXPECT_TRUE(rows->status().ok());
+  Found end = rows->Next();
+  EXPECT_FALSE(end);
+  EXPECT_TRUE(end.status.ok());
   EXPECT_EQ(Rows(*db_, "SELECT VARIABLE, VALOR FROM CVR"), "a?b|42");
 
   int64_t changed = 0;
@@ -448,9 +450,10 @@ TEST_F(PgTest, OpenSelectionWhileAppendsAndFetchesRun) {
   ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP WHERE EMPLEADO <> ''", {}, &rows).ok());
   ASSERT_TRUE(db_->Commit().ok());
   int n = 0;
-  while (rows->Next()) ++n;
+  Found row;
+  while ((row = rows->Next())) ++n;
   EXPECT_EQ(n, 1000);
-  EXPECT_NE(rows->status().message().find("ended with their transaction"), std::string::npos);
+  EXPECT_NE(row.status.message().find("ended with their transaction"), std::string::npos);
 }
 
 TEST_F(PgTest, RejectedStatementFailsAloneWithTheServersText) {

@@ -162,9 +162,10 @@ TEST_F(SqliteDiskTest, AReadThatEndsTheTransactionStopsTheRun) {
     } else {
       ASSERT_TRUE(db_->Query("SELECT K FROM T ORDER BY K", {}, &rows).ok());
       FailingDisk::failing_reads = true;
-      while (rows->Next()) {
+      Found row;
+      while ((row = rows->Next())) {
       }
-      s = rows->status();
+      s = row.status;
     }
     FailingDisk::failing_reads = false;
     EXPECT_EQ(s.number(), SQLITE_IOERR_READ) << s.message();

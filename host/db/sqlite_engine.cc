@@ -57,14 +57,13 @@ class SqliteRows : public ResultSet {
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
   std::string ColumnName(int i) const override { return names_[i]; }
 
-  bool Next() override {
+  Found Next() override {
     if (pending_) {
       pending_ = false;
-      return true;
+      return Found{true, {}};
     }
-    if (stmt_ == nullptr) return false;
-    Step();
-    return stmt_ != nullptr;
+    if (stmt_ != nullptr) Step();
+    return stmt_ != nullptr ? Found{true, {}} : Found{false, status_};
   }
 
   bool IsNull(int i) const override { return cells_[i].type == SQLITE_NULL; }
@@ -121,7 +120,6 @@ class SqliteRows : public ResultSet {
         return sqlite3_column_int64(stmt_, i);
     }
   }
-  const Status& status() const override { return status_; }
 
  private:
   struct Cell {

@@ -22,8 +22,9 @@ using testing::TempDir;
 
 std::vector<std::string> Drain(ResultSet& rows) {
   std::vector<std::string> out;
-  while (rows.Next()) out.push_back(rows.Text(0));
-  EXPECT_TRUE(rows.status().ok()) << rows.status().message();
+  Found row;
+  while ((row = rows.Next())) out.push_back(rows.Text(0));
+  EXPECT_TRUE(row.status.ok()) << row.status.message();
   return out;
 }
 
@@ -352,8 +353,8 @@ std::string FaultPattern(int64_t fail_at, bool persistent, int64_t* ops, bool* f
       out += '-';
       continue;
     }
-    bool row = rows->Next();
-    out += row ? '.' : (rows->status().ok() ? 'e' : 'x');
+    Found row = rows->Next();
+    out += row ? '.' : (row.status.ok() ? 'e' : 'x');
   }
   Status c = f.Commit();
   out += c.ok() ? '.' : (c.message() == "injected fault" ? 'x' : 'f');

@@ -8,10 +8,10 @@ class WatchedRows : public ResultSetWrapper {
   WatchedRows(WatchedEngine* engine, std::string_view sql, std::unique_ptr<ResultSet> inner)
       : ResultSetWrapper(std::move(inner)), engine_(engine), sql_(sql) {}
 
-  bool Next() override {
-    if (target()->Next()) return true;
-    if (!target()->status().ok()) engine_->Note(sql_, target()->status());
-    return false;
+  Found Next() override {
+    Found row = target()->Next();
+    if (!row.found) engine_->Note(sql_, row.status);
+    return row;
   }
 
  private:

@@ -94,7 +94,8 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
   const std::vector<int>* groups = nullptr;
   std::string concept_code;
   DateDays days;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     if (into == nullptr || rows->TextView(0) != employee) {
       employee.assign(rows->TextView(0));
       auto it = cache.block.find(employee);
@@ -131,7 +132,7 @@ bool ReadAmounts(Host& h, GroupingCache& cache, const std::vector<std::string>& 
     for (int g : *groups) into->amounts.push_back(GroupedAmount{g, *day, value, hours});
     if (h.explanation != nullptr) into->concepts.resize(into->amounts.size(), concept_code);
   }
-  if (!rows->status().ok()) {
+  if (!row.status.ok()) {
     cache.block.clear();
     return false;
   }

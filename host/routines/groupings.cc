@@ -14,12 +14,13 @@ void O_CARGARCAD() {
   if (h.engine() == nullptr) return;
   std::unique_ptr<ResultSet> rows;
   if (!h.engine()->Query("SELECT AGRUPACION, CONCEPTO FROM AGR", {}, &rows).ok()) return;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     std::string name(TrimRight(rows->TextView(0)));
     auto id = cache.grouping_ids.emplace(name, static_cast<int>(cache.grouping_ids.size()));
     cache.concept_groupings[std::string(rows->TextView(1))].push_back(id.first->second);
   }
-  if (!rows->status().ok()) {
+  if (!row.status.ok()) {
     cache = GroupingCache();
     return;
   }
@@ -27,11 +28,11 @@ void O_CARGARCAD() {
     cache = GroupingCache();
     return;
   }
-  while (rows->Next()) {
+  while ((row = rows->Next())) {
     std::string code(TrimRight(rows->TextView(0)));
     ReadFactor(h, *rows, 1, code, &cache.factors[code]);
   }
-  if (!rows->status().ok()) {
+  if (!row.status.ok()) {
     cache = GroupingCache();
     return;
   }

@@ -103,7 +103,8 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, cons
   for (int i = 0; i < rows->ColumnCount(); ++i) {
     if (AsciiUpper(rows->ColumnName(i)) == "EMPLEADO") employee = i;
   }
-  while (employee >= 0 && rows->Next()) {
+  Found row;
+  while (employee >= 0 && (row = rows->Next())) {
     auto it = block->by_employee.find(std::string(rows->TextView(employee)));
     if (it == block->by_employee.end()) continue;
     HeldSalary& held = it->second;
@@ -113,7 +114,7 @@ bool ReadSalaries(Host& h, const std::vector<std::string>& codes, Long end, cons
     held.found = true;
   }
   h.hsl.Clear();
-  if (!rows->status().ok()) {
+  if (!row.status.ok()) {
     block->by_employee.clear();
     return false;
   }

@@ -46,7 +46,8 @@ void O_CARGARCVR(std::string_view what) {
                                {Value::TextValue(code)}, &rows);
   if (!s.ok()) return;
   TextKeyMap<size_t> index;  // the upper-case variable name: its index in `variables`
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     // Found as VARCPTGEN is asked: in any case, trailing blanks ignored.
     auto [at, added] =
         index.try_emplace(AsciiUpper(TrimRight(rows->TextView(0))), cache.variables.size());
@@ -70,7 +71,7 @@ void O_CARGARCVR(std::string_view what) {
       same->second = std::move(value);  // the last row read wins
     }
   }
-  if (!rows->status().ok()) {
+  if (!row.status.ok()) {
     cache = VariableCache();
     return;
   }

@@ -170,7 +170,8 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
   Value::Kind last_kind = Value::Kind::kNull;
   std::string last;
   bool any = false;
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     bool first = !any || rows->TextView(employee) != current;
     any = true;
     if (first) {
@@ -185,8 +186,8 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
     last.assign(value);
     into->rows.AddRow(*rows, kinds);
   }
-  if (!rows->status().ok()) {
-    *failure = rows->status();
+  if (!row.status.ok()) {
+    *failure = row.status;
     held_ = 0;
     by_code_.clear();
     return false;

@@ -50,8 +50,8 @@ Status KeyFetch::Fetch(Engine& engine, const RowMapping& mapping, std::string* u
   std::unique_ptr<ResultSet> rows;
   Status s = engine.Query(sql_, params_, &rows);
   if (!s.ok()) return s;
-  if (!rows->Next()) {
-    if (!rows->status().ok()) return rows->status();
+  if (Found row = rows->Next(); !row) {
+    if (!row.status.ok()) return row.status;
     if (cache_) fetched_[key] = Fetched();
     return Status::Ok();
   }

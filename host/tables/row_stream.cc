@@ -21,18 +21,18 @@ void RowStream::Start(std::unique_ptr<ResultSet> rows, const RowMapping& mapping
 }
 
 bool RowStream::Next(const RowMapping& mapping, std::string* unfit, Status* end) {
-  bool row = ahead_->Next();
+  bool row = ahead_->Next().found;
   if (!row && next_read_) {
     row = ReadRowsAhead(mapping);
   } else if (!row && rows_ != nullptr) {
     if (read_ahead_ > 1) {
       row = ReadRowsAhead(mapping);
-    } else if (rows_->Next()) {
+    } else if (Found next = rows_->Next(); next) {
       ++block_;
       mapping.Load(*rows_, map_, unfit);
       return true;
     } else {
-      end_status_ = rows_->status();
+      end_status_ = std::move(next.status);
       rows_.reset();
     }
   }
@@ -51,8 +51,8 @@ void RowStream::ReadBlock(const RowMapping& mapping, HeldRows* block) {
   std::vector<Value::Kind> kinds = mapping.HeldKinds(map_);
   block->Reset(std::move(names));
   while (block->rows() < read_ahead_) {
-    if (!rows_->Next()) {
-      end_status_ = rows_->status();
+    if (Found next = rows_->Next(); !next) {
+      end_status_ = std::move(next.status);
       rows_.reset();
       break;
     }
@@ -69,7 +69,7 @@ bool RowStream::ReadRowsAhead(const RowMapping& mapping) {
     ReadBlock(mapping, ahead_.get());
   }
   ++block_;
-  return ahead_->Next();
+  return ahead_->Next().found;
 }
 
 std::vector<std::string> RowStream::TextsAhead(const RowMapping& mapping,

@@ -129,8 +129,8 @@ Counted Table::Records() {
   std::unique_ptr<ResultSet> rows;
   count.status = engine_->Query(std::string("SELECT COUNT(*) FROM ") + desc_.name, {}, &rows);
   if (!count.status.ok()) return count;
-  if (!rows->Next()) {
-    count.status = rows->status().ok() ? Status::Error("no count") : rows->status();
+  if (Found row = rows->Next(); !row) {
+    count.status = row.status.ok() ? Status::Error("no count") : row.status;
     return count;
   }
   count.rows = static_cast<Long>(rows->Integer(0));

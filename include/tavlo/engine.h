@@ -13,8 +13,10 @@
 // after any failed statement.
 //
 // Thread safety: an engine and its result sets belong to one thread.
-// Failure contract: every call reports failure in its Status, whose kind the
-// engine sets from its own error codes; nothing throws.
+// Failure contract: every call reports failure in its Status, or for a result
+// set's Next() in the Found it returns, whose kind the engine sets from its
+// own error codes; nothing throws. A caller that stops at a Next() that found
+// no row tells the end from a failure by its status.
 // A result set stays valid while other statements run on the same engine.
 #ifndef TAVLO_ENGINE_H_
 #define TAVLO_ENGINE_H_
@@ -65,8 +67,10 @@ class ResultSet {
   virtual int ColumnCount() const = 0;
   // Upper-case column name.
   virtual std::string ColumnName(int i) const = 0;
-  // Moves to the next row; false at the end or on an error (status() says).
-  virtual bool Next() = 0;
+  // Moves to the next row: found when there is one; not found at the end,
+  // with an ok status, or on a failure, with the engine's error, which every
+  // later Next() gives again.
+  virtual Found Next() = 0;
   // REQUIRES: the last Next() returned true; 0 <= i < ColumnCount().
   virtual bool IsNull(int i) const = 0;
   // The kind of value the engine holds in cell i: kNull for NULL, else on
@@ -85,7 +89,6 @@ class ResultSet {
   }
   virtual double Real(int i) const = 0;
   virtual int64_t Integer(int i) const = 0;
-  virtual const Status& status() const = 0;
 
  private:
   mutable std::string scratch_;
@@ -204,14 +207,13 @@ class ResultSetWrapper : public ResultSet {
 
   int ColumnCount() const override { return target_->ColumnCount(); }
   std::string ColumnName(int i) const override { return target_->ColumnName(i); }
-  bool Next() override { return target_->Next(); }
+  Found Next() override { return target_->Next(); }
   bool IsNull(int i) const override { return target_->IsNull(i); }
   Value::Kind StoredKind(int i) const override { return target_->StoredKind(i); }
   std::string Text(int i) const override { return target_->Text(i); }
   std::string_view TextView(int i) const override { return target_->TextView(i); }
   double Real(int i) const override { return target_->Real(i); }
   int64_t Integer(int i) const override { return target_->Integer(i); }
-  const Status& status() const override { return target_->status(); }
 
  private:
   std::unique_ptr<ResultSet> target_;

@@ -1,5 +1,6 @@
 // The outcome of a call that may fail: success, or an error with its kind,
-// the text that explains it and the number the engine gave it.
+// the text that explains it and the number the engine gave it; and Found,
+// the outcome of a call that moves to a row.
 //
 // The kind is the same on every engine: each engine turns its own codes into
 // a kind where it meets the database, and callers ask the kind through the
@@ -77,6 +78,15 @@ class Status {
   Code code_ = Code::kOk;
   int number_ = 0;
   std::string message_;
+};
+
+// Whether a call that moves to a row (a result set's or a table's Next(), a
+// table's Fetch()) has one; when not, `status` says whether that is the end
+// (ok) or a failure.
+struct Found {
+  bool found = false;
+  Status status;
+  explicit operator bool() const { return found; }
 };
 
 }  // namespace tavlo

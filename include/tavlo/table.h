@@ -96,14 +96,6 @@ class RowSource {
   virtual bool Answer(Table& table, std::string_view sql, std::unique_ptr<ResultSet>* rows) = 0;
 };
 
-// Whether Next() or Fetch() loaded a row into the buffer; when not, `status`
-// says whether that is the end (ok) or a failure.
-struct Found {
-  bool found = false;
-  Status status;
-  explicit operator bool() const { return found; }
-};
-
 // Records(): the number of rows, or -1 and why.
 struct Counted {
   Long rows = -1;

@@ -10,15 +10,14 @@ class FaultyRows : public ResultSetWrapper {
   FaultyRows(FaultyEngine* engine, std::unique_ptr<ResultSet> inner)
       : ResultSetWrapper(std::move(inner)), engine_(engine) {}
 
-  bool Next() override {
-    if (!status_.ok()) return false;
+  Found Next() override {
+    if (!status_.ok()) return Found{false, status_};
     if (engine_->Tick(FaultyEngine::Op::kNext)) {
       status_ = engine_->Injected();
-      return false;
+      return Found{false, status_};
     }
     return target()->Next();
   }
-  const Status& status() const override { return status_.ok() ? target()->status() : status_; }
 
  private:
   FaultyEngine* engine_;

@@ -57,7 +57,8 @@ std::vector<std::string> QueryRows(Engine& db, const std::string& sql) {
     ADD_FAILURE() << sql << ": " << st.message();
     return out;
   }
-  while (rows->Next()) {
+  Found row;
+  while ((row = rows->Next())) {
     std::string line;
     for (int i = 0; i < rows->ColumnCount(); ++i) {
       if (i > 0) line += "|";
@@ -65,7 +66,7 @@ std::vector<std::string> QueryRows(Engine& db, const std::string& sql) {
     }
     out.push_back(line);
   }
-  if (!rows->status().ok()) ADD_FAILURE() << sql << ": " << rows->status().message();
+  if (!row.status.ok()) ADD_FAILURE() << sql << ": " << row.status.message();
   return out;
 }
 
