@@ -245,11 +245,9 @@ bool ComplainConflict(const Status& st) {
 // The database failure that stopped the run, when one did: its reason and
 // the statement it came from.
 void ComplainFault(const Host& h) {
-  const std::string& reason = h.run.fault_reason;
-  const std::string& fault = h.run.fault;
-  if (reason.empty() || !fault.ends_with(" " + reason)) return;
-  Complain(Format(Tr("the database failed (%s) on: %s"), reason,
-                  fault.substr(0, fault.size() - reason.size() - 1)));
+  const FirstFailure& fault = h.run.fault;
+  if (fault.statement.empty() || fault.status.message().empty()) return;
+  Complain(Format(Tr("the database failed (%s) on: %s"), fault.status.message(), fault.statement));
 }
 
 // A commit whose answer never came: the server may have committed the run
@@ -496,8 +494,8 @@ int RunCommand(const Args& args) {
   };
   if (st = PositionRecords(o, h); !st.ok()) {
     if (!interrupted()) Complain(st.message());
-  } else if (!h.run.fault.empty()) {
-    Complain(h.run.fault);
+  } else if (!h.run.fault.ok()) {
+    Complain(h.run.fault.Text());
     Complain(Tr("the run was stopped; nothing was written"));
     status = kExitStopped;
   } else if (st = CheckVariables(*db, h.CPT.CODIGO.Trimmed(), &unfit); !st.ok()) {

@@ -122,8 +122,7 @@ Status ListCodes(Engine& db, const std::string& sql, const std::vector<Value>& p
 
 Status PositionRecords(const RunOptions& o, Host& h) {
   Engine& db = *h.engine();
-  h.run.fault.clear();
-  h.run.fault_reason.clear();
+  h.run.fault.Clear();
   Status st = FetchCode(h.cpt, h.CPT.CODIGO, kConcept, o.concept_code, db);
   if (!st.ok()) return st;
   st = FetchCode(h.cpr, h.CPR.CODIGO, kPeriod, o.period, db);

@@ -78,7 +78,7 @@ void OpenProgress(Frame& f) {
 // finished: what it computed cannot be trusted, and the host rolls it back.
 void StopOnFault(Host& h) {
   h.rru.SendKept();
-  if (!h.run.fault.empty()) Stop(h.run.fault);
+  if (!h.run.fault.ok()) Stop(h.run.fault.Text());
 }
 
 // Returns true when the run went on to the end through LeaveRun(), false when
@@ -164,8 +164,7 @@ void RecordFailure(Host& h, const std::string& what) {
 
 void RunProcedure() {
   Host& h = ThisHost();
-  h.run.fault.clear();
-  h.run.fault_reason.clear();
+  h.run.fault.Clear();
   const PrinterState printer_before = h.printer;
   try {
     Frame f(h);

@@ -221,8 +221,8 @@ TEST_P(AppendRowsTest, ARefusedRowLeavesNoRowOfTheAppend) {
 // the buffer with its own error, and the failure is noted as one row's
 // INSERT.
 TEST_P(AppendRowsTest, KeptRowsRefusedOnTheirNthRowGoInUpToIt) {
-  std::string fault, reason;
-  WatchedEngine watched(&fault, &reason);
+  FirstFailure fault;
+  WatchedEngine watched(&fault);
   watched.Watch(db_.get());
   testing::RecordTables t;
   Table& nvn = t.nvn_;
@@ -245,7 +245,8 @@ TEST_P(AppendRowsTest, KeptRowsRefusedOnTheirNthRowGoInUpToIt) {
   Status refused = nvn.SendKept();
   EXPECT_EQ(t.NVN.EMPLEADO.View(), "C");
   EXPECT_TRUE(refused.IsConstraint()) << refused.message();
-  EXPECT_EQ(fault, InsertOneRow("NVN", db_->Columns("NVN")) + " " + reason);
+  EXPECT_EQ(fault.statement, InsertOneRow("NVN", db_->Columns("NVN")));
+  EXPECT_TRUE(fault.status.IsConstraint()) << fault.status.message();
   novelty("E", 5);
   ASSERT_TRUE(nvn.AppendKept().ok());
   nvn.KeepAppends(1);

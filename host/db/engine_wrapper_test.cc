@@ -212,12 +212,12 @@ struct Wrapped {
 };
 
 TEST(EngineWrapperTest, EveryCallReachesTheEngineBelowAndComesBackAsItsOutcome) {
-  std::string fault, reason;
+  FirstFailure fault;
   const Wrapped wrapped[] = {
       {"EngineWrapper", [](Engine* e) { return std::make_unique<EngineWrapper>(e); }},
       {"WatchedEngine",
        [&](Engine* e) {
-         auto w = std::make_unique<WatchedEngine>(&fault, &reason);
+         auto w = std::make_unique<WatchedEngine>(&fault);
          w->Watch(e);
          return w;
        }},

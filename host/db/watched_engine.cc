@@ -21,13 +21,7 @@ class WatchedRows : public ResultSetWrapper {
 
 }  // namespace
 
-void WatchedEngine::Note(std::string_view sql, const Status& status) {
-  if (status.ok() || !fault_->empty()) return;
-  fault_->assign(sql);
-  fault_->append(" ");
-  fault_->append(status.message());
-  reason_->assign(status.message());
-}
+void WatchedEngine::Note(std::string_view sql, const Status& status) { fault_->Note(status, sql); }
 
 Status WatchedEngine::Query(std::string_view sql, const std::vector<Value>& params,
                             std::unique_ptr<ResultSet>* rows) {

@@ -1,6 +1,6 @@
-// An engine that passes every call on to another and notes the first failure
-// of a statement, or of the rows it gives, as the statement, one blank and the
-// engine's own error text. The host watches its engine so that a failure the
+// An engine that passes every call on to another and notes each failure of a
+// statement, or of the rows it gives, with the statement, in a FirstFailure
+// (the first one stays). The host watches its engine so that a failure the
 // procedure does not look at still keeps the run from being committed.
 //
 // Thread safety: as the engine it watches.
@@ -22,9 +22,8 @@ namespace tavlo {
 
 class WatchedEngine : public EngineWrapper {
  public:
-  // The first failure goes into `*fault` when it is empty, and its error
-  // text alone into `*reason`.
-  WatchedEngine(std::string* fault, std::string* reason) : fault_(fault), reason_(reason) {}
+  // Each failure is noted in `*fault`, with its statement.
+  explicit WatchedEngine(FirstFailure* fault) : fault_(fault) {}
 
   void Watch(Engine* inner) { SetTarget(inner); }
   Engine* watched() const { return target(); }
@@ -48,8 +47,7 @@ class WatchedEngine : public EngineWrapper {
   Status Commit() override;
 
  private:
-  std::string* fault_;
-  std::string* reason_;
+  FirstFailure* fault_;
 };
 
 }  // namespace tavlo

@@ -156,7 +156,8 @@ bool HoldEmployee(Host& h, GroupingCache& cache, std::string_view employee, Long
     if (!ReadAmounts(h, cache, codes, next)) return false;
     it = cache.block.find(code);
   }
-  if (!it->second.unfit.empty() && h.run.fault.empty()) h.run.fault = it->second.unfit;
+  if (!it->second.unfit.empty())
+    h.run.fault.Note(Status::Error(Status::Code::kData, it->second.unfit));
   cache.held = &it->second;
   cache.held_employee = std::move(code);
   return true;
@@ -221,11 +222,13 @@ Real SumAmounts(Host& h, std::string_view employee, const std::string& group, Lo
     double amount;
     Value::Kind stored = rows->StoredKind(0);
     Unfit unfit = RealCell(*rows, 0, stored, &amount);
-    if (unfit != Unfit::kFits && h.run.fault.empty()) {
-      h.run.fault = std::string("ACU.") + (kind == 1 ? "HORAS" : "VALOR") + " of EMPLEADO '" +
-                    code + "', CONCEPTO '" + std::string(rows->TextView(1)) + "', FECHA '" +
-                    std::string(rows->TextView(2)) + "' is '" +
-                    QuotedText(ShownCell(*rows, 0, stored), 40) + "'" + UnfitWords(unfit);
+    if (unfit != Unfit::kFits && h.run.fault.ok()) {
+      h.run.fault.Note(
+          Status::Error(Status::Code::kData,
+                        std::string("ACU.") + (kind == 1 ? "HORAS" : "VALOR") + " of EMPLEADO '" +
+                            code + "', CONCEPTO '" + std::string(rows->TextView(1)) + "', FECHA '" +
+                            std::string(rows->TextView(2)) + "' is '" +
+                            QuotedText(ShownCell(*rows, 0, stored), 40) + "'" + UnfitWords(unfit)));
     }
     sum += amount;
     if (noted != nullptr) {

@@ -66,7 +66,7 @@ GroupingCache& GroupingCacheOf(Host& h);
 
 // Reads the FAC.FACTOR of `code` in column `column` of the current row of
 // `rows` into *factor; a factor that is not a finite number is noted in
-// h.run.fault (when it is empty), which stops the run.
+// h.run.fault (FirstFailure::Note()), which stops the run.
 void ReadFactor(Host& h, const ResultSet& rows, int column, std::string_view code, double* factor);
 
 }  // namespace tavlo

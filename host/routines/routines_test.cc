@@ -248,18 +248,18 @@ TEST_F(RoutinesTest, AnAmountOrAFactorThatIsNoNumberIsNoted) {
     for (bool loaded : {false, true}) {
       SCOPED_TRACE(std::string(c.change) + (loaded ? ", loaded" : ""));
       ResetRoutineCaches();
-      h.run.fault.clear();
+      h.run.fault.Clear();
       if (loaded) O_CARGARCAD();
       if (c.kind == 2) {
         O_FACTOR("F1");
       } else {
         O_SALPRO("A", "B", "E1", "AC", jan1, jan31, c.kind, 0, 0, 0);
       }
-      EXPECT_EQ(h.run.fault, c.fault);
+      EXPECT_EQ(h.run.fault.Text(), c.fault);
     }
     testing::Exec(*db_, "ROLLBACK TO kinds; RELEASE kinds");
   }
-  h.run.fault.clear();
+  h.run.fault.Clear();
 }
 
 TEST_F(RoutinesTest, SqlLiteralIsAlwaysData) {
@@ -355,7 +355,7 @@ TEST_F(RoutinesTest, EmployeesReadAheadShareOneStatementForSalariesAndAmounts) {
                                            "E2 0 5.000000 150.000000 9.000000 1.000000",
                                            "E3 1 0.000000 150.000000 0.000000 0.000000"}));
   EXPECT_EQ(walk(10, true), one);
-  EXPECT_TRUE(h.run.fault.empty()) << h.run.fault;
+  EXPECT_TRUE(h.run.fault.ok()) << h.run.fault.Text();
   testing::Exec(*db_, "ALTER TABLE HSL_AWAY RENAME TO HSL; ALTER TABLE ACU_AWAY RENAME TO ACU");
 }
 
@@ -369,12 +369,12 @@ TEST_F(RoutinesTest, AFailedBlockReadIsReadAgain) {
   testing::Exec(*db_, "ALTER TABLE HSL RENAME TO HSL_AWAY; ALTER TABLE ACU RENAME TO ACU_AWAY");
   EXPECT_EQ(O_SALPRO("A", "B", "E1", "AC", jan1, jan31, 0), 0);
   EXPECT_EQ(O_CNSHSL(), 1);
-  EXPECT_NE(h.run.fault, "");
+  EXPECT_FALSE(h.run.fault.ok());
   testing::Exec(*db_, "ALTER TABLE HSL_AWAY RENAME TO HSL; ALTER TABLE ACU_AWAY RENAME TO ACU");
   EXPECT_EQ(O_SALPRO("A", "B", "E1", "AC", jan1, jan31, 0), 150);
   EXPECT_EQ(O_CNSHSL(), 0);
   EXPECT_EQ(h.HSL.SALARIO, 3000);
-  h.run.fault.clear();
+  h.run.fault.Clear();
 }
 
 TEST_F(RoutinesTest, DeviceSettingsFromTheRequest) {

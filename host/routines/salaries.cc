@@ -64,7 +64,7 @@ FromHistory SalaryFromHistory(Host& h, const std::string& employee, Long end, St
   std::string unfit;
   h.hsl.Clear();
   h.hsl.Load(at, &unfit);
-  if (!unfit.empty() && h.run.fault.empty()) h.run.fault = unfit;
+  if (!unfit.empty()) h.run.fault.Note(Status::Error(Status::Code::kData, unfit));
   return FromHistory::kFound;
 }
 
@@ -164,7 +164,7 @@ Byte O_CNSHSL() {
   const HeldSalary& salary = block.by_employee[employee];
   if (!salary.found) return 1;
   h.HSL = salary.record;
-  if (!salary.unfit.empty() && h.run.fault.empty()) h.run.fault = salary.unfit;
+  if (!salary.unfit.empty()) h.run.fault.Note(Status::Error(Status::Code::kData, salary.unfit));
   NoteSalary(h);
   return 0;
 }

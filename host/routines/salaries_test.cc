@@ -59,11 +59,11 @@ class CurrentSalaryTest : public ::testing::TestWithParam<std::string> {
     EXPECT_TRUE(h.emp.Send("SELECT 'E' AS EMPLEADO UNION ALL SELECT 'K'").ok());
     std::vector<std::string> lines;
     while (h.emp.Next()) {
-      h.run.fault.clear();
+      h.run.fault.Clear();
       Byte none = O_CNSHSL();
       lines.push_back(h.EMP.EMPLEADO.Str() + " " + std::to_string(none) + " " +
                       IsoDate(DayNumberOf(h.HSL.F_AUMENTO)) + " " + std::to_string(h.HSL.SALARIO) +
-                      " " + h.run.fault);
+                      " " + h.run.fault.Text());
       EXPECT_TRUE(SalaryHistory(h, h.EMP.EMPLEADO.Str(), HistoryOf(h.EMP.EMPLEADO.Str())));
       while (h.hsl.Next()) {
       }

@@ -51,7 +51,7 @@ class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
   bool Walk(Engine* engine, size_t ahead, std::vector<std::string>* lines) {
     Host& h = ThisHost();
     h.Attach(engine);
-    h.run.fault.clear();
+    h.run.fault.Clear();
     h.emp.ReadAhead(ahead);
     EXPECT_TRUE(h.emp.Send(kEmployees).ok());
     while (h.emp.Next()) {
@@ -97,7 +97,7 @@ TEST_P(EmployeeRowsTest, BlockGivesEachEmployeeTheRowsOfItsOwnStatement) {
   std::sort(sorted_want.begin(), sorted_want.end());
   EXPECT_EQ(sorted, sorted_want);
   EXPECT_LT(in_blocks.operations(), one_by_one.operations());
-  EXPECT_EQ(ThisHost().run.fault, "");
+  EXPECT_EQ(ThisHost().run.fault.Text(), "");
 }
 
 // A block that cannot be read is a failure of the employee's own statement,
@@ -124,13 +124,13 @@ TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
     Host& h = ThisHost();
     if (persistent) {
       EXPECT_FALSE(worked);
-      EXPECT_EQ(h.run.fault,
+      EXPECT_EQ(h.run.fault.Text(),
                 "SELECT * FROM HSL WHERE HSL.EMPLEADO = 'A' ORDER BY HSL.F_AUMENTO injected fault");
     } else {
       EXPECT_TRUE(worked);
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(lines[0], "HSL A 2023-01-01 100.000000");
-      EXPECT_EQ(h.run.fault,
+      EXPECT_EQ(h.run.fault.Text(),
                 "SELECT * FROM HSL WHERE HSL.EMPLEADO = 'A' ORDER BY HSL.F_AUMENTO injected fault");
     }
   }
@@ -169,7 +169,7 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
   FaultyEngine faulty(engine_.get(), counted.operations() + 1, false);
   lines.clear();
   ASSERT_TRUE(Walk(&faulty, 500, &lines));
-  EXPECT_EQ(ThisHost().run.fault, blank("A") + " injected fault");
+  EXPECT_EQ(ThisHost().run.fault.Text(), blank("A") + " injected fault");
   history_ = HistoryOf;
 
   // Without a request the table's Send() is the engine's.
@@ -194,7 +194,7 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
 TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   Host& h = ThisHost();
   h.Attach(engine_.get());
-  h.run.fault.clear();
+  h.run.fault.Clear();
   h.emp.ReadAhead(500);
   ASSERT_TRUE(h.emp.Send(kEmployees).ok());
   ASSERT_TRUE(h.emp.Next());
@@ -211,7 +211,7 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   h.emp.ReadAhead(1);
   testing::Exec(*engine_, "ALTER TABLE EMR_AWAY RENAME TO EMR");
   EXPECT_EQ(lines, std::vector<std::string>{"O'N 2001-01-01"});
-  EXPECT_EQ(h.run.fault, "");
+  EXPECT_EQ(h.run.fault.Text(), "");
 }
 
 // Passes every call on, noting the statements sent ahead and the block
@@ -250,7 +250,7 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
   auto walk = [&](Engine* engine, size_t ahead, bool every, std::vector<std::string>* lines) {
     Host& h = ThisHost();
     h.Attach(engine);
-    h.run.fault.clear();
+    h.run.fault.Clear();
     ASSERT_TRUE(engine->Begin().ok());  // answers sent ahead live in a transaction
     h.emp.ReadAhead(ahead);
     ASSERT_TRUE(h.emp.Send(employees).ok());
@@ -269,7 +269,7 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
     }
     h.emp.ReadAhead(1);
     ASSERT_TRUE(engine->Commit().ok());
-    EXPECT_EQ(h.run.fault, "");
+    EXPECT_EQ(h.run.fault.Text(), "");
   };
   for (bool every : {true, false}) {  // or only the second of each block
     SCOPED_TRACE(every);

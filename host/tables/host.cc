@@ -16,7 +16,7 @@ Host::Host()
       vsy(DescOf<VsyRecord>(), &VSY),
       nvn(DescOf<NvnRecord>(), &NVN),
       rru(DescOf<RruRecord>(), &RRU),
-      watched_(std::make_unique<WatchedEngine>(&run.fault, &run.fault_reason)) {
+      watched_(std::make_unique<WatchedEngine>(&run.fault)) {
   ClearRecord(DescOf<NvnRecord>(), &NVN);
   auto* watched = static_cast<WatchedEngine*>(watched_.get());
   auto employees = std::make_unique<RequestedRows>(watched);

@@ -5,7 +5,8 @@
 
 namespace tavlo {
 
-Status KeyFetch::Fetch(Engine& engine, const RowMapping& mapping, std::string* unfit, bool* found) {
+Status KeyFetch::Fetch(Engine& engine, const RowMapping& mapping, FirstFailure* fault,
+                       bool* found) {
   *found = false;
   const TableDesc& desc = mapping.desc();
   params_.clear();
@@ -56,7 +57,7 @@ Status KeyFetch::Fetch(Engine& engine, const RowMapping& mapping, std::string* u
     return Status::Ok();
   }
   mapping.MapColumns(*rows, &map_);
-  mapping.Load(*rows, map_, unfit);
+  mapping.Load(*rows, map_, fault);
   if (cache_) {
     Fetched& entry = fetched_[key];
     entry.found = true;

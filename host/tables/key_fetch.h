@@ -27,8 +27,8 @@ namespace tavlo {
 
 class KeyFetch {
  public:
-  // `unfit`: where an unfit value of the row is noted (see RowMapping).
-  Status Fetch(Engine& engine, const RowMapping& mapping, std::string* unfit, bool* found);
+  // `fault`: where an unfit value of the row is noted (see RowMapping).
+  Status Fetch(Engine& engine, const RowMapping& mapping, FirstFailure* fault, bool* found);
   void Cache(bool on) {
     cache_ = on;
     fetched_.clear();

@@ -151,6 +151,15 @@ void RowMapping::Load(const ResultSet& rows, const ColumnMap& map, std::string* 
   if (unfit != nullptr && unfit_note->empty()) *unfit_note = UnfitNote(*unfit, unfit_value, why);
 }
 
+void RowMapping::Load(const ResultSet& rows, const ColumnMap& map, FirstFailure* fault) const {
+  std::string* no_note = nullptr;
+  // A failure noted already stays: the row's values need no note then.
+  if (fault == nullptr || !fault->ok()) return Load(rows, map, no_note);
+  std::string note;
+  Load(rows, map, &note);
+  if (!note.empty()) fault->Note(Status::Error(Status::Code::kData, std::move(note)));
+}
+
 void RowMapping::FieldValue(const FieldDesc& f, Value* v) const {
   const char* p = static_cast<const char*>(record_) + f.offset;
   switch (f.kind) {

@@ -15,7 +15,8 @@
 // text that is not wholly a number, a number that is not finite, a
 // whole-number field's fraction) is loaded all the same (zero date, cut text,
 // the text's leading number) and, when a note is asked for and still empty,
-// noted there: the table, column and value, the row's key, and why.
+// noted there: the table, column and value, the row's key, and why; or, into
+// a FirstFailure, noted as its failure of kind kData without a statement.
 #ifndef TAVLO_HOST_TABLES_ROW_MAPPING_H_
 #define TAVLO_HOST_TABLES_ROW_MAPPING_H_
 
@@ -45,6 +46,9 @@ class RowMapping {
   // Fills the buffer from the current row of `rows` by `map`; `unfit`, when
   // not null and empty, receives the note of the row's first unfit value.
   void Load(const ResultSet& rows, const ColumnMap& map, std::string* unfit) const;
+  // The same, noting the row's first unfit value in `fault` (when not null)
+  // with FirstFailure::Note().
+  void Load(const ResultSet& rows, const ColumnMap& map, FirstFailure* fault) const;
   // The buffer's field `f` as a statement parameter, in its stored form.
   void FieldValue(const FieldDesc& f, Value* v) const;
   // The buffer's fields that an append writes (those the engine does not

@@ -20,7 +20,7 @@ void RowStream::Start(std::unique_ptr<ResultSet> rows, const RowMapping& mapping
   mapping.MapColumns(*rows_, &map_);
 }
 
-bool RowStream::Next(const RowMapping& mapping, std::string* unfit, Status* end) {
+bool RowStream::Next(const RowMapping& mapping, FirstFailure* fault, Status* end) {
   bool row = ahead_->Next().found;
   if (!row && next_read_) {
     row = ReadRowsAhead(mapping);
@@ -29,7 +29,7 @@ bool RowStream::Next(const RowMapping& mapping, std::string* unfit, Status* end)
       row = ReadRowsAhead(mapping);
     } else if (Found next = rows_->Next(); next) {
       ++block_;
-      mapping.Load(*rows_, map_, unfit);
+      mapping.Load(*rows_, map_, fault);
       return true;
     } else {
       end_status_ = std::move(next.status);
@@ -37,7 +37,7 @@ bool RowStream::Next(const RowMapping& mapping, std::string* unfit, Status* end)
     }
   }
   if (row) {
-    mapping.Load(*ahead_, map_, unfit);
+    mapping.Load(*ahead_, map_, fault);
     return true;
   }
   *end = end_status_;

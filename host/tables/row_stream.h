@@ -43,8 +43,8 @@ class RowStream {
   // Hands out `rows` from now on. REQUIRES: after Restart().
   void Start(std::unique_ptr<ResultSet> rows, const RowMapping& mapping);
 
-  // Loads the next row into the buffer; `unfit` as in RowMapping::Load.
-  bool Next(const RowMapping& mapping, std::string* unfit, Status* end);
+  // Loads the next row into the buffer; `fault` as in RowMapping::Load.
+  bool Next(const RowMapping& mapping, FirstFailure* fault, Status* end);
 
   void ReadAhead(size_t rows) { read_ahead_ = rows; }
   std::vector<std::string> TextsAhead(const RowMapping& mapping, std::string_view column) const;

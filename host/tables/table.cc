@@ -22,7 +22,7 @@ Table::Table(const TableDesc& desc, void* record)
 
 Table::~Table() = default;
 
-void Table::Attach(Engine* engine, std::string* fault) {
+void Table::Attach(Engine* engine, FirstFailure* fault) {
   stream_->Reset();
   appends_->Drop();
   appends_->Keep(1);
@@ -31,7 +31,10 @@ void Table::Attach(Engine* engine, std::string* fault) {
   fault_ = fault;
 }
 
-void Table::Load(const ResultSet& rows) { Load(rows, fault_); }
+void Table::Load(const ResultSet& rows) {
+  mapping_->MapColumns(rows, &load_map_);
+  mapping_->Load(rows, load_map_, fault_);
+}
 
 void Table::Load(const ResultSet& rows, std::string* unfit) {
   mapping_->MapColumns(rows, &load_map_);

@@ -515,13 +515,16 @@ TEST_F(TableTest, AValueNotOfItsFieldsKindIsNoted) {
   for (size_t ahead : {1, 3}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.select + ", ahead " + std::to_string(ahead));
-      std::string fault;
+      FirstFailure fault;
       c.table->Attach(db_.get(), &fault);
       c.table->ReadAhead(ahead);
       Status sent = c.table->Send(c.select);
       ASSERT_TRUE(sent.ok()) << sent.message();
       ASSERT_TRUE(c.table->Next());
-      EXPECT_EQ(fault, c.fault);
+      EXPECT_EQ(fault.Text(), c.fault);
+      // An unfit value is a failure of the data, of no statement.
+      EXPECT_EQ(fault.status.IsData(), !c.fault.empty());
+      EXPECT_EQ(fault.statement, "");
     }
   }
 }

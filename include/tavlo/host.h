@@ -100,13 +100,12 @@ struct RunState {
   std::vector<std::string> messages;  // message boxes shown
   std::vector<std::string> outputs;   // files written (published)
   std::vector<std::string> failures;  // outputs that could not be written
-  // The first failure of the database during the run (the statement, one
-  // blank, the engine's error text), whether the procedure looked at it or
-  // not; such a run is never committed.
-  std::string fault;
-  // The engine's error text of `fault`; empty when `fault` is no failure of
-  // the database (a value that does not fit its field).
-  std::string fault_reason;
+  // The run's first failure below the procedure's Stop(), whether the
+  // procedure looked at it or not: a failure of the database (the engine's
+  // error with the statement it came from) or a value that does not fit its
+  // field (of kind kData, without a statement, its text naming the table,
+  // column, value and why). Such a run is never committed.
+  FirstFailure fault;
   // The caller publishes the outputs after its commit (or discards them); when
   // false the report publishes them itself as it closes.
   bool defer_outputs = false;
@@ -144,8 +143,8 @@ struct Host {
 
   // Points every table at `engine` (not owned); null detaches. The tables and
   // routines reach it through engine(), which notes its failures in
-  // run.fault. Each call counts as a new attachment, even with the same
-  // engine: what was read through an earlier one is stale.
+  // run.fault, as the tables note the unfit values they load. Each call counts as a new attachment,
+  // even with the same engine: what was read through an earlier one is stale.
   void Attach(Engine* engine);
   Engine* engine() const { return engine_; }
   // The number of Attach() calls so far: 0 before the first. A cache filled

@@ -1,6 +1,7 @@
 // The outcome of a call that may fail: success, or an error with its kind,
-// the text that explains it and the number the engine gave it; and Found,
-// the outcome of a call that moves to a row.
+// the text that explains it and the number the engine gave it; Found, the
+// outcome of a call that moves to a row; and FirstFailure, the first failure
+// of many calls, kept for whoever looks later.
 //
 // The kind is the same on every engine: each engine turns its own codes into
 // a kind where it meets the database, and callers ask the kind through the
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tavlo {
@@ -87,6 +89,33 @@ struct Found {
   bool found = false;
   Status status;
   explicit operator bool() const { return found; }
+};
+
+// The first failure of work that goes on after a call fails, kept until
+// cleared (a sticky error): every failure is noted through Note(), the first
+// one stays and the later ones are dropped, and whoever decides whether the
+// work stands asks it once at the end. The host keeps one for the run
+// (RunState::fault): the failures of its database that the procedure does
+// not look at, and the values unfit for their fields, which stop the run.
+struct FirstFailure {
+  Status status;          // ok while none is noted
+  std::string statement;  // the statement that failed; empty for a failure of no statement
+
+  bool ok() const { return status.ok(); }
+  // Notes `failure`, of `of_statement` when it is a statement's, unless it
+  // is ok or a failure is noted already.
+  void Note(const Status& failure, std::string_view of_statement = {}) {
+    if (failure.ok() || !status.ok()) return;
+    status = failure;
+    statement.assign(of_statement);
+  }
+  // The failure as it is told: the statement, one blank and the error's text;
+  // the text alone for a failure of no statement. Empty when ok.
+  std::string Text() const {
+    if (statement.empty()) return status.message();
+    return statement + " " + status.message();
+  }
+  void Clear() { *this = FirstFailure(); }
 };
 
 }  // namespace tavlo

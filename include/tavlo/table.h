@@ -109,13 +109,14 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // With `fault`, a row with a value unfit for its field is noted in *fault
-  // when it is empty: the table, column and value, the row's key, and why (a
-  // date that is not a date, a text too wide for its field or holding a NUL
-  // byte, a number field's text that is not wholly a number, a number that
-  // is not finite, a whole-number field's fraction). The row is loaded all
-  // the same (zero date, cut text, the text's leading number).
-  void Attach(Engine* engine, std::string* fault = nullptr);
+  // With `fault`, a row with a value unfit for its field is noted in it
+  // (FirstFailure::Note(), of kind kData without a statement): the table,
+  // column and value, the row's key, and why (a date that is not a date, a
+  // text too wide for its field or holding a NUL byte, a number field's text
+  // that is not wholly a number, a number that is not finite, a whole-number
+  // field's fraction). The row is loaded all the same (zero date, cut text,
+  // the text's leading number).
+  void Attach(Engine* engine, FirstFailure* fault = nullptr);
   Engine* engine() const { return engine_; }
   const TableDesc& desc() const { return desc_; }
 
@@ -158,7 +159,8 @@ class Table {
 
   // Fills the buffer from the current row of `rows`, by column name. Texts
   // too wide for their field are cut; a date that is not a date is zero; a
-  // text in a number field gives its leading number.
+  // text in a number field gives its leading number; an unfit value is noted
+  // as Attach() says.
   void Load(const ResultSet& rows);
   // The same, noting an unfit value into *unfit (when empty) instead.
   void Load(const ResultSet& rows, std::string* unfit);
@@ -171,7 +173,7 @@ class Table {
   const TableDesc& desc_;
   void* record_;
   Engine* engine_ = nullptr;
-  std::string* fault_ = nullptr;
+  FirstFailure* fault_ = nullptr;
   // The table's jobs, each in host/tables/ with its contract.
   std::unique_ptr<RowMapping> mapping_;  // row_mapping.h: columns to fields and back
   std::unique_ptr<RowStream> stream_;    // row_stream.h: Send()'s rows, in blocks
