@@ -4,7 +4,8 @@
 // procedure does not look at still keeps the run from being committed.
 //
 // Thread safety: as the engine it watches.
-// Failure contract: every call returns what the watched engine returns.
+// Failure contract: every call returns what the watched engine returns (a
+// Status, or for Next() of its rows a Found); its failures are noted as well.
 // REQUIRES: Watch() was given an engine before any other call.
 #ifndef TAVLO_HOST_DB_WATCHED_ENGINE_H_
 #define TAVLO_HOST_DB_WATCHED_ENGINE_H_

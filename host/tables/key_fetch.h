@@ -11,7 +11,8 @@
 //
 // Thread safety: none; it belongs to its table's thread.
 // Failure contract: Fetch() returns the engine's error; a key without a row
-// is no error (*found false, the buffer as it was).
+// is no error (*found false, the buffer as it was). A value of the row unfit
+// for its field is noted in the FirstFailure given, when one is.
 #ifndef TAVLO_HOST_TABLES_KEY_FETCH_H_
 #define TAVLO_HOST_TABLES_KEY_FETCH_H_
 

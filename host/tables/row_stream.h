@@ -12,7 +12,9 @@
 //
 // Thread safety: none; it belongs to its table's thread.
 // Failure contract: Next() returns whether it loaded a row; after the last
-// row, *end is how the rows ended (the engine's error, or Ok).
+// row, *end is how the rows ended (the engine's error, or Ok). A value of a
+// row unfit for its field is no failure of Next(): it is noted in the
+// FirstFailure given, when one is.
 #ifndef TAVLO_HOST_TABLES_ROW_STREAM_H_
 #define TAVLO_HOST_TABLES_ROW_STREAM_H_
 

@@ -9,7 +9,9 @@
 // reach the tables, the globals and their own state only through it.
 //
 // Thread safety: every thread has its own Host; never share one.
-// Failure contract: none here; see table.h and runtime.h.
+// Failure contract: nothing here fails. The failures of the engine attached
+// and of the tables' values are noted in run.fault, the run's one sticky
+// FirstFailure (status.h), as well as returned to their callers (table.h).
 #ifndef TAVLO_HOST_H_
 #define TAVLO_HOST_H_
 

@@ -62,7 +62,9 @@
 // Failures: each call that reaches the engine returns its outcome, a Status
 // (the engine's error, its kind, text and number) or, for Next(), Fetch() and
 // Records(), a value with its Status. A fetch that finds no row is no
-// failure.
+// failure. A value unfit for its field is no failure of the call that loads
+// it: the row is loaded, and the value noted in the FirstFailure given to
+// Attach() (the host's run.fault).
 //
 // Thread safety: a table belongs to the thread whose host holds it.
 // Failure contract: nothing throws; each call says in its result whether it

@@ -3,8 +3,9 @@
 //
 // Thread safety: as the engine it wraps.
 // Failure contract: the injected failure is a Status of the kind asked for
-// (kOther unless told) with the text "injected fault" and the number 1;
-// everything else is the inner engine's.
+// (kOther unless told) with the text "injected fault" and the number 1, for
+// Next() of a result set in the Found it returns, and every later Next() of
+// those rows gives it again; everything else is the inner engine's.
 #ifndef TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 #define TAVLO_TESTS_TESTING_FAULTY_ENGINE_H_
 
