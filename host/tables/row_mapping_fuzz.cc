@@ -235,7 +235,7 @@ void LoadRow(Input& in) {
   if (params.empty()) return;
   std::unique_ptr<tavlo::ResultSet> rows;
   Check(Database()->Query(sql, params, &rows).ok());
-  Check(rows->Next());
+  Check(rows->Next().found);
 
   // The buffer: exactly one record, so that a write past it is caught.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[sizeof(Record)]);
