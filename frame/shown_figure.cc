@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
 
 namespace tavlo {
@@ -120,6 +121,16 @@ Real ShownValue(std::string_view picture, Real value) {
     return Shown(shown, decimals, width, std::signbit(value));
   }
   return DeformatNumber(FormatNumber(picture, value));
+}
+
+Long ShownDay(std::string_view picture, Long day) {
+  if (picture != "d6." && picture != "D6.") {
+    return DeformatDate(FormatNumber(picture, static_cast<Real>(day)));
+  }
+  // A date picture shows days 1 to 31.12.9999 as dates, the rest as blanks or
+  // '#' characters, which read back as no date.
+  if (day < 1 || Civil(day).year > 9999) return 0;
+  return day;
 }
 
 std::string ShownText(const char* picture, Real value, size_t width) {
