@@ -290,7 +290,7 @@ TEST_F(EmployeeLoopTest, LinesWithoutANoveltySayItAndAreCounted) {
   ASSERT_EQ(novelties.size(), 1u);
   EXPECT_EQ(novelties[0].empleado, "P1");
   EXPECT_EQ(h().run.lines_without_novelty, 3);
-  EXPECT_DOUBLE_EQ(h().run.value_without_novelty, -10.0 * 15 * 160000 / 180);
+  EXPECT_DOUBLE_EQ(h().run.lines_without_novelty_value.Value(), -10.0 * 15 * 160000 / 180);
 }
 
 }  // namespace

@@ -122,7 +122,6 @@ void PrintLineWithoutNovelty(Frame& f, Real value) {
   r.OBS_ERR.Set(ObservationWithoutNovelty(r.OBS_ERR.View()));
   RunState& run = f.h.run;
   run.lines_without_novelty = run.lines_without_novelty + 1;
-  run.value_without_novelty = run.value_without_novelty + value;
   run.lines_without_novelty_value.Add(value);
   PrintDetailLine(f);
 }

@@ -412,7 +412,7 @@ TEST_F(P1ReportTest, ALineWithoutANoveltySaysSoAndIsCounted) {
     EXPECT_NE(lines[i].find(observations[i]), std::string::npos) << lines[i];
   }
   EXPECT_EQ(h.run.lines_without_novelty, 3);
-  EXPECT_DOUBLE_EQ(h.run.value_without_novelty, -66666.67);
+  EXPECT_DOUBLE_EQ(h.run.lines_without_novelty_value.Value(), -66666.67);
   h.run = RunState();
 }
 
