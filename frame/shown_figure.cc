@@ -94,7 +94,7 @@ Real ShownValue(std::string_view picture, Real value) {
       return Shown(shown, decimals, width, std::signbit(value));
     }
   }
-  if (width > 0 && width <= 15 && a < 1e300) {
+  if (width > 0 && width <= 15) {
     // Any other number: the picture rounds its shortest digits, those that
     // read back to it, at the picture's last decimal.
     char buf[64];
@@ -109,9 +109,9 @@ Real ShownValue(std::string_view picture, Real value) {
     int exp = 0;
     std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
     const int point = exp + 1;
-    // Digits at or before the point beyond the width never fit.
-    if (point > width) return std::numeric_limits<Real>::quiet_NaN();
-    if (point + decimals > 18) return DeformatNumber(FormatNumber(picture, value));
+    // Digits at or before the point beyond the width never fit, nor do more
+    // than 18 digits: with a point and a decimal they are wider than 15.
+    if (point > width || point + decimals > 18) return std::numeric_limits<Real>::quiet_NaN();
     auto digit_at = [&](int i) { return i >= 0 && i < count ? digits[i] - '0' : 0; };
     uint64_t shown = 0;
     for (int i = point > 0 ? 0 : point; i < point + decimals; ++i) {

@@ -53,7 +53,12 @@ std::vector<Real> Values() {
                          99999.5,
                          999999.5,
                          9999999999.5,
-                         99999999999.5};
+                         99999999999.5,
+                         123456789012345.67,  // 15 digits before the point, more after
+                         -98765432109876.5,
+                         1234567890.123456789,
+                         1e300,
+                         -1e301};
   // Halves and quarters at every place a picture cuts, both signs, and the
   // neighbours of each.
   for (Real scale : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
@@ -97,7 +102,7 @@ std::vector<Real> Values() {
 // its text through the picture is the text the picture showed.
 TEST(ShownFigureTest, ValueIsTheShownTextReadBack) {
   const std::vector<Real> values = Values();
-  for (const char* picture : {"n10.2", "n6", "n6.2", "n11", "n8.2", "n15.4", "n3.1"}) {
+  for (const char* picture : {"n10.2", "n6", "n6.2", "n11", "n8.2", "n15.4", "n3.1", "n10.9"}) {
     int failures = 0;
     for (Real x : values) {
       const Real kept = ShownValue(picture, x);
