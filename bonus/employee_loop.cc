@@ -90,7 +90,7 @@ void FillNameFields(Frame& f) {
   const EmpRecord& e = f.h.EMP;
   f.RPT.OBS_ERR.Clear();
   f.RPT.NOMBRE.Set(std::string(e.APELLIDO.Trimmed()) + " " + std::string(e.NOMBRE.Trimmed()));
-  f.RPT.FCH_ING.Set(FormatNumber("d6.", DayNumberOf(e.F_ANTIGUEDAD)));
+  f.RPT.FCH_ING.Show("d6.", DayNumberOf(e.F_ANTIGUEDAD));
 }
 
 // An employee without salary prints a line of its own, not the computed

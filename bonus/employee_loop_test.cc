@@ -51,7 +51,7 @@ TEST_F(EmployeeLoopTest, WalksActiveEmployeesInSurnameOrderAndTracesTheStatement
   EXPECT_EQ(h().GLO.W_SALA_ACT, 3000000);
   EXPECT_EQ(h().GLO.W_SALH_ACT, 3000000.0 / (15 * 8));
   EXPECT_EQ(f().RPT.NOMBRE.Trimmed(), "Zapata NE1");
-  EXPECT_EQ(f().RPT.FCH_ING.View(), "01.01.2020");
+  EXPECT_EQ(f().RPT.FCH_ING.Text(), "01.01.2020");
 }
 
 struct SwitchCase {
@@ -156,7 +156,7 @@ TEST_F(EmployeeLoopTest, EmployeeWithoutSalaryGetsBlankComputedColumns) {
   const Rpt& r = f().RPT;
   EXPECT_EQ(r.OBS_ERR.Trimmed(), "Sin Salario Definido");
   EXPECT_EQ(r.NOMBRE.Trimmed(), "Zuluaga NE4");
-  EXPECT_EQ(r.FCH_ING.View(), "03.05.2021");
+  EXPECT_EQ(r.FCH_ING.Text(), "03.05.2021");
   for (const std::string& field :
        {r.SLR_DIA.Text(), r.DIA_PRM.Text(), r.DIA_AUS.Text(), r.PRM_SEM.Text(), r.VLR_LEG.Text(),
         std::string(r.REL_SND.View()), std::string(r.CDG_CCO.View()), r.H_SEM.Text()}) {
@@ -290,7 +290,7 @@ TEST_F(EmployeeLoopTest, LinesWithoutANoveltySayItAndAreCounted) {
   ASSERT_EQ(novelties.size(), 1u);
   EXPECT_EQ(novelties[0].empleado, "P1");
   EXPECT_EQ(h().run.lines_without_novelty, 3);
-  EXPECT_DOUBLE_EQ(h().run.value_without_novelty, -10.0 * 15 * 160000 / 180);
+  EXPECT_DOUBLE_EQ(h().run.lines_without_novelty_value.Value(), -10.0 * 15 * 160000 / 180);
 }
 
 }  // namespace

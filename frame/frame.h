@@ -43,10 +43,10 @@ struct Tbc {
 };
 
 // The fields of the report's detail line, as the computation leaves them;
-// the computed numbers as the numbers their pictures show.
+// the computed numbers and the hire date as the numbers their pictures show.
 struct Rpt {
   Fixed<30> NOMBRE;
-  Fixed<10> FCH_ING;
+  ShownDate<10> FCH_ING;  // the hire date
   ShownFigure<10> SLR_DIA;
   Fixed<25> OBS_ERR;
   Fixed<5> REL_SND;

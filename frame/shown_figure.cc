@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
 
 namespace tavlo {
@@ -93,7 +94,7 @@ Real ShownValue(std::string_view picture, Real value) {
       return Shown(shown, decimals, width, std::signbit(value));
     }
   }
-  if (width > 0 && width <= 15 && a < 1e300) {
+  if (width > 0 && width <= 15) {
     // Any other number: the picture rounds its shortest digits, those that
     // read back to it, at the picture's last decimal.
     char buf[64];
@@ -108,9 +109,9 @@ Real ShownValue(std::string_view picture, Real value) {
     int exp = 0;
     std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
     const int point = exp + 1;
-    // Digits at or before the point beyond the width never fit.
-    if (point > width) return std::numeric_limits<Real>::quiet_NaN();
-    if (point + decimals > 18) return DeformatNumber(FormatNumber(picture, value));
+    // Digits at or before the point beyond the width never fit, nor do more
+    // than 18 digits: with a point and a decimal they are wider than 15.
+    if (point > width || point + decimals > 18) return std::numeric_limits<Real>::quiet_NaN();
     auto digit_at = [&](int i) { return i >= 0 && i < count ? digits[i] - '0' : 0; };
     uint64_t shown = 0;
     for (int i = point > 0 ? 0 : point; i < point + decimals; ++i) {
@@ -120,6 +121,16 @@ Real ShownValue(std::string_view picture, Real value) {
     return Shown(shown, decimals, width, std::signbit(value));
   }
   return DeformatNumber(FormatNumber(picture, value));
+}
+
+Long ShownDay(std::string_view picture, Long day) {
+  if (picture != "d6." && picture != "D6.") {
+    return DeformatDate(FormatNumber(picture, static_cast<Real>(day)));
+  }
+  // A date picture shows days 1 to 31.12.9999 as dates, the rest as blanks or
+  // '#' characters, which read back as no date.
+  if (day < 1 || Civil(day).year > 9999) return 0;
+  return day;
 }
 
 std::string ShownText(const char* picture, Real value, size_t width) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
 
 namespace tavlo {
@@ -52,7 +53,12 @@ std::vector<Real> Values() {
                          99999.5,
                          999999.5,
                          9999999999.5,
-                         99999999999.5};
+                         99999999999.5,
+                         123456789012345.67,  // 15 digits before the point, more after
+                         -98765432109876.5,
+                         1234567890.123456789,
+                         1e300,
+                         -1e301};
   // Halves and quarters at every place a picture cuts, both signs, and the
   // neighbours of each.
   for (Real scale : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
@@ -96,7 +102,7 @@ std::vector<Real> Values() {
 // its text through the picture is the text the picture showed.
 TEST(ShownFigureTest, ValueIsTheShownTextReadBack) {
   const std::vector<Real> values = Values();
-  for (const char* picture : {"n10.2", "n6", "n6.2", "n11", "n8.2", "n15.4", "n3.1"}) {
+  for (const char* picture : {"n10.2", "n6", "n6.2", "n11", "n8.2", "n15.4", "n3.1", "n10.9"}) {
     int failures = 0;
     for (Real x : values) {
       const Real kept = ShownValue(picture, x);
@@ -128,6 +134,69 @@ TEST(ShownFigureTest, BlankFieldReadsAsZeroAndShowsBlanks) {
   hours.Clear();
   EXPECT_EQ(hours.Text(), "        ");
   EXPECT_EQ(hours.value(), 0.0);
+}
+
+// The hire date keeps its day number: its text is the one the date picture
+// showed, and its value the day that text read back as, for every day a
+// table date can hold and the days around them.
+TEST(ShownDateTest, DayNumberShowsAndReadsBackAsItsText) {
+  const Long last_shown = DayNumber(9999, 12, 31);
+  std::vector<Long> days = {0,
+                            -1,
+                            std::numeric_limits<Long>::min(),
+                            1,  // 01.01.0001
+                            2,
+                            DayNumber(1, 12, 31),
+                            DayNumber(1900, 2, 28),
+                            DayNumber(1900, 3, 1),
+                            DayNumber(2000, 2, 29),
+                            DayNumber(2020, 1, 1),
+                            DayNumber(2024, 12, 31),
+                            last_shown,
+                            last_shown + 1,  // 01.01.10000: '#' characters
+                            DayNumber(65535, 12, 31),
+                            std::numeric_limits<Long>::max()};
+  for (Long d = 1; d < last_shown + 800; d += 97) days.push_back(d);
+  for (Long d = DayNumber(1999, 12, 1); d <= DayNumber(2001, 3, 31); ++d) days.push_back(d);
+  for (const char* picture : {"d6.", "D6."}) {
+    int failures = 0;
+    for (Long day : days) {
+      ShownDate<10> hired;
+      hired.Show(picture, day);
+      const std::string shown = FormatNumber(picture, day);
+      const Long read_back = DeformatDate(shown);
+      if ((hired.Text() != shown || hired.value() != read_back ||
+           hired.blank() != TrimRight(shown).empty()) &&
+          ++failures <= 5) {
+        ADD_FAILURE() << picture << " day " << day << ": text [" << hired.Text() << "] value "
+                      << hired.value() << ", shown [" << shown << "] read back " << read_back;
+      }
+    }
+    EXPECT_EQ(failures, 0) << picture;
+  }
+  ShownDate<10> hired;
+  hired.Show("d6.", 1);
+  EXPECT_EQ(hired.Text(), "01.01.0001");
+  hired.Show("d6.", last_shown);
+  EXPECT_EQ(hired.Text(), "31.12.9999");
+  EXPECT_EQ(hired.value(), last_shown);
+  hired.Show("d6.", last_shown + 1);
+  EXPECT_EQ(hired.Text(), "##########");
+  EXPECT_EQ(hired.value(), 0);
+  EXPECT_FALSE(hired.blank());
+}
+
+TEST(ShownDateTest, BlankFieldReadsAsNoDay) {
+  ShownDate<10> hired;
+  EXPECT_TRUE(hired.blank());
+  EXPECT_EQ(hired.Text(), std::string(10, ' '));
+  EXPECT_EQ(hired.value(), 0);
+  hired.Show("d6.", DayNumber(2020, 3, 5));
+  EXPECT_EQ(hired.Text(), "05.03.2020");
+  hired.Clear();
+  EXPECT_TRUE(hired.blank());
+  EXPECT_EQ(hired.Text(), std::string(10, ' '));
+  EXPECT_EQ(hired.value(), 0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::string DetailTextLine(const Frame& f) {
   auto number = [](const auto& field) { return field.value(); };
   text(f.h.EMP.EMPLEADO.Trimmed());
   text(r.NOMBRE.Trimmed());
-  add(FormatNumber("D6.", DeformatDate(r.FCH_ING.View())));
+  add(FormatNumber("D6.", r.FCH_ING.value()));
   add(FormatNumber("n015.2", number(r.SLR_DIA)));
   add(FormatNumber("n06", number(r.DIA_PRM)));
   add(FormatNumber("n06.2", number(r.DIA_AUS)));
@@ -58,7 +58,7 @@ void KeepReportLine(Frame& f) {
   ReportLine line;
   line.employee = std::string(h.EMP.EMPLEADO.Trimmed());
   line.name = std::string(r.NOMBRE.Trimmed());
-  line.hire_date = DeformatDate(r.FCH_ING.View());
+  line.hire_date = r.FCH_ING.value();
   line.cost_centre = std::string(h.EMP.CCOSTO.Trimmed());
   line.observation = std::string(r.OBS_ERR.Trimmed());
   // An employee without salary reaches no value: the line's other fields are
@@ -122,7 +122,6 @@ void PrintLineWithoutNovelty(Frame& f, Real value) {
   r.OBS_ERR.Set(ObservationWithoutNovelty(r.OBS_ERR.View()));
   RunState& run = f.h.run;
   run.lines_without_novelty = run.lines_without_novelty + 1;
-  run.value_without_novelty = run.value_without_novelty + value;
   run.lines_without_novelty_value.Add(value);
   PrintDetailLine(f);
 }

@@ -50,7 +50,7 @@ std::string ObservationWithoutNovelty(std::string_view observation);
 // `value` to the report's total (0 for a line without salary): the line's
 // observation becomes ObservationWithoutNovelty() of it, and the line and its
 // value are counted in the run's state (RunState::lines_without_novelty and
-// value_without_novelty).
+// lines_without_novelty_value).
 void PrintLineWithoutNovelty(Frame& f, Real value);
 
 }  // namespace tavlo

@@ -40,6 +40,16 @@ ValueSource TextOf(const ShownFigure<N>& field) {
       [&field] { return field.blank() ? ReportValue(field.Text()) : ReportValue(field.value()); };
 }
 
+// The hire date as its day number, which the column's date picture formats
+// to the text it showed; a blank one as its blanks.
+template <size_t N>
+ValueSource TextOf(const ShownDate<N>& field) {
+  return [&field] {
+    return field.blank() ? ReportValue(field.Text())
+                         : ReportValue(static_cast<Real>(field.value()));
+  };
+}
+
 ValueSource NumberOf(const Long& value) {
   return [&value] { return ReportValue(static_cast<Real>(value)); };
 }

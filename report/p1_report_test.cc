@@ -9,6 +9,7 @@
 #include "host/print/text_file.h"
 #include "report/detail_line.h"
 #include "report/output.h"
+#include "tavlo/calendar.h"
 #include "tavlo/pictures.h"
 #include "tavlo/report_engine.h"
 #include "tests/testing/testing.h"
@@ -23,6 +24,14 @@ template <size_t N>
 void ShowText(ShownFigure<N>& field, const char* picture, std::string_view text) {
   if (TrimRight(text).empty()) return field.Clear();
   field.Show(picture, text.find('#') != std::string_view::npos ? 1e14 : DeformatNumber(text));
+}
+
+// Shows in `field` the day that the "DD.MM.YYYY" `text` stands for; a blank
+// text leaves the field blank.
+template <size_t N>
+void ShowDate(ShownDate<N>& field, std::string_view text) {
+  if (TrimRight(text).empty()) return field.Clear();
+  field.Show("d6.", DeformatDate(text));
 }
 
 class P1ReportTest : public ::testing::Test {
@@ -46,7 +55,7 @@ class P1ReportTest : public ::testing::Test {
   void Fill(Rpt& r, std::string_view code, std::string_view value) {
     ThisHost().EMP.EMPLEADO.Set(code);
     r.NOMBRE.Set("PEREZ GOMEZ JUAN");
-    r.FCH_ING.Set("05.03.2020");
+    ShowDate(r.FCH_ING, "05.03.2020");
     ShowText(r.SLR_DIA, "n10.2", "  45000.50");
     ShowText(r.DIA_PRM, "n6", "   180");
     ShowText(r.DIA_AUS, "n6.2", "  2.50");
@@ -175,7 +184,7 @@ TEST_F(P1ReportTest, TextLineCases) {
   for (const LineCase& c : cases) {
     Frame f(ThisHost());
     Fill(f.RPT, "E001", c.vlr_leg);
-    f.RPT.FCH_ING.Set(c.fch_ing);
+    ShowDate(f.RPT.FCH_ING, c.fch_ing);
     ShowText(f.RPT.SLR_DIA, "n10.2", c.slr_dia);
     ShowText(f.RPT.DIA_PRM, "n6", c.dia_prm);
     ShowText(f.RPT.DIA_AUS, "n6.2", c.dia_aus);
@@ -184,6 +193,64 @@ TEST_F(P1ReportTest, TextLineCases) {
     f.RPT.OBS_ERR.Set(c.obs);
     EXPECT_EQ(DetailTextLine(f), c.want) << c.name;
   }
+}
+
+// The hire date shows alike on the page, in the text file's line and in the
+// kept line, for the days the date picture shows, shows blank and shows as
+// '#' characters (which read back as no date).
+TEST_F(P1ReportTest, HireDateShowsAlikeInEveryOutput) {
+  const struct {
+    Long day;
+    const char* page;  // "": no text in the column
+    const char* file;
+    Long kept;
+  } cases[] = {
+      {0, "", "          ", 0},
+      {1, "01.01.0001", "01.01.0001", 1},
+      {DayNumber(2020, 3, 5), "05.03.2020", "05.03.2020", DayNumber(2020, 3, 5)},
+      {DayNumber(2000, 2, 29), "29.02.2000", "29.02.2000", DayNumber(2000, 2, 29)},
+      {DayNumber(9999, 12, 31), "31.12.9999", "31.12.9999", DayNumber(9999, 12, 31)},
+      {DayNumber(9999, 12, 31) + 1, "", "          ", 0},
+      {DayNumber(65535, 12, 31), "", "          ", 0},
+  };
+  Host& h = ThisHost();
+  h.run = RunState();
+  h.run.keep_lines = true;
+  Frame f(h);
+  PrepareReport(f);
+  f.report->SetPreview(f.pages.get());
+  f.report->Open();
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    Fill(f.RPT, "E001", "     675000");
+    f.RPT.FCH_ING.Show("d6.", c.day);
+    PrintDetailLine(f);
+    files.push_back(DetailTextLine(f));
+  }
+  f.report->EndPage();
+  // The "Ingreso" column's text by the line's place: 3300 to the right of the
+  // employee's code, none when it shows blank.
+  std::map<int, std::map<int, std::string>> rows;
+  for (const PageText& t : f.report->Pages()[0].texts) rows[t.y][t.x] = t.text;
+  std::map<int, std::string> pages;
+  for (const auto& [y, row] : rows) {
+    if (row.empty() || row.begin()->second != "E001") continue;
+    auto date = row.find(row.begin()->first + 3300);
+    pages[y] = date == row.end() ? "" : date->second;
+  }
+  ASSERT_EQ(pages.size(), std::size(cases));
+  ASSERT_EQ(h.run.lines.size(), std::size(cases));
+  auto page = pages.begin();
+  for (size_t i = 0; i < std::size(cases); ++i, ++page) {
+    const auto& c = cases[i];
+    EXPECT_EQ(page->second, c.page) << c.day;
+    EXPECT_EQ(files[i], std::string("E001,PEREZ GOMEZ JUAN,") + c.file +
+                            ",000000045000.50,000180,002.50,000000001350000,000000000675000,S1,"
+                            "CC01,,I,000000000048.00,")
+        << c.day;
+    EXPECT_EQ(h.run.lines[i].hire_date, c.kept) << c.day;
+  }
+  h.run = RunState();
 }
 
 // A text value with a comma, a double quote or a line break is quoted; the
@@ -345,7 +412,7 @@ TEST_F(P1ReportTest, ALineWithoutANoveltySaysSoAndIsCounted) {
     EXPECT_NE(lines[i].find(observations[i]), std::string::npos) << lines[i];
   }
   EXPECT_EQ(h.run.lines_without_novelty, 3);
-  EXPECT_DOUBLE_EQ(h.run.value_without_novelty, -66666.67);
+  EXPECT_DOUBLE_EQ(h.run.lines_without_novelty_value.Value(), -66666.67);
   h.run = RunState();
 }
 

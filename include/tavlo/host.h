@@ -126,13 +126,12 @@ struct RunState {
   // the values as the report shows them, in whole pesos. Like GLO.NUMERO they
   // only grow.
   int64_t lines_without_novelty = 0;
-  Real value_without_novelty = 0;
-  // The same amounts summed exactly, for the totals that the command shows:
-  // the value and hours of the novelties written (GLO.VALORES and GLO.HORAS
-  // as a running sum) and the value of the lines without a novelty.
+  ExactSum lines_without_novelty_value;
+  // The value and hours of the novelties written, summed exactly for the
+  // totals that the command shows (GLO.VALORES and GLO.HORAS as a running
+  // sum).
   ExactSum novelties_value;
   ExactSum novelties_hours;
-  ExactSum lines_without_novelty_value;
   // When set, each detail line printed is kept in `lines`, in report order.
   bool keep_lines = false;
   std::vector<ReportLine> lines;
