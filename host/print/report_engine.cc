@@ -118,9 +118,22 @@ ReportControl TotalControl(int x, int y, int w, int h, std::string picture, int 
 }
 
 void PageList::Add(std::string_view path) {
+  paths_.append(path);
+  ends_.push_back(paths_.size());
+}
+
+PageEntry PageList::Get(size_t i) const {
+  const size_t begin = i == 0 ? 0 : ends_[i - 1];
   PageEntry e;
-  e.FILENAME.Set(path);
-  entries_.push_back(e);
+  e.FILENAME.Set(std::string_view(paths_).substr(begin, ends_[i] - begin));
+  return e;
+}
+
+void PageList::Free() {
+  paths_.clear();
+  paths_.shrink_to_fit();
+  ends_.clear();
+  ends_.shrink_to_fit();
 }
 
 Report::Report(ReportLayout layout) : layout_(std::move(layout)) {

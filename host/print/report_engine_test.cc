@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "tests/testing/testing.h"
 
@@ -179,6 +180,28 @@ TEST_F(ReportEngineTest, PageImagesConvertAndGoWithTheReport) {
               std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The list keeps its paths end to end: each comes back whole and in its
+// place, one longer than the record's 256 characters cut as the record cuts
+// it, and Free() leaves none.
+TEST(PageListTest, PathsComeBackInOrderAsTheRecordHoldsThem) {
+  const std::string accented = "/tmp/p\xc3\xa1gina/page0002.wmf";
+  const std::string long_path = "/" + std::string(300, 'x');
+  PageList list;
+  list.Add("/tmp/a/page0001.wmf");
+  list.Add(accented);
+  list.Add("");
+  list.Add(long_path);
+  ASSERT_EQ(list.Records(), 4u);
+  EXPECT_EQ(list.Get(0).FILENAME.Str(), "/tmp/a/page0001.wmf");
+  EXPECT_EQ(list.Get(1).FILENAME.Str(), accented);
+  EXPECT_EQ(list.Get(2).FILENAME.Str(), "");
+  EXPECT_EQ(list.Get(3).FILENAME.Str(), long_path.substr(0, 256));
+  list.Free();
+  EXPECT_EQ(list.Records(), 0u);
+  list.Add("/tmp/b/page0001.wmf");
+  EXPECT_EQ(list.Get(0).FILENAME.Str(), "/tmp/b/page0001.wmf");
 }
 
 TEST(FormatValue, TextsAndNumbersWithTheirPictures) {

@@ -138,16 +138,21 @@ struct PageEntry {
   Fixed<256> FILENAME;
 };
 
+// The paths are kept end to end in one text, so that a report of many
+// thousand pages holds a few bytes a page, not a record of 256 characters
+// (a kilobyte) each.
 class PageList {
  public:
   void Add(std::string_view path);
-  size_t Records() const { return entries_.size(); }
+  size_t Records() const { return ends_.size(); }
+  // The i-th page's entry, its path cut to the record's 256 characters.
   // REQUIRES: i < Records().
-  const PageEntry& Get(size_t i) const { return entries_[i]; }
-  void Free() { entries_.clear(); }
+  PageEntry Get(size_t i) const;
+  void Free();
 
  private:
-  std::vector<PageEntry> entries_;
+  std::string paths_;
+  std::vector<size_t> ends_;  // where each path ends in paths_
 };
 
 class PageSpill;
