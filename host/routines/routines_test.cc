@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/routines/employee_reads.h"
 #include "tavlo/calendar.h"
 #include "tavlo/host.h"
 #include "tests/testing/faulty_engine.h"
@@ -209,7 +210,37 @@ TEST_P(GroupingSumTest, WithinTheDays) {
   }
 }
 
+// The run's employees by surname in Spanish order: on PostgreSQL from EMP's
+// index, which holds that order, without a sort of their own (a sort of a
+// large payroll spills to temporary files); on SQLite, whose index can only
+// name a collation every program knows, the table is read as it lies, each
+// page once, and sorted.
+// The fixture's amounts are not read: only its engine with the schema.
+using EmployeesReadTest = GroupingSumTest;
+
+TEST_P(EmployeesReadTest, TheRunsEmployeesAreReadByTheirEnginesBestWay) {
+  if (engine_ == nullptr) return;  // skipped
+  std::string sql = EmployeesStatement(engine_->Kind());
+  for (const char* value : {"'QUIN'", "'01'", "' '"}) sql.replace(sql.find('?'), 1, value);
+  ASSERT_EQ(sql.find('?'), std::string::npos) << sql;
+  if (GetParam() == "postgresql") testing::Exec(*engine_, "SET enable_sort = off");
+  std::string plan;
+  const char* explain = GetParam() == "sqlite" ? "EXPLAIN QUERY PLAN " : "EXPLAIN ";
+  for (const std::string& row : testing::QueryRows(*engine_, explain + sql)) plan += row + "\n";
+  if (GetParam() == "sqlite") {
+    EXPECT_NE(plan.find("SCAN EMP"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find(" INDEX "), std::string::npos) << plan;
+    EXPECT_NE(plan.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan;
+  } else {
+    EXPECT_NE(plan.find(" using emp_tipo_nom_clase_nom_estado_apellido_empleado"),
+              std::string::npos)
+        << plan;
+    EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GroupingSumTest, ::testing::ValuesIn(testing::TestEngines()));
+INSTANTIATE_TEST_SUITE_P(Engines, EmployeesReadTest, ::testing::ValuesIn(testing::TestEngines()));
 
 TEST_F(RoutinesTest, FactorOfACode) {
   struct Case {

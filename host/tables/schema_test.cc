@@ -67,13 +67,9 @@ class SchemaTest : public ::testing::TestWithParam<std::string> {
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(testing::TestEngines()),
                          [](const auto& info) { return info.param; });
 
-// The employees of a run are read by surname from an index, in Spanish
-// order, without a sort of their own on PostgreSQL (a sort of a large
-// payroll spills to temporary files); SQLite's index can only name a
-// collation that every program knows, so there the index selects them and
-// the statement sorts them. A block's amounts and salary histories come in
-// the order the run asks for from an index on both (on PostgreSQL with NULL
-// placed first, as SQLite places it).
+// A block's amounts and salary histories come in the order the run asks
+// for from an index on both engines (on PostgreSQL with NULL placed first,
+// as SQLite places it). The run's employees: routines_test.cc.
 TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
   struct Read {
     const char* sql;
@@ -81,9 +77,6 @@ TEST_P(SchemaTest, TheRunsReadsComeInOrderFromAnIndex) {
     bool sorted_on_sqlite;
   };
   const Read reads[] = {
-      {"SELECT * FROM EMP WHERE TIPO_NOM = 'QUIN' AND CLASE_NOM = '01' AND ESTADO = ' ' "
-       "ORDER BY APELLIDO COLLATE \"es-x-icu\" NULLS FIRST, EMPLEADO NULLS FIRST",
-       "EMP_TIPO_NOM_CLASE_NOM_ESTADO_APELLIDO_EMPLEADO", true},
       {"SELECT EMPLEADO, CONCEPTO, FECHA, VALOR, HORAS FROM ACU WHERE EMPLEADO IN ('A', 'B') "
        "AND FECHA IS NOT NULL ORDER BY EMPLEADO NULLS FIRST, CONCEPTO NULLS FIRST, FECHA NULLS "
        "FIRST, VALOR NULLS FIRST, HORAS NULLS FIRST",
