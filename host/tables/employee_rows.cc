@@ -114,10 +114,11 @@ bool EmployeeRows::ReadBlock(Table& table, const std::string& code, Status* fail
   last_ = 0;
   // The whole block, whichever of its employees asks first, so that the
   // statement sent ahead for it is the one asked for.
+  if (watched_ == nullptr || watched_->watched() == nullptr) return false;
+  if (rule_.few_ask && watched_->watched()->Kind() == "sqlite") return false;
   std::vector<std::string> codes = CodesOfBlock(h_.emp);
   // A block of one is the employee's own statement.
-  if (codes.size() < 2 || std::find(codes.begin(), codes.end(), code) == codes.end() ||
-      watched_ == nullptr || watched_->watched() == nullptr) {
+  if (codes.size() < 2 || std::find(codes.begin(), codes.end(), code) == codes.end()) {
     return false;
   }
   std::vector<Value> params;

@@ -59,10 +59,19 @@ struct EmployeeRowsRule {
   // answer then gets its rows from the host's own statement, which places
   // NULL first on every engine, as the block does.
   bool nullable;
+  // Whether few employees of a block ask (the earlier spells: those short
+  // of the minimum days, under one in a hundred). Where a statement costs
+  // no round trip (SQLite), each of them is then answered by the host's own
+  // statement (`nullable` is required): the block's statement would look
+  // every employee of the block up in the table's index for the few who ask,
+  // a page read each once the index outgrows the page cache.
+  bool few_ask;
 };
 
-inline constexpr EmployeeRowsRule kSalaryHistoryRule = {"HSL", "F_AUMENTO", "", false};
-inline constexpr EmployeeRowsRule kPriorSpellsRule = {"EMR", "F_RETIRO", "F_ANTIGUEDAD", true};
+inline constexpr EmployeeRowsRule kSalaryHistoryRule = {"HSL", "F_AUMENTO", "", false, false};
+inline constexpr EmployeeRowsRule kPriorSpellsRule = {"EMR", "F_RETIRO", "F_ANTIGUEDAD", true,
+                                                      true};
+static_assert(!kPriorSpellsRule.few_ask || kPriorSpellsRule.nullable);
 
 // The employee codes of EMP's current block and of the block after it (read
 // now when not yet read): trimmed, each once, in EMP's order; empty when EMP

@@ -190,8 +190,11 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
 
 // The spells of the employees read ahead come from the block read for the
 // first, its order being the statement's own and one more column: with EMR
-// gone after the first, the next ones still get theirs.
+// gone after the first, the next ones still get theirs. On SQLite, where a
+// statement costs no round trip, each employee who asks (few do) reads its
+// own instead: with EMR gone they get none, and the failure is the run's.
 TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
+  const bool by_block = GetParam() != "sqlite";
   Host& h = ThisHost();
   h.Attach(engine_.get());
   h.run.fault.Clear();
@@ -203,15 +206,16 @@ TEST_P(EmployeeRowsTest, SpellsOfTheEmployeesReadAheadComeFromTheBlock) {
   std::vector<std::string> lines;
   while (h.emp.Next() && h.EMP.EMPLEADO.Str() != "A") {
     std::string code = h.EMP.EMPLEADO.Str();
-    EXPECT_TRUE(PriorSpells(h, code, SpellsOf(code))) << code;
+    EXPECT_EQ(PriorSpells(h, code, SpellsOf(code)), by_block) << code;
     while (h.emr.Next()) {
       lines.push_back(code + " " + IsoDate(DayNumberOf(h.EMR.F_ANTIGUEDAD)));
     }
   }
   h.emp.ReadAhead(1);
   testing::Exec(*engine_, "ALTER TABLE EMR_AWAY RENAME TO EMR");
-  EXPECT_EQ(lines, std::vector<std::string>{"O'N 2001-01-01"});
-  EXPECT_EQ(h.run.fault.Text(), "");
+  EXPECT_EQ(lines,
+            by_block ? std::vector<std::string>{"O'N 2001-01-01"} : std::vector<std::string>{});
+  EXPECT_EQ(h.run.fault.ok(), by_block) << h.run.fault.Text();
 }
 
 // Passes every call on, noting the statements sent ahead and the block
@@ -279,11 +283,17 @@ TEST_P(EmployeeRowsTest, TheNextBlocksStatementsGoAheadAsTheyWillBeAsked) {
     walk(engine_.get(), 1, every, &plain);
     EXPECT_EQ(lines, plain);
     // Blocks (A B) (O'N A) (C D) (E): E's is the employee's own statement.
-    const std::vector<std::string> asked = {"SELECT * FROM HSL A B",   "SELECT * FROM EMR A B",
-                                            "SELECT * FROM HSL O'N A", "SELECT * FROM EMR O'N A",
-                                            "SELECT * FROM HSL C D",   "SELECT * FROM EMR C D"};
+    // On SQLite the spells are each employee's own.
+    const std::vector<std::string> asked =
+        GetParam() == "sqlite"
+            ? std::vector<std::string>{"SELECT * FROM HSL A B", "SELECT * FROM HSL O'N A",
+                                       "SELECT * FROM HSL C D"}
+            : std::vector<std::string>{"SELECT * FROM HSL A B",   "SELECT * FROM EMR A B",
+                                       "SELECT * FROM HSL O'N A", "SELECT * FROM EMR O'N A",
+                                       "SELECT * FROM HSL C D",   "SELECT * FROM EMR C D"};
     EXPECT_EQ(recorder.asked, asked);
-    EXPECT_EQ(recorder.ahead, std::vector<std::string>(asked.begin() + 2, asked.end()));
+    const size_t first_ahead = GetParam() == "sqlite" ? 1 : 2;
+    EXPECT_EQ(recorder.ahead, std::vector<std::string>(asked.begin() + first_ahead, asked.end()));
   }
 }
 
