@@ -1,6 +1,8 @@
 // The rows of one employee that the procedure reads for each employee in
 // turn (the salary history by F_AUMENTO, the earlier spells by F_RETIRO),
-// read at once for the block of employees EMP has read ahead.
+// read at once for the block of employees EMP has read ahead (a rule that
+// few employees ask for, on an engine of no round trips, by each one's own
+// statement: EmployeeRowsRule::few_ask).
 //
 // The procedure asks for them by a typed request (Request(code), then the
 // table's Send() of the employee's own statement): the next Send() on the

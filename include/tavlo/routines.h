@@ -25,7 +25,9 @@
 //               salary history (its HSL rows by F_AUMENTO) or earlier spells
 //               (its EMR rows by F_RETIRO), to HSL or EMR, as Table::Send()
 //               does; when the employee is the current EMP row and EMP reads
-//               ahead, the rows come from one statement for EMP's block. The
+//               ahead, the rows come from one statement for EMP's block (the
+//               earlier spells, which few employees ask for, on PostgreSQL
+//               only: on SQLite each employee's own prepared statement). The
 //               request is the employee's code, never the statement's text:
 //               `sql` is what the engine runs when the block does not answer,
 //               and what a failure names.
