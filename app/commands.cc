@@ -5,6 +5,7 @@
 
 #include "app/export.h"
 #include "app/help.h"
+#include "app/host_messages.h"
 #include "app/import.h"
 #include "app/suggest.h"
 #include "app/tr.h"
@@ -139,6 +140,15 @@ void ComplainHeld(const Status& st) {
   Complain(Format(Tr("another process holds the database (%s); nothing was written, try again "
                      "when it is done"),
                   st.message()));
+}
+
+int ComplainNotOpened(const Status& st) {
+  if (st.IsBusy()) {
+    ComplainHeld(st);
+    return kExitStopped;
+  }
+  Complain(HostMessage(st.message()));
+  return kExitUsage;
 }
 
 std::string UnknownCommand(const std::string& name) {

@@ -76,6 +76,10 @@ int UsageError(const std::string& message);
 // Complain() that another process held the database (the busy status `st`)
 // longer than the engine waits, and nothing was written.
 void ComplainHeld(const Status& st);
+// Tells why the database could not be opened (`st`) and returns the exit
+// status: ComplainHeld() and kExitStopped for a database another process
+// holds, the engine's text and kExitUsage otherwise.
+int ComplainNotOpened(const Status& st);
 // "unknown command X", with the nearest command when one is near enough.
 std::string UnknownCommand(const std::string& name);
 

@@ -14,7 +14,6 @@
 #include "app/commands.h"
 #include "app/csv.h"
 #include "app/engine_counters.h"
-#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/recorded_run.h"
 #include "app/schema_check.h"
@@ -279,14 +278,7 @@ int ExportCommand(const Args& args) {
   std::string shown = ShownDatabase(db_name);
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/false, &st, EngineCounters());
-  if (db == nullptr) {
-    if (st.IsBusy()) {
-      ComplainHeld(st);
-      return kExitStopped;
-    }
-    Complain(HostMessage(st.message()));
-    return kExitUsage;
-  }
+  if (db == nullptr) return ComplainNotOpened(st);
   if (Status schema = CheckPayrollSchema(*db, shown); !schema.ok()) {
     Complain(schema.message());
     return kExitUsage;

@@ -12,7 +12,6 @@
 #include "app/commands.h"
 #include "app/csv.h"
 #include "app/engine_counters.h"
-#include "app/host_messages.h"
 #include "app/options.h"
 #include "app/schema_check.h"
 #include "app/suggest.h"
@@ -469,14 +468,7 @@ int ImportCommand(const Args& args) {
   bool existed = is_file && std::filesystem::exists(db_name, ec);
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(db_name, /*create=*/true, &st, EngineCounters());
-  if (db == nullptr) {
-    if (st.IsBusy()) {
-      ComplainHeld(st);
-      return kExitStopped;
-    }
-    Complain(HostMessage(st.message()));
-    return kExitUsage;
-  }
+  if (db == nullptr) return ComplainNotOpened(st);
 
   // The tables are looked at inside the load's transaction, and on
   // PostgreSQL after the import lock: imports at once follow one another, so

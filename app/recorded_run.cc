@@ -13,7 +13,6 @@
 #include "app/commands.h"
 #include "app/csv.h"
 #include "app/engine_counters.h"
-#include "app/host_messages.h"
 #include "app/json_summary.h"
 #include "app/schema_check.h"
 #include "app/tr.h"
@@ -49,14 +48,7 @@ int OpenPayroll(const std::string& name, std::unique_ptr<Engine>* out) {
   }
   Status st;
   std::unique_ptr<Engine> db = OpenEngine(name, /*create=*/false, &st, EngineCounters());
-  if (db == nullptr) {
-    if (st.IsBusy()) {
-      ComplainHeld(st);
-      return kExitStopped;
-    }
-    Complain(HostMessage(st.message()));
-    return kExitUsage;
-  }
+  if (db == nullptr) return ComplainNotOpened(st);
   std::vector<std::string> missing = MissingSchema(*db);
   for (const std::string& m : missing) Complain(Format(Tr("the database has %s"), m));
   if (!missing.empty()) return kExitUsage;

@@ -469,12 +469,7 @@ int RunCommand(const Args& args) {
   std::unique_ptr<Engine> db = OpenEngine(o.db, /*create=*/false, &st, EngineCounters());
   if (db == nullptr) {
     if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
-    if (st.IsBusy()) {
-      ComplainHeld(st);
-      return kExitStopped;
-    }
-    Complain(HostMessage(st.message()));
-    return kExitUsage;
+    return ComplainNotOpened(st);
   }
   std::vector<std::string> missing = MissingSchema(*db);
   if (PendingInterrupt() != 0) return Interrupted(PendingInterrupt());
