@@ -189,11 +189,7 @@ pid_t StartAtTheTerminal(const std::vector<std::string>& args, const std::string
   if (pid < 0) return pid;
   if (pid == 0) {
     setenv("TMPDIR", tmp.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(args);
   }
   EXPECT_TRUE(ReadUntil(*master, "-- Página ", seen)) << *seen;
   return pid;
@@ -270,11 +266,7 @@ pid_t StartTavlo(const std::vector<std::string>& args, const std::string& tmp) {
     dup2(null, 1);
     dup2(null, 2);
     setenv("TMPDIR", tmp.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(args);
   }
   return pid;
 }

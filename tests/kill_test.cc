@@ -45,12 +45,7 @@ pid_t StartTavlo(const std::vector<std::string>& args) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TAVLO_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(args);
   }
   return pid;
 }

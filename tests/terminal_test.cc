@@ -38,19 +38,15 @@ bool ReadUntil(int fd, const std::string& want, std::string* seen) {
 // Sets *status to its exit status, or -1 when it did not exit.
 std::string CancelAtTheQuestion(const std::vector<std::string>& args,
                                 const std::vector<std::string>& env, int* status) {
-  std::vector<std::string> argv_text = {TAVLO_BINARY, "run"};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<std::string> run_args = {"run"};
+  run_args.insert(run_args.end(), args.begin(), args.end());
   *status = -1;
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return "forkpty failed";
   if (pid == 0) {
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(run_args);
   }
   std::string seen;
   bool asked = ReadUntil(master, "): ", &seen);
@@ -113,19 +109,13 @@ TEST_P(TerminalTest, AnEmptyDestinationCancelsTheRun) {
 // the progress window above it has come to 100%.
 TEST_P(TerminalTest, ThePrintQuestionTakesOneKey) {
   MakeDemo(db_.db(), 60, 7);
-  std::string argv_text[] = {TAVLO_BINARY, "run",  "--db",     db_.db(),
-                             "--concept",  "PRIM", "--period", "24",
-                             "--class",    "01",   "--output", db_.File("prima")};
+  const std::vector<std::string> args = {
+      "run", "--db",    db_.db(), "--concept", "PRIM",           "--period",
+      "24",  "--class", "01",     "--output",  db_.File("prima")};
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
-  }
+  if (pid == 0) ExecTavlo(args);
   std::string seen;
   EXPECT_TRUE(ReadUntil(master, "): ", &seen)) << seen;
   EXPECT_EQ(write(master, "Pantalla\n", 9), 9);

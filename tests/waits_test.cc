@@ -52,11 +52,7 @@ class Started {
     }
     for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
     for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(args);
   }
   ~Started() {
     if (pid_ > 0 && !ended_) {

@@ -46,6 +46,20 @@ class EmployeeRowsTest : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override { ThisHost().Attach(nullptr); }
 
+  // The number of operations of the engine before the first employee's
+  // statements: the send of the employees and their first block.
+  int64_t OperationsBeforeTheFirstEmployee() {
+    FaultyEngine counted(engine_.get(), 0, false);
+    Host& h = ThisHost();
+    h.Attach(&counted);
+    h.emp.ReadAhead(500);
+    EXPECT_TRUE(h.emp.Send(kEmployees).ok());
+    EXPECT_TRUE(h.emp.Next());
+    h.emp.ReadAhead(1);
+    h.Attach(nullptr);
+    return counted.operations();
+  }
+
   // Walks the employees `ahead` at a time and, for each, the rows its two
   // statements give, one line a row; false when a statement failed.
   bool Walk(Engine* engine, size_t ahead, std::vector<std::string>* lines) {
@@ -103,18 +117,8 @@ TEST_P(EmployeeRowsTest, BlockGivesEachEmployeeTheRowsOfItsOwnStatement) {
 // A block that cannot be read is a failure of the employee's own statement,
 // which still answers: its rows when it works, its own failure when not.
 TEST_P(EmployeeRowsTest, FailedBlockLeavesTheEmployeesOwnStatement) {
-  FaultyEngine counted(engine_.get(), 0, false);
   std::vector<std::string> lines;
-  {
-    // The operations before the first employee's statements.
-    Host& h = ThisHost();
-    h.Attach(&counted);
-    h.emp.ReadAhead(500);
-    ASSERT_TRUE(h.emp.Send(kEmployees).ok());
-    ASSERT_TRUE(h.emp.Next());
-    h.emp.ReadAhead(1);
-  }
-  const int64_t block_read = counted.operations() + 1;
+  const int64_t block_read = OperationsBeforeTheFirstEmployee() + 1;
   for (bool persistent : {false, true}) {
     SCOPED_TRACE(persistent);
     FaultyEngine faulty(engine_.get(), block_read, persistent);
@@ -157,16 +161,7 @@ TEST_P(EmployeeRowsTest, BlockAnswersTheRequestWhateverTheStatementsText) {
   EXPECT_EQ(lines, reference);
 
   // The block read fails: its failure is noted under the text sent.
-  FaultyEngine counted(engine_.get(), 0, false);
-  {
-    Host& h = ThisHost();
-    h.Attach(&counted);
-    h.emp.ReadAhead(500);
-    ASSERT_TRUE(h.emp.Send(kEmployees).ok());
-    ASSERT_TRUE(h.emp.Next());
-    h.emp.ReadAhead(1);
-  }
-  FaultyEngine faulty(engine_.get(), counted.operations() + 1, false);
+  FaultyEngine faulty(engine_.get(), OperationsBeforeTheFirstEmployee() + 1, false);
   lines.clear();
   ASSERT_TRUE(Walk(&faulty, 500, &lines));
   EXPECT_EQ(ThisHost().run.fault.Text(), blank("A") + " injected fault");

@@ -150,6 +150,14 @@ std::string Slurp(int fd) {
 
 }  // namespace
 
+void ExecTavlo(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(TAVLO_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(TAVLO_BINARY, argv.data());
+  _exit(127);
+}
+
 CommandResult RunTavlo(const std::vector<std::string>& args) { return RunTavloWith({}, args); }
 
 CommandResult RunTavloWith(const std::vector<std::string>& env,
@@ -167,12 +175,7 @@ CommandResult RunTavloWith(const std::vector<std::string>& env,
     dup2(err, 2);
     for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
     for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TAVLO_BINARY));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVLO_BINARY, argv.data());
-    _exit(127);
+    ExecTavlo(args);
   }
   int status = 0;
   waitpid(pid, &status, 0);

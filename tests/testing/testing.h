@@ -86,6 +86,10 @@ CommandResult RunTavlo(const std::vector<std::string>& args);
 CommandResult RunTavloWith(const std::vector<std::string>& env,
                            const std::vector<std::string>& args);
 
+// In a child process: replaces it with the built `tavlo` binary given
+// `args`; exits 127 when it cannot.
+[[noreturn]] void ExecTavlo(const std::vector<std::string>& args);
+
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
